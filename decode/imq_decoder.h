@@ -1,0 +1,148 @@
+// Decoder of the Viking Orbiter .imq compressed image files.
+//
+// The decoder is one object holding every table it works on; the program creates one and
+// keeps it for its whole run, tests and tools make their own. The operations are members
+// without arguments: they read and write the object's state, as the file format's
+// record-by-record walk suggests. The file bytes go into WorkBuffer (at most kRasterBytes,
+// zero behind the file's end), then DecodeImqFile() turns them into the label, the
+// 1056 x 1204 picture in DecodedImage and the numbers the render pipeline needs.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "decode/geometry.h"
+#include "decode/heap_block.h"
+#include "decode/status.h"
+
+namespace tessaroy {
+
+// How DecodeLine turns codes into symbols. Both give the same samples on every input;
+// the walk is the literal one-bit-at-a-time reference, the table the fast path.
+enum class LineDecoder { kTable, kWalk };
+
+class ImqDecoder {
+ public:
+  ImqDecoder();
+  virtual ~ImqDecoder() = default;
+  ImqDecoder(const ImqDecoder&) = delete;
+  ImqDecoder& operator=(const ImqDecoder&) = delete;
+
+  // ---- Shared with the render pipeline -------------------------------------------------
+
+  // The decoded picture in its first kPictureSamples bytes; the rest stays zero.
+  std::vector<uint8_t> DecodedImage;
+  // The display operation's raster: the file's bytes before a decode, a copy of
+  // DecodedImage after it. Obtained and released by the display operations.
+  HeapBlock WorkBuffer{kRasterBytes};
+
+  int32_t ImageWidth = 0;
+  int32_t ImageHeight = 0;
+  // The ten size bytes of the BMP header: file size (3), width (2), height (2), pixel-data
+  // size (3), each least significant byte first.
+  std::array<uint8_t, 10> BmpSizeBytes{};
+  int32_t DespeckleFirstSample = 0;
+  int32_t DespeckleLastSample = 0;
+  int32_t StretchGain = 0;
+  int32_t StretchOffsetStep = 0;
+
+  // ---- Label ------------------------------------------------------------------------
+
+  // kLabelLines lines of kLabelLineChars characters, one block; line k (from 1) starts at
+  // LabelLine(k).
+  std::array<char, kLabelLines * kLabelLineChars> LabelText{};
+  int32_t LabelLineCount = 0;
+  int32_t ImageStartRecord = 0;
+
+  const char* LabelLine(int32_t line) const { return LabelText.data() + (line - 1) * kLabelLineChars; }
+
+  // ---- Record stream ----------------------------------------------------------------
+
+  // Byte offset of the next record's length field. 64-bit: a hostile file can push it far
+  // past the buffer, and it must not wrap.
+  int64_t RecordCursor = 0;
+  int32_t RecordLength = 0;
+  std::array<uint8_t, kRecordBufferBytes> RecordBuffer{};
+
+  // ---- Huffman decoding -------------------------------------------------------------
+
+  std::array<uint8_t, kHistogramBytes> HistogramBytes{};
+  // Counts of symbols 1..512 at indices 1..512; index 0 unused.
+  std::array<int32_t, kSymbolCount + 1> EncodingCounts{};
+  struct Node {
+    int32_t value = 0;  // symbol 1..512 for a leaf, -1 for an inner node
+    int32_t left = 0;   // slot reached by a 0 bit
+    int32_t right = 0;  // slot reached by a 1 bit
+  };
+  // Slots 1..1024 at indices 1..1024; index 0 unused.
+  std::array<Node, kNodeSlots + 1> HuffmanNodeTable{};
+  int32_t HuffmanRoot = 0;
+  struct PendingEntry {
+    int32_t count = 0;
+    int32_t slot = 0;
+  };
+  // Positions 1..512 at indices 1..512; index 0 unused.
+  std::array<PendingEntry, kSymbolCount + 1> PendingList{};
+  int32_t PendingFirst = 1;
+  int32_t PendingLive = 0;
+
+  // The current image record, first byte at index 0. Room for the longest record the
+  // framing allows, plus slack so that the table decoder may read a few bytes ahead.
+  std::vector<uint8_t> CompressedLine;
+  // The samples of the current line; a line overwrites only the samples it decodes.
+  std::array<uint8_t, kLineLength> LineSamples{};
+  std::array<int32_t, 256> ValueHistogram{};
+
+  // ---- Stretch statistics -----------------------------------------------------------
+
+  int32_t LowestCountedValue = 0;
+  int32_t LowerQuartile = 0;
+  int32_t UpperQuartile = 0;
+
+  // ---- Operations -------------------------------------------------------------------
+
+  // Copies the first min(size, kRasterBytes) bytes of a file into WorkBuffer (obtaining it,
+  // zero-filled, when it is not held).
+  Status PlaceFileBytes(std::span<const uint8_t> file);
+
+  // Decodes the file bytes in WorkBuffer. Fails, before any image line is decoded and with
+  // DecodedImage untouched, when the histogram gives fewer than two symbols to build a code
+  // from, or when WorkBuffer is not held.
+  Status DecodeImqFile();
+
+  void ReadNextRecord();
+  int32_t ReadLabelNumber(int32_t line, int32_t digit_positions) const;
+  // False when the histogram leaves fewer than two live symbols (no code can be built).
+  bool BuildHuffmanTree();
+  void SortPendingList();
+  void DecodeLine();
+  void DecodeImageLines();
+  void ComputeAutoStretch();
+
+  // Which line decoder DecodeLine uses; the table unless a test or benchmark asks.
+  LineDecoder line_decoder = LineDecoder::kTable;
+
+ private:
+  void CopyRecordData(uint8_t* destination, int64_t capacity) const;
+  void DecodeLineByWalk();
+  void DecodeLineByTable();
+  void BuildDecodeTable();
+
+  // The fast path: for every kTableBits-bit prefix, the symbols it decodes completely
+  // (up to four, as cumulative sample steps), the bits they take, and the node the walk
+  // reaches when the prefix ends inside a longer code.
+  static constexpr int kTableBits = 12;
+  struct TableEntry {
+    uint32_t steps = 0;    // byte i: sum of the first i+1 steps, modulo 256
+    uint8_t symbols = 0;   // complete symbols in the prefix, 0..4
+    uint8_t bits = 0;      // bits they take
+    uint16_t node = 0;     // with symbols == 0: the slot reached after kTableBits bits
+  };
+  std::vector<TableEntry> decode_table_;
+  std::array<uint8_t, kLineLength + 8> line_scratch_{};
+  int32_t decoded_count_ = 0;  // samples the current line decoded, its first included
+};
+
+}  // namespace tessaroy

@@ -1,0 +1,111 @@
+// The state of the one image being viewed and the render pipeline that turns it into a
+// 24-bit BMP file image.
+//
+// ImageState extends the decoder with the switches, the adjustments, the despeckle
+// thresholds and the frame buffer. The stages are members without arguments that work
+// in place on WorkBuffer; RenderPipeline runs all ten in order. A display operation holds
+// WorkBuffer and FrameBuffer only while it runs (see DisplayBuffers).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <span>
+
+#include "decode/imq_decoder.h"
+
+namespace tessaroy {
+
+// Entries of FilterFlags and DefaultFilterFlags, in their fixed order.
+enum FilterIndex : int {
+  Stretch = 0,
+  Despeckle,
+  Flip,
+  Rotate,
+  Invert,
+  Half,
+  Quarter,
+  MissingLines,
+  kFilterCount
+};
+using FilterSwitches = std::array<int32_t, kFilterCount>;
+
+// Grey level of the field around the half and quarter views.
+inline constexpr uint8_t kReducedViewBackground = 160;
+
+class ImageState : public ImqDecoder {
+ public:
+  ImageState() = default;
+
+  // ---- Switches and adjustments -----------------------------------------------------
+
+  FilterSwitches FilterFlags{};         // what the stages read
+  FilterSwitches DefaultFilterFlags{};  // what every load starts from (the Options menu)
+  int32_t BrightnessOffset = 0;         // steps of 20
+  int32_t ContrastStep = 0;             // steps of 1; ApplyTone may raise it
+  uint8_t DespeckleBrightThreshold = 0;  // set to 10 by Open
+  uint8_t DespeckleDarkThreshold = 0;
+
+  HeapBlock FrameBuffer{kFrameBufferBytes};
+
+  // ---- The pipeline -----------------------------------------------------------------
+
+  void RestoreWorkBuffer();
+  void RenderPipeline();
+
+  void FillMissingPixels();
+  void FlipRows();
+  void RotateHalfTurn();
+  void DespeckleStrong();
+  void ApplyTone();
+  void DespeckleFine();
+  void InvertLevels();
+  void ReduceView();
+  void WriteBmpHeader();
+  void WriteBmpPixels();
+
+  // ---- Display operations -----------------------------------------------------------
+  //
+  // Each obtains WorkBuffer and FrameBuffer zero-filled, runs its steps and releases both
+  // on every way out. The finished frame (all kFrameBufferBytes of FrameBuffer, the BMP
+  // file image in its first kBmpFileBytes) is handed to `show` before the release; `show`
+  // copies what it keeps.
+
+  using FrameSink = std::function<void(std::span<const uint8_t> frame)>;
+  using Step = std::function<void()>;
+
+  // Load: file bytes in, DecodeImqFile, `after_decode` (the caller's own steps, such as
+  // listing the label), DefaultFilterFlags into FilterFlags, both adjustments 0,
+  // RenderPipeline, `show`. On failure nothing is shown and DecodedImage keeps the
+  // previous picture when the decode stopped before the image lines.
+  Status LoadDisplay(std::span<const uint8_t> file_bytes, const Step& after_decode,
+                     const FrameSink& show);
+  // Toolbar change: RestoreWorkBuffer, `change` (toggles a switch or steps an
+  // adjustment), RenderPipeline, `show`.
+  Status RerenderDisplay(const Step& change, const FrameSink& show);
+  // "Original Image": every switch and both adjustments 0, then only FlipRows and the
+  // BMP writers. DefaultFilterFlags stay.
+  Status OriginalImageDisplay(const FrameSink& show);
+
+  // Convenience for the display operations' callers.
+  void ToggleFilter(FilterIndex which) { FilterFlags[which] = FilterFlags[which] != 0 ? 0 : 1; }
+};
+
+// Holds both heap buffers of one display operation: obtained zero-filled on construction,
+// released on destruction, whatever way the operation ends.
+class DisplayBuffers {
+ public:
+  explicit DisplayBuffers(ImageState& state) noexcept;
+  ~DisplayBuffers();
+  DisplayBuffers(const DisplayBuffers&) = delete;
+  DisplayBuffers& operator=(const DisplayBuffers&) = delete;
+
+  // False when either buffer could not be obtained.
+  bool ok() const noexcept { return ok_; }
+
+ private:
+  ImageState& state_;
+  bool ok_ = false;
+};
+
+}  // namespace tessaroy
