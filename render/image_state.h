@@ -32,6 +32,10 @@ using FilterSwitches = std::array<int32_t, kFilterCount>;
 
 // Grey level of the field around the half and quarter views.
 inline constexpr uint8_t kReducedViewBackground = 160;
+// One press of "Brightness Up" or "Brightness Down".
+inline constexpr int32_t kBrightnessStep = 20;
+// Thresholds of DespeckleFine, both blocks.
+inline constexpr uint8_t kFineDespeckleThreshold = 5;
 
 class ImageState : public ImqDecoder {
  public:
@@ -60,6 +64,8 @@ class ImageState : public ImqDecoder {
   void ApplyTone();
   void DespeckleFine();
   void InvertLevels();
+  // Throws std::bad_alloc, with WorkBuffer unchanged, when its temporary copy cannot be
+  // obtained; the display operations turn that into a Status.
   void ReduceView();
   void WriteBmpHeader();
   void WriteBmpPixels();
@@ -89,6 +95,22 @@ class ImageState : public ImqDecoder {
 
   // Convenience for the display operations' callers.
   void ToggleFilter(FilterIndex which) { FilterFlags[which] = FilterFlags[which] != 0 ? 0 : 1; }
+  // N presses of the brightness or contrast buttons (negative: the Down button). The sum
+  // stops at the int32 limits instead of wrapping.
+  void StepBrightness(int32_t presses);
+  void StepContrast(int32_t presses);
+
+  // Ok when a picture has been decoded and its size fits WorkBuffer and FrameBuffer; the
+  // display operations check this before they render.
+  Status CheckRenderable() const;
+  // All of FrameBuffer while it is held (empty otherwise): what the display operations
+  // hand to their FrameSink.
+  std::span<const uint8_t> Frame() const;
+
+ private:
+  // One despeckle pass over the window: a sample changes when at least `min_count` of its
+  // eight neighbours lie more than `bright` below it (or `dark` above it).
+  void DespecklePass(uint8_t bright, uint8_t dark, int min_count);
 };
 
 // Holds both heap buffers of one display operation: obtained zero-filled on construction,

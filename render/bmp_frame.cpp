@@ -1,0 +1,67 @@
+// WriteBmpHeader and WriteBmpPixels: the 24-bit BMP file image in FrameBuffer.
+#include <array>
+#include <bit>
+#include <cstring>
+
+#include "render/image_state.h"
+#include "render/raster.h"
+
+namespace tessaroy {
+
+namespace {
+// Bytes 0 to 36 of the header with the size fields still zero; 37 to 53 stay as the zero
+// fill left them.
+constexpr std::array<uint8_t, 37> kHeaderTemplate = {
+    'B', 'M', 0, 0, 0, 0,  0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 0,
+    0,   0,   0, 0, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 0,  0, 0};
+}  // namespace
+
+void ImageState::WriteBmpHeader() {
+  if (!FrameBuffer.held()) return;
+  uint8_t* const f = FrameBuffer.data();
+  std::memcpy(f, kHeaderTemplate.data(), kHeaderTemplate.size());
+  const auto& size = BmpSizeBytes;
+  f[2] = size[0];
+  f[3] = size[1];
+  f[4] = size[2];
+  f[18] = size[3];
+  f[19] = size[4];
+  f[22] = size[5];
+  f[23] = size[6];
+  f[34] = size[7];
+  f[35] = size[8];
+  f[36] = size[9];
+}
+
+void ImageState::WriteBmpPixels() {
+  if (!WorkBuffer.held() || !FrameBuffer.held()) return;
+  const int32_t samples = raster::PictureSamples(ImageWidth, ImageHeight, WorkBuffer.size());
+  if (int64_t{samples} * 3 + kBmpHeaderBytes > static_cast<int64_t>(FrameBuffer.size())) return;
+  const uint8_t* in = WorkBuffer.data();
+  uint8_t* out = FrameBuffer.data() + kBmpHeaderBytes;
+
+  int32_t k = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    // Eight samples s0..s7 become 24 bytes s0 s0 s0 s1 s1 s1 ... s7 s7 s7, built as three
+    // 64-bit words from the spread-out bytes.
+    for (; k + 8 <= samples; k += 8, in += 8, out += 24) {
+      uint64_t s;
+      std::memcpy(&s, in, sizeof s);
+      uint64_t b[8];
+      for (int i = 0; i < 8; ++i) b[i] = (s >> (8 * i)) & 0xFF;
+      const uint64_t w0 = b[0] * 0x010101u | b[1] * 0x010101u << 24 | b[2] * 0x0101u << 48;
+      const uint64_t w1 = b[2] | b[3] * 0x010101u << 8 | b[4] * 0x010101u << 32 | b[5] << 56;
+      const uint64_t w2 = b[5] * 0x0101u | b[6] * 0x010101u << 16 | b[7] * 0x010101u << 40;
+      std::memcpy(out, &w0, 8);
+      std::memcpy(out + 8, &w1, 8);
+      std::memcpy(out + 16, &w2, 8);
+    }
+  }
+  for (; k < samples; ++k, ++in, out += 3) {
+    out[0] = *in;
+    out[1] = *in;
+    out[2] = *in;
+  }
+}
+
+}  // namespace tessaroy

@@ -1,0 +1,144 @@
+#include "render/image_state.h"
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <new>
+#include <string>
+
+#include "render/raster.h"
+
+namespace tessaroy {
+
+namespace {
+
+// The largest picture whose BMP file image still fits FrameBuffer.
+constexpr int64_t kMaxFrameSamples = (kFrameBufferBytes - kBmpHeaderBytes) / 3;
+
+// Runs one display operation and turns anything thrown inside it into a Status: no
+// exception leaves the library. The operation's DisplayBuffers live inside `body`, so
+// they are released before this returns, however the body ends.
+template <typename Body>
+Status Guarded(Body&& body) noexcept {
+  try {
+    return body();
+  } catch (const std::bad_alloc&) {
+    return Status::Failure("there is not enough memory to display the picture");
+  } catch (const std::exception& e) {
+    return Status::Failure(std::string("the display stopped: ") + e.what());
+  } catch (...) {
+    return Status::Failure("the display stopped on an unknown failure");
+  }
+}
+
+}  // namespace
+
+DisplayBuffers::DisplayBuffers(ImageState& state) noexcept : state_(state) {
+  const bool work = state_.WorkBuffer.Obtain();
+  const bool frame = state_.FrameBuffer.Obtain();
+  ok_ = work && frame;
+}
+
+DisplayBuffers::~DisplayBuffers() {
+  state_.WorkBuffer.Release();
+  state_.FrameBuffer.Release();
+}
+
+void ImageState::RestoreWorkBuffer() {
+  if (!WorkBuffer.held()) return;
+  const size_t copied = std::min(DecodedImage.size(), WorkBuffer.size());
+  if (copied > 0) std::memcpy(WorkBuffer.data(), DecodedImage.data(), copied);
+  std::memset(WorkBuffer.data() + copied, 0, WorkBuffer.size() - copied);
+}
+
+void ImageState::RenderPipeline() {
+  FillMissingPixels();
+  FlipRows();
+  RotateHalfTurn();
+  DespeckleStrong();
+  ApplyTone();
+  DespeckleFine();
+  InvertLevels();
+  ReduceView();
+  WriteBmpHeader();
+  WriteBmpPixels();
+}
+
+Status ImageState::CheckRenderable() const {
+  if (ImageWidth == 0 && ImageHeight == 0) return Status::Failure("no picture has been decoded yet");
+  const int32_t samples = raster::PictureSamples(ImageWidth, ImageHeight, WorkBuffer.size());
+  if (samples == 0 || samples > kMaxFrameSamples) {
+    return Status::Failure("the picture's size (" + std::to_string(ImageWidth) + " x " +
+                           std::to_string(ImageHeight) + ") does not fit the display buffers");
+  }
+  return Status::Ok();
+}
+
+std::span<const uint8_t> ImageState::Frame() const {
+  return {FrameBuffer.data(), FrameBuffer.held() ? FrameBuffer.size() : 0};
+}
+
+Status ImageState::LoadDisplay(std::span<const uint8_t> file_bytes, const Step& after_decode,
+                               const FrameSink& show) {
+  return Guarded([&]() -> Status {
+    DisplayBuffers buffers(*this);
+    if (!buffers.ok()) return Status::Failure("there is not enough memory for the display buffers");
+    if (Status placed = PlaceFileBytes(file_bytes); !placed.ok()) return placed;
+    if (Status decoded = DecodeImqFile(); !decoded.ok()) return decoded;
+    if (after_decode) after_decode();
+    FilterFlags = DefaultFilterFlags;
+    BrightnessOffset = 0;
+    ContrastStep = 0;
+    if (Status fits = CheckRenderable(); !fits.ok()) return fits;
+    RenderPipeline();
+    if (show) show(Frame());
+    return Status::Ok();
+  });
+}
+
+Status ImageState::RerenderDisplay(const Step& change, const FrameSink& show) {
+  return Guarded([&]() -> Status {
+    DisplayBuffers buffers(*this);
+    if (!buffers.ok()) return Status::Failure("there is not enough memory for the display buffers");
+    if (Status fits = CheckRenderable(); !fits.ok()) return fits;
+    RestoreWorkBuffer();
+    if (change) change();
+    // The change may only touch switches and adjustments, but check again rather than trust it.
+    if (Status fits = CheckRenderable(); !fits.ok()) return fits;
+    RenderPipeline();
+    if (show) show(Frame());
+    return Status::Ok();
+  });
+}
+
+Status ImageState::OriginalImageDisplay(const FrameSink& show) {
+  return Guarded([&]() -> Status {
+    DisplayBuffers buffers(*this);
+    if (!buffers.ok()) return Status::Failure("there is not enough memory for the display buffers");
+    if (Status fits = CheckRenderable(); !fits.ok()) return fits;
+    RestoreWorkBuffer();
+    FilterFlags.fill(0);
+    BrightnessOffset = 0;
+    ContrastStep = 0;
+    FlipRows();
+    WriteBmpHeader();
+    WriteBmpPixels();
+    if (show) show(Frame());
+    return Status::Ok();
+  });
+}
+
+namespace {
+int32_t SaturatingAdd(int32_t value, int64_t delta) {
+  const int64_t sum = int64_t{value} + delta;
+  return static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
+}
+}  // namespace
+
+void ImageState::StepBrightness(int32_t presses) {
+  BrightnessOffset = SaturatingAdd(BrightnessOffset, int64_t{presses} * kBrightnessStep);
+}
+
+void ImageState::StepContrast(int32_t presses) { ContrastStep = SaturatingAdd(ContrastStep, presses); }
+
+}  // namespace tessaroy

@@ -1,0 +1,67 @@
+// ReduceView: the half and quarter views, drawn on a grey field inside the full raster.
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "render/image_state.h"
+#include "render/raster.h"
+
+namespace tessaroy {
+
+namespace {
+
+// Sum of the factor x factor block whose top-left sample is `top_left`.
+template <int kFactor>
+inline int BlockSum(const uint8_t* top_left, int32_t w) {
+  int sum = 0;
+  for (int row = 0; row < kFactor; ++row) {
+    const uint8_t* line = top_left + int64_t{row} * w;
+    for (int column = 0; column < kFactor; ++column) sum += line[column];
+  }
+  return sum;
+}
+
+template <int kFactor>
+void PlaceBlocks(const uint8_t* source, uint8_t* work, int64_t work_bytes, int32_t w, int32_t h,
+                 int64_t first_line, int64_t first_column) {
+  const int32_t block_rows = h / kFactor;
+  const int32_t block_columns = w / kFactor;
+  for (int32_t a = 0; a < block_rows; ++a) {
+    // Destination of block (a, b) is row_start + b. For the real geometry it always lies
+    // in the picture; for any other, blocks that would land outside WorkBuffer are dropped.
+    const int64_t row_start = (a + first_line) * w + first_column;
+    const int64_t b_begin = std::clamp<int64_t>(-row_start, 0, block_columns);
+    const int64_t b_end = std::clamp<int64_t>(work_bytes - row_start, 0, block_columns);
+    const uint8_t* block_line = source + int64_t{a} * kFactor * w;
+    uint8_t* out = work + row_start;
+    for (int64_t b = b_begin; b < b_end; ++b) {
+      out[b] = static_cast<uint8_t>(BlockSum<kFactor>(block_line + b * kFactor, w) / (kFactor * kFactor));
+    }
+  }
+}
+
+}  // namespace
+
+void ImageState::ReduceView() {
+  const int factor = FilterFlags[Quarter] == 1 ? 4 : FilterFlags[Half] == 1 ? 2 : 0;
+  if (factor == 0 || !WorkBuffer.held()) return;
+  const int32_t w = ImageWidth;
+  const int32_t h = ImageHeight;
+  if (raster::PictureSamples(w, h, WorkBuffer.size()) == 0) return;
+
+  HeapBlock copy(WorkBuffer.size());
+  if (!copy.Obtain()) throw std::bad_alloc();
+  std::memcpy(copy.data(), WorkBuffer.data(), WorkBuffer.size());
+  std::memset(WorkBuffer.data(), kReducedViewBackground, WorkBuffer.size());
+
+  const int64_t bytes = static_cast<int64_t>(WorkBuffer.size());
+  if (factor == 4) {
+    PlaceBlocks<4>(copy.data(), WorkBuffer.data(), bytes, w, h, 1 + (h / 4) * 2 + h / 8 - 70,
+                   400 - (w / 4) / 2);
+  } else {
+    PlaceBlocks<2>(copy.data(), WorkBuffer.data(), bytes, w, h, 1 + h / 2 - 70, 400 - (w / 2) / 2);
+  }
+  copy.Release();
+}
+
+}  // namespace tessaroy
