@@ -1,0 +1,22 @@
+// The tool bar's image list and the program's own artwork.
+//
+// Each icon comes from the desktop's icon theme when the theme has a fitting one and from
+// the artwork bundled in icons.qrc otherwise, so the tool bar is complete on a machine
+// without any theme.
+#pragma once
+
+#include <QIcon>
+#include <QPixmap>
+
+// Number of entries in the tool bar's image list (indices 0 to 32).
+inline constexpr int kToolIconCount = 33;
+
+// Icon `index` of the tool bar's image list; an empty icon outside 0..32.
+QIcon ToolIcon(int index);
+// The bundled artwork alone, without the theme (for tests and the About box).
+QIcon BundledToolIcon(int index);
+
+// The application and window icon, at 16, 32 and 48 pixels.
+QIcon AppIcon();
+// The picture in the About box, 177 x 145.
+QPixmap AboutPicture();
