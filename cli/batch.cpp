@@ -1,0 +1,318 @@
+#include "cli/batch.h"
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cli/convert.h"
+
+namespace tessaroy::cli {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Job {
+  fs::path input;
+  fs::path output;         // convert mode only
+  std::string early_error;  // found while planning; the file is not read
+};
+
+struct FileResult {
+  bool done = false;
+  bool failed = false;
+  std::string out;
+  std::string err;
+};
+
+std::string FailureLine(const fs::path& input, const std::string& reason) {
+  return std::string(kProgramName) + ": " + input.string() + ": " + reason + "\n";
+}
+
+FileResult Failed(const fs::path& input, const std::string& reason) {
+  FileResult result;
+  result.failed = true;
+  result.err = FailureLine(input, reason);
+  return result;
+}
+
+// The path that two spellings of one file share, as far as it can be found out.
+fs::path Identity(const fs::path& path) {
+  std::error_code ec;
+  fs::path canonical = fs::weakly_canonical(path, ec);
+  if (!ec) return canonical;
+  fs::path absolute = fs::absolute(path, ec);
+  return ec ? path.lexically_normal() : absolute.lexically_normal();
+}
+
+// Chooses each output path. Returns a usage error, or empty. A file whose output would
+// replace an input or another file's output gets an early error instead of a path, so
+// nothing given on the command line is overwritten by the batch itself.
+std::string PlanOutputs(const Options& options, std::vector<Job>& jobs) {
+  const std::string_view extension = FormatExtension(options.format);
+  bool into_folder = false;
+  if (options.output) {
+    std::error_code ec;
+    into_folder = fs::is_directory(*options.output, ec);
+    if (!into_folder && jobs.size() > 1) {
+      return "with several input files, --output must be an existing directory (" +
+             options.output->string() + " is not)";
+    }
+    if (!into_folder && !options.output->has_filename()) {
+      return "--output " + options.output->string() + " is not an existing directory";
+    }
+  }
+
+  std::map<fs::path, size_t> inputs;
+  for (size_t i = 0; i < jobs.size(); ++i) inputs.emplace(Identity(jobs[i].input), i);
+  std::map<fs::path, size_t> outputs;
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    Job& job = jobs[i];
+    fs::path name = job.input.filename();
+    name.replace_extension(extension);
+    if (!options.output) {
+      job.output = job.input;
+      job.output.replace_extension(extension);
+    } else if (into_folder) {
+      job.output = *options.output / name;
+    } else {
+      job.output = *options.output;
+    }
+
+    const fs::path identity = Identity(job.output);
+    if (inputs.contains(identity)) {
+      job.early_error = "its output " + job.output.string() + " would replace an input file";
+    } else if (auto [it, inserted] = outputs.emplace(identity, i); !inserted) {
+      job.early_error = "its output " + job.output.string() + " is already the output of " +
+                        jobs[it->second].input.string();
+    }
+  }
+  return {};
+}
+
+FileResult ConvertOne(ImageState& state, const Job& job, const Options& options) {
+  if (!job.early_error.empty()) return Failed(job.input, job.early_error);
+  std::vector<uint8_t> bytes;
+  if (Status status = ReadInputFile(job.input, bytes); !status.ok()) {
+    return Failed(job.input, status.reason());
+  }
+
+  const RenderSettings settings{options.switches, options.brightness_presses,
+                                options.contrast_presses};
+  bool shown = false;
+  Status written;
+  // The frame lives only while the display operation runs, so it is encoded and written
+  // from inside the sink.
+  const Status rendered = RenderFrame(state, bytes, settings, [&](std::span<const uint8_t> frame) {
+    shown = true;
+    try {
+      std::vector<uint8_t> storage;
+      std::span<const uint8_t> encoded;
+      written = EncodeFrame(options.format, frame, storage, encoded);
+      if (written.ok()) written = WriteFileAtomically(job.output, encoded);
+    } catch (const std::bad_alloc&) {
+      written = Status::Failure("out of memory");
+    }
+  });
+  if (!rendered.ok()) return Failed(job.input, rendered.reason());
+  if (!shown) return Failed(job.input, "internal error: no frame was rendered");
+  if (!written.ok()) return Failed(job.input, written.reason());
+  return {};
+}
+
+FileResult LabelOne(ImageState& state, const Job& job, bool with_heading) {
+  std::vector<uint8_t> bytes;
+  Status status = ReadInputFile(job.input, bytes);
+  if (status.ok()) status = DecodeOnly(state, bytes);
+  if (!status.ok()) return Failed(job.input, status.reason());
+
+  FileResult result;
+  if (with_heading) result.out = job.input.string() + ":\n";
+  for (const std::string& line : LabelLines(state)) result.out += line + "\n";
+  if (with_heading) result.out += "\n";
+  return result;
+}
+
+FileResult CheckOne(ImageState& state, const Job& job) {
+  std::vector<uint8_t> bytes;
+  Status status = ReadInputFile(job.input, bytes);
+  if (status.ok()) status = DecodeOnly(state, bytes);
+  if (!status.ok()) return Failed(job.input, status.reason());
+
+  const uint64_t sum = DecodedSampleSum(state);
+  const LabelChecksum checksum = FindLabelChecksum(state);
+  FileResult result;
+  const std::string name = job.input.string() + ": ";
+  const std::string sum_text = std::to_string(sum);
+  switch (checksum.kind) {
+    case LabelChecksum::Kind::kMissing:
+      result.out = name + "the label has no CHECKSUM (sample sum " + sum_text + ")\n";
+      break;
+    case LabelChecksum::Kind::kUnreadable:
+      result.failed = true;
+      result.out = name + "the label's CHECKSUM '" + checksum.text + "' is not a number (sample sum " +
+                   sum_text + ")\n";
+      break;
+    case LabelChecksum::Kind::kValue:
+      if (checksum.value == sum) {
+        result.out = name + "sample sum " + sum_text + " equals CHECKSUM\n";
+      } else {
+        result.failed = true;
+        result.out = name + "sample sum " + sum_text + " differs from CHECKSUM " +
+                     std::to_string(checksum.value) + "\n";
+      }
+      break;
+  }
+  return result;
+}
+
+// Prints each file's result in input order as soon as every earlier file is done, and
+// keeps the progress bar on the last line of a terminal.
+class Reporter {
+ public:
+  Reporter(std::ostream& out, std::ostream& err, size_t total, bool progress)
+      : out_(out), err_(err), results_(total), progress_(progress && total > 1) {
+    if (progress_) DrawBar();
+  }
+
+  void Finish(size_t index, FileResult result) {
+    std::lock_guard lock(mutex_);
+    result.done = true;
+    results_[index] = std::move(result);
+    ++completed_;
+    if (progress_) err_ << "\r\033[K" << std::flush;
+    for (; next_ < results_.size() && results_[next_].done; ++next_) {
+      FileResult& r = results_[next_];
+      any_failed_ = any_failed_ || r.failed;
+      out_ << r.out << std::flush;
+      err_ << r.err << std::flush;
+      r.out.clear();
+      r.err.clear();
+    }
+    if (progress_) DrawBar();
+  }
+
+  void End() {
+    if (progress_) err_ << "\n" << std::flush;
+  }
+  bool any_failed() const { return any_failed_; }
+
+ private:
+  void DrawBar() {
+    constexpr size_t kWidth = 30;
+    const size_t total = results_.size();
+    const size_t filled = total == 0 ? kWidth : completed_ * kWidth / total;
+    err_ << "\r[" << std::string(filled, '#') << std::string(kWidth - filled, '.') << "] "
+         << completed_ << "/" << total << std::flush;
+  }
+
+  std::ostream& out_;
+  std::ostream& err_;
+  std::mutex mutex_;
+  std::vector<FileResult> results_;
+  size_t next_ = 0;
+  size_t completed_ = 0;
+  bool progress_;
+  bool any_failed_ = false;
+};
+
+int WorkerCount(const Options& options, size_t files) {
+  int jobs = options.jobs;
+  if (jobs <= 0) jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  return static_cast<int>(std::min<size_t>(static_cast<size_t>(jobs), files));
+}
+
+}  // namespace
+
+int RunOptions(const Options& options, std::ostream& out, std::ostream& err, bool show_progress) {
+  if (options.mode == Mode::kHelp) {
+    out << HelpText();
+    return kExitOk;
+  }
+  if (options.mode == Mode::kVersion) {
+    out << kProgramName << " " << TESSAROY_VERSION << "\n";
+    return kExitOk;
+  }
+
+  std::vector<Job> jobs(options.inputs.size());
+  for (size_t i = 0; i < jobs.size(); ++i) jobs[i].input = options.inputs[i];
+  if (options.mode == Mode::kConvert) {
+    if (const std::string usage = PlanOutputs(options, jobs); !usage.empty()) {
+      err << kProgramName << ": " << usage << "\n" << UsageHint();
+      return kExitUsage;
+    }
+  }
+
+  Reporter reporter(out, err, jobs.size(), show_progress);
+  std::atomic<size_t> next{0};
+  const bool headings = jobs.size() > 1;
+  auto work = [&] {
+    std::unique_ptr<ImageState> state;
+    try {
+      state = std::make_unique<ImageState>();
+    } catch (const std::bad_alloc&) {
+      // Leave the files to the other workers; with none left, each is reported below.
+    }
+    if (state) PrepareState(*state);
+    for (size_t i = next++; i < jobs.size(); i = next++) {
+      FileResult result;
+      try {
+        if (!state) {
+          result = Failed(jobs[i].input, "out of memory");
+        } else if (options.mode == Mode::kLabel) {
+          result = LabelOne(*state, jobs[i], headings);
+        } else if (options.mode == Mode::kCheck) {
+          result = CheckOne(*state, jobs[i]);
+        } else {
+          result = ConvertOne(*state, jobs[i], options);
+        }
+      } catch (const std::bad_alloc&) {
+        result = Failed(jobs[i].input, "out of memory");
+      } catch (const std::exception& e) {
+        result = Failed(jobs[i].input, e.what());
+      }
+      reporter.Finish(i, std::move(result));
+    }
+  };
+
+  // The calling thread is one of the workers, so the batch runs even when no thread
+  // can be started.
+  std::vector<std::jthread> helpers;
+  const int workers = WorkerCount(options, jobs.size());
+  for (int w = 1; w < workers; ++w) {
+    try {
+      helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  work();
+  helpers.clear();  // joins
+  reporter.End();
+  return reporter.any_failed() ? kExitFailed : kExitOk;
+}
+
+int RunProgram(std::span<const std::string_view> args, std::ostream& out, std::ostream& err,
+               bool show_progress) {
+  const ParseResult parsed = ParseOptions(args);
+  if (!parsed.ok()) {
+    err << kProgramName << ": " << parsed.error << "\n" << UsageHint();
+    return kExitUsage;
+  }
+  try {
+    return RunOptions(parsed.options, out, err, show_progress);
+  } catch (const std::exception& e) {
+    err << kProgramName << ": " << e.what() << "\n";
+    return kExitFailed;
+  }
+}
+
+}  // namespace tessaroy::cli

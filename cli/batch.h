@@ -1,0 +1,25 @@
+// The whole program behind main(): parse, plan the outputs, run the files on worker
+// threads and report. Streams are parameters so that tests can read what it prints.
+#pragma once
+
+#include <ostream>
+#include <span>
+#include <string_view>
+
+#include "cli/options.h"
+
+namespace tessaroy::cli {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitUsage = 2;
+
+// Runs parsed options. `show_progress` draws a bar on `err` when several files are given;
+// main() sets it when standard error is a terminal.
+int RunOptions(const Options& options, std::ostream& out, std::ostream& err, bool show_progress);
+
+// Parses `args` (without the program name) and runs them.
+int RunProgram(std::span<const std::string_view> args, std::ostream& out, std::ostream& err,
+               bool show_progress);
+
+}  // namespace tessaroy::cli

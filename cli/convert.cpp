@@ -1,0 +1,320 @@
+#include "cli/convert.h"
+
+#include <fcntl.h>
+#include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <string_view>
+#include <system_error>
+
+namespace tessaroy::cli {
+
+namespace {
+
+std::string ErrnoText(int error) { return std::error_code(error, std::generic_category()).message(); }
+
+// Closes a descriptor on every way out.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return fd_; }
+  // Closes now, reporting the error that a deferred write may only show here.
+  int Close() {
+    const int result = ::close(fd_);
+    fd_ = -1;
+    return result;
+  }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+void PrepareState(ImageState& state) {
+  state.DespeckleBrightThreshold = 10;
+  state.DespeckleDarkThreshold = 10;
+}
+
+Status ReadInputFile(const std::filesystem::path& path, std::vector<uint8_t>& bytes) {
+  bytes.clear();
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return Status::Failure("cannot open: " + ErrnoText(errno));
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) return Status::Failure("cannot read: " + ErrnoText(errno));
+  if (S_ISDIR(info.st_mode)) return Status::Failure("is a directory, not a file");
+
+  // Whatever lies past kRasterBytes is never read, as in the viewer.
+  bytes.resize(kRasterBytes);
+  size_t filled = 0;
+  while (filled < bytes.size()) {
+    const ssize_t n = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;
+      bytes.clear();
+      return Status::Failure("cannot read: " + ErrnoText(error));
+    }
+    if (n == 0) break;
+    filled += static_cast<size_t>(n);
+  }
+  bytes.resize(filled);
+  if (bytes.empty()) return Status::Failure("the file is empty");
+  return Status::Ok();
+}
+
+Status RenderFrame(ImageState& state, std::span<const uint8_t> file_bytes,
+                   const RenderSettings& settings, const ImageState::FrameSink& use) {
+  const ImageState::FrameSink ignore = [](std::span<const uint8_t>) {};
+  int32_t brightness_left = settings.brightness_presses;
+  int32_t contrast_left = settings.contrast_presses;
+  auto presses_left = [&] { return brightness_left != 0 || contrast_left != 0; };
+
+  state.DefaultFilterFlags = settings.switches;
+  Status status = state.LoadDisplay(file_bytes, [] {}, presses_left() ? ignore : use);
+  if (!status.ok()) return status;
+
+  // One display per press: ApplyTone may raise ContrastStep during a display, and the
+  // next press starts from the raised value.
+  while (status.ok() && brightness_left != 0) {
+    const int32_t direction = brightness_left > 0 ? 1 : -1;
+    brightness_left -= direction;
+    status = state.RerenderDisplay([&state, direction] { state.BrightnessOffset += 20 * direction; },
+                                   presses_left() ? ignore : use);
+  }
+  while (status.ok() && contrast_left != 0) {
+    const int32_t direction = contrast_left > 0 ? 1 : -1;
+    contrast_left -= direction;
+    status = state.RerenderDisplay([&state, direction] { state.ContrastStep += direction; },
+                                   presses_left() ? ignore : use);
+  }
+  return status;
+}
+
+std::vector<uint8_t> FrameToGrey(std::span<const uint8_t> frame) {
+  std::vector<uint8_t> grey;
+  if (frame.size() < static_cast<size_t>(kBmpFileBytes)) return grey;
+  grey.resize(kPictureSamples);
+  // Stored row 0 is the bottom row of the shown picture; the three bytes of a pixel are
+  // equal, so the first one is the grey level.
+  for (int32_t y = 0; y < kLineCount; ++y) {
+    const uint8_t* source = frame.data() + kBmpHeaderBytes +
+                            3 * static_cast<size_t>(kLineCount - 1 - y) * kLineLength;
+    uint8_t* target = grey.data() + static_cast<size_t>(y) * kLineLength;
+    for (int32_t x = 0; x < kLineLength; ++x) target[x] = source[3 * x];
+  }
+  return grey;
+}
+
+std::vector<uint8_t> EncodePgm(std::span<const uint8_t> grey) {
+  const std::string header =
+      "P5\n" + std::to_string(kLineLength) + " " + std::to_string(kLineCount) + "\n255\n";
+  std::vector<uint8_t> pgm;
+  pgm.reserve(header.size() + grey.size());
+  pgm.insert(pgm.end(), header.begin(), header.end());
+  pgm.insert(pgm.end(), grey.begin(), grey.end());
+  return pgm;
+}
+
+namespace {
+
+// Shared with libpng's callbacks. Trivial members only: libpng leaves its frames by
+// longjmp, which must not skip a destructor.
+struct PngTarget {
+  std::vector<uint8_t>* out;
+  char error[128];
+};
+
+void PngWrite(png_structp png, png_bytep data, size_t length) {
+  auto* target = static_cast<PngTarget*>(png_get_io_ptr(png));
+  bool failed = false;
+  try {
+    target->out->insert(target->out->end(), data, data + length);
+  } catch (...) {
+    failed = true;
+  }
+  if (failed) png_error(png, "out of memory");
+}
+
+void PngFlush(png_structp) {}
+
+void PngError(png_structp png, png_const_charp message) {
+  auto* target = static_cast<PngTarget*>(png_get_error_ptr(png));
+  std::snprintf(target->error, sizeof target->error, "%s", message);
+  png_longjmp(png, 1);
+}
+
+void PngWarning(png_structp, png_const_charp) {}
+
+// No object with a destructor lives in this frame: a libpng error leaves it by longjmp.
+bool WritePngRows(png_structp png, png_infop info, png_bytepp rows, PngTarget* target) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_set_write_fn(png, target, PngWrite, PngFlush);
+  png_set_IHDR(png, info, kLineLength, kLineCount, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_rows(png, info, rows);
+  png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+  return true;
+}
+
+}  // namespace
+
+Status EncodePng(std::span<const uint8_t> grey, std::vector<uint8_t>& png_bytes) {
+  png_bytes.clear();
+  if (grey.size() != static_cast<size_t>(kPictureSamples)) {
+    return Status::Failure("internal error: the picture to encode has the wrong size");
+  }
+  std::vector<png_bytep> rows(kLineCount);
+  for (int32_t y = 0; y < kLineCount; ++y) {
+    // libpng's row type is not const, but it only reads the rows it writes out.
+    rows[y] = const_cast<png_bytep>(grey.data() + static_cast<size_t>(y) * kLineLength);
+  }
+  png_bytes.reserve(grey.size() / 2);
+
+  PngTarget target{&png_bytes, {}};
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &target, PngError, PngWarning);
+  if (png == nullptr) return Status::Failure("cannot start the PNG encoder (out of memory)");
+  png_infop info = png_create_info_struct(png);
+  bool written = false;
+  if (info != nullptr) written = WritePngRows(png, info, rows.data(), &target);
+  png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
+  if (info == nullptr) return Status::Failure("cannot start the PNG encoder (out of memory)");
+  if (!written) {
+    png_bytes.clear();
+    return Status::Failure(std::string("PNG encoding failed: ") + target.error);
+  }
+  return Status::Ok();
+}
+
+Status EncodeFrame(OutputFormat format, std::span<const uint8_t> frame,
+                   std::vector<uint8_t>& storage, std::span<const uint8_t>& encoded) {
+  encoded = {};
+  if (frame.size() < static_cast<size_t>(kBmpFileBytes)) {
+    return Status::Failure("internal error: the rendered frame is too short");
+  }
+  if (format == OutputFormat::kBmp) {
+    encoded = frame.first(kBmpFileBytes);
+    return Status::Ok();
+  }
+  const std::vector<uint8_t> grey = FrameToGrey(frame);
+  if (format == OutputFormat::kPgm) {
+    storage = EncodePgm(grey);
+  } else if (Status status = EncodePng(grey, storage); !status.ok()) {
+    return status;
+  }
+  encoded = storage;
+  return Status::Ok();
+}
+
+Status WriteFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
+  const std::filesystem::path name = path.filename();
+  if (name.empty() || name == "." || name == "..") {
+    return Status::Failure("cannot write " + path.string() + ": not a file name");
+  }
+  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+
+  // A hidden name in the target folder, so the rename stays on one file system. The
+  // counter keeps the names of concurrent workers apart; O_EXCL keeps us off files that
+  // are not ours.
+  static std::atomic<uint64_t> counter{0};
+  std::filesystem::path temporary;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temporary = folder / ("." + name.string() + "." + std::to_string(::getpid()) + "." +
+                          std::to_string(counter.fetch_add(1)) + ".tmp");
+    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    return Status::Failure("cannot create a file in " + folder.string() + ": " +
+                           ErrnoText(errno));
+  }
+  FileDescriptor file(fd);
+
+  auto fail = [&](const std::string& what, int error) {
+    if (file.get() >= 0) file.Close();
+    ::unlink(temporary.c_str());
+    return Status::Failure(what + ": " + ErrnoText(error));
+  };
+  size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t n = ::write(file.get(), bytes.data() + written, bytes.size() - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail("cannot write " + path.string(), errno);
+    }
+    written += static_cast<size_t>(n);
+  }
+  if (file.Close() != 0) return fail("cannot write " + path.string(), errno);
+  if (::rename(temporary.c_str(), path.c_str()) != 0) {
+    return fail("cannot write " + path.string(), errno);
+  }
+  return Status::Ok();
+}
+
+std::vector<std::string> LabelLines(const ImqDecoder& decoder) {
+  std::vector<std::string> lines;
+  const int32_t count = std::clamp(decoder.LabelLineCount, 0, kLabelLines);
+  for (int32_t j = 1; j <= count; ++j) {
+    const char* line = decoder.LabelLine(j);
+    lines.emplace_back(line, ::strnlen(line, kLabelLineChars));
+  }
+  return lines;
+}
+
+LabelChecksum FindLabelChecksum(const ImqDecoder& decoder) {
+  constexpr std::string_view kKey = "CHECKSUM";
+  constexpr std::string_view kBlanks = " \t";
+  for (const std::string& text : LabelLines(decoder)) {
+    std::string_view line = text;
+    line.remove_prefix(std::min(line.find_first_not_of(kBlanks), line.size()));
+    if (!line.starts_with(kKey)) continue;
+    line.remove_prefix(kKey.size());
+    line.remove_prefix(std::min(line.find_first_not_of(kBlanks), line.size()));
+    if (!line.starts_with('=')) continue;  // a longer keyword, such as CHECKSUM_TYPE
+    line.remove_prefix(1);
+    line.remove_prefix(std::min(line.find_first_not_of(kBlanks), line.size()));
+    line = line.substr(0, line.find_last_not_of(kBlanks) + 1);
+
+    LabelChecksum found;
+    const auto [end, ec] = std::from_chars(line.data(), line.data() + line.size(), found.value);
+    if (line.empty() || ec != std::errc() || end != line.data() + line.size()) {
+      found.kind = LabelChecksum::Kind::kUnreadable;
+      found.text = std::string(line);
+      found.value = 0;
+    } else {
+      found.kind = LabelChecksum::Kind::kValue;
+    }
+    return found;
+  }
+  return {};
+}
+
+uint64_t DecodedSampleSum(const ImqDecoder& decoder) {
+  const size_t count = std::min(decoder.DecodedImage.size(), static_cast<size_t>(kPictureSamples));
+  uint64_t sum = 0;
+  for (size_t k = 0; k < count; ++k) sum += decoder.DecodedImage[k];
+  return sum;
+}
+
+Status DecodeOnly(ImageState& state, std::span<const uint8_t> file_bytes) {
+  // A held WorkBuffer would keep the previous file's bytes behind a shorter one.
+  state.WorkBuffer.Release();
+  Status status = state.PlaceFileBytes(file_bytes);
+  if (status.ok()) status = state.DecodeImqFile();
+  state.WorkBuffer.Release();
+  return status;
+}
+
+}  // namespace tessaroy::cli

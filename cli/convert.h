@@ -1,0 +1,74 @@
+// One file through the engine: read it, render it as the viewer would, encode the frame,
+// write it safely. Each function works on the caller's ImageState, so a batch can give
+// every worker its own.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "cli/options.h"
+#include "decode/status.h"
+#include "render/image_state.h"
+
+namespace tessaroy::cli {
+
+// What a conversion does to the image state, taken from the command line.
+struct RenderSettings {
+  FilterSwitches switches{};
+  int32_t brightness_presses = 0;
+  int32_t contrast_presses = 0;
+};
+
+// Sets what Open sets before its first load (the despeckle thresholds).
+void PrepareState(ImageState& state);
+
+// Reads at most kRasterBytes of a file. The reason names what went wrong (missing file,
+// a directory, no permission, a read error), not the file.
+Status ReadInputFile(const std::filesystem::path& path, std::vector<uint8_t>& bytes);
+
+// Loads the file bytes with `settings.switches` as the defaults, then presses the
+// brightness and contrast buttons one display at a time, as the toolbar would. `use`
+// receives the final frame only.
+Status RenderFrame(ImageState& state, std::span<const uint8_t> file_bytes,
+                   const RenderSettings& settings, const ImageState::FrameSink& use);
+
+// The shown picture of a frame as 8-bit grey, top row first (1204 x 1056 bytes).
+std::vector<uint8_t> FrameToGrey(std::span<const uint8_t> frame);
+
+// "P5" grey map of a grey picture from FrameToGrey.
+std::vector<uint8_t> EncodePgm(std::span<const uint8_t> grey);
+// 8-bit grey PNG of a grey picture from FrameToGrey.
+Status EncodePng(std::span<const uint8_t> grey, std::vector<uint8_t>& png);
+
+// The bytes of the output file for a finished frame. For BMP they are the frame's first
+// kBmpFileBytes, returned as a view into `frame`; otherwise they are encoded into `storage`.
+Status EncodeFrame(OutputFormat format, std::span<const uint8_t> frame,
+                   std::vector<uint8_t>& storage, std::span<const uint8_t>& encoded);
+
+// Writes `bytes` to a new file beside `path` and renames it over `path`, so that a
+// failure leaves neither a partial file nor a damaged earlier one.
+Status WriteFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes);
+
+// Label lines 1..LabelLineCount of the last decode, each up to its first NUL.
+std::vector<std::string> LabelLines(const ImqDecoder& decoder);
+
+// The CHECKSUM entry of the listed label lines (the first one, if several).
+struct LabelChecksum {
+  enum class Kind { kMissing, kValue, kUnreadable } kind = Kind::kMissing;
+  uint64_t value = 0;
+  std::string text;  // the value as written, for kUnreadable
+};
+LabelChecksum FindLabelChecksum(const ImqDecoder& decoder);
+
+// Sum of the decoded picture's samples.
+uint64_t DecodedSampleSum(const ImqDecoder& decoder);
+
+// Decodes the file bytes without rendering (for --label and --check). Releases
+// WorkBuffer again on every way out.
+Status DecodeOnly(ImageState& state, std::span<const uint8_t> file_bytes);
+
+}  // namespace tessaroy::cli

@@ -1,0 +1,218 @@
+#include "cli/options.h"
+
+#include <array>
+#include <charconv>
+
+namespace tessaroy::cli {
+
+const char kProgramName[] = "tessaroy-convert";
+
+namespace {
+
+struct SwitchOption {
+  std::string_view name;
+  FilterIndex index;
+};
+
+constexpr std::array<SwitchOption, kFilterCount> kSwitchOptions{{
+    {"--stretch", Stretch},
+    {"--despeckle", Despeckle},
+    {"--flip", Flip},
+    {"--rotate", Rotate},
+    {"--invert", Invert},
+    {"--half", Half},
+    {"--quarter", Quarter},
+    {"--missing-lines", MissingLines},
+}};
+
+// Whole-string decimal integer in [low, high]; no sign other than a leading '-'.
+std::optional<int32_t> ParseInteger(std::string_view text, int32_t low, int32_t high) {
+  if (text.empty()) return std::nullopt;
+  int64_t value = 0;
+  const char* first = text.data();
+  const char* last = text.data() + text.size();
+  auto [end, ec] = std::from_chars(first, last, value);
+  if (ec != std::errc() || end != last || value < low || value > high) return std::nullopt;
+  return static_cast<int32_t>(value);
+}
+
+std::optional<OutputFormat> ParseFormat(std::string_view text) {
+  if (text == "bmp") return OutputFormat::kBmp;
+  if (text == "png") return OutputFormat::kPng;
+  if (text == "pgm") return OutputFormat::kPgm;
+  return std::nullopt;
+}
+
+std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+}  // namespace
+
+std::string_view FormatExtension(OutputFormat format) {
+  switch (format) {
+    case OutputFormat::kPng: return ".png";
+    case OutputFormat::kPgm: return ".pgm";
+    case OutputFormat::kBmp: break;
+  }
+  return ".bmp";
+}
+
+ParseResult ParseOptions(std::span<const std::string_view> args) {
+  ParseResult result;
+  Options& o = result.options;
+  bool label = false;
+  bool check = false;
+  bool help = false;
+  bool version = false;
+  bool only_files = false;
+
+  auto fail = [&result](std::string message) {
+    result.error = std::move(message);
+    return result;
+  };
+
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    if (only_files || arg == "-" || arg.empty() || arg.front() != '-') {
+      o.inputs.emplace_back(std::string(arg));
+      continue;
+    }
+    if (arg == "--") {
+      only_files = true;
+      continue;
+    }
+
+    // Options with a value: "--name VALUE", "--name=VALUE", and for the short forms
+    // "-x VALUE" and "-xVALUE".
+    std::string_view name = arg;
+    std::optional<std::string_view> attached;
+    if (arg.starts_with("--")) {
+      if (const size_t eq = arg.find('='); eq != std::string_view::npos) {
+        name = arg.substr(0, eq);
+        attached = arg.substr(eq + 1);
+      }
+    } else if (arg.size() > 2) {
+      name = arg.substr(0, 2);
+      attached = arg.substr(2);
+    }
+    auto value = [&](std::string_view option) -> std::optional<std::string_view> {
+      if (attached) return attached;
+      if (i + 1 < args.size()) return args[++i];
+      result.error = "option " + std::string(option) + " needs a value";
+      return std::nullopt;
+    };
+    const bool takes_value = name == "-o" || name == "--output" || name == "-f" ||
+                             name == "--format" || name == "-j" || name == "--jobs" ||
+                             name == "--brightness" || name == "--contrast";
+    if (!takes_value && attached) {
+      return fail("unknown option " + Quoted(arg));
+    }
+
+    if (name == "-o" || name == "--output") {
+      const auto v = value(name);
+      if (!v) return result;
+      if (v->empty()) return fail("option " + std::string(name) + " needs a path");
+      o.output = std::filesystem::path(std::string(*v));
+    } else if (name == "-f" || name == "--format") {
+      const auto v = value(name);
+      if (!v) return result;
+      const auto format = ParseFormat(*v);
+      if (!format) return fail("unknown format " + Quoted(*v) + " (use bmp, png or pgm)");
+      o.format = *format;
+    } else if (name == "-j" || name == "--jobs") {
+      const auto v = value(name);
+      if (!v) return result;
+      const auto jobs = ParseInteger(*v, 1, kMaxJobs);
+      if (!jobs) {
+        return fail("option " + std::string(name) + " needs a number from 1 to " +
+                    std::to_string(kMaxJobs) + ", not " + Quoted(*v));
+      }
+      o.jobs = *jobs;
+    } else if (name == "--brightness" || name == "--contrast") {
+      const auto v = value(name);
+      if (!v) return result;
+      const auto presses = ParseInteger(*v, -kMaxPresses, kMaxPresses);
+      if (!presses) {
+        return fail("option " + std::string(name) + " needs a number from " +
+                    std::to_string(-kMaxPresses) + " to " + std::to_string(kMaxPresses) +
+                    ", not " + Quoted(*v));
+      }
+      (name == "--brightness" ? o.brightness_presses : o.contrast_presses) = *presses;
+    } else if (arg == "--label") {
+      label = true;
+    } else if (arg == "--check") {
+      check = true;
+    } else if (arg == "-h" || arg == "--help") {
+      help = true;
+    } else if (arg == "--version") {
+      version = true;
+    } else {
+      bool found = false;
+      for (const SwitchOption& s : kSwitchOptions) {
+        if (arg == s.name) {
+          o.switches[s.index] = 1;
+          found = true;
+        }
+      }
+      if (!found) return fail("unknown option " + Quoted(arg));
+    }
+  }
+
+  if (help) {
+    o.mode = Mode::kHelp;
+    return result;
+  }
+  if (version) {
+    o.mode = Mode::kVersion;
+    return result;
+  }
+  if (label && check) return fail("--label and --check cannot be used together");
+  if ((label || check) && o.output) {
+    return fail(std::string(label ? "--label" : "--check") + " writes no files; drop --output");
+  }
+  if (o.inputs.empty()) return fail("no input file");
+  o.mode = label ? Mode::kLabel : check ? Mode::kCheck : Mode::kConvert;
+  return result;
+}
+
+std::string UsageHint() {
+  return std::string("Usage: ") + kProgramName + " [OPTIONS] FILE.imq...\n" + "Try '" +
+         kProgramName + " --help' for more information.\n";
+}
+
+std::string HelpText() {
+  return std::string("Usage: ") + kProgramName + R"( [OPTIONS] FILE.imq...
+Convert Viking Orbiter .imq pictures to BMP, PNG or PGM, as the viewer shows them.
+
+Output:
+  -o, --output PATH     output file for one input, or an existing directory for
+                        several (default: next to each input, with the new extension)
+  -f, --format FORMAT   bmp (default: the viewer's 24-bit frame, byte for byte),
+                        png or pgm (8-bit grey, top row first)
+
+Corrections (off unless given; each starts on, as an Options default would):
+      --stretch         automatic contrast stretch
+      --despeckle       remove specks
+      --flip            flip vertically
+      --rotate          turn by 180 degrees
+      --invert          negative
+      --half            half-size view on a grey field
+      --quarter         quarter-size view on a grey field
+      --missing-lines   fill missing pixels
+      --brightness N    press "Brightness Up" N times (negative: "Brightness Down")
+      --contrast N      press "Contrast Up" N times (negative: "Contrast Down")
+
+Instead of converting:
+      --label           print each file's label lines
+      --check           compare the sum of the decoded samples with the label's CHECKSUM
+
+Other:
+  -j, --jobs N          files converted at once (default: number of cores)
+  -h, --help            show this help
+      --version         show the version
+
+Exit status: 0 when every file succeeded, 1 when any failed or a check differed,
+2 for a usage error.
+)";
+}
+
+}  // namespace tessaroy::cli

@@ -1,0 +1,60 @@
+// Command line of tessaroy-convert: what the user asked for, parsed without touching files.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "render/image_state.h"
+
+namespace tessaroy::cli {
+
+enum class OutputFormat { kBmp, kPng, kPgm };
+
+enum class Mode {
+  kConvert,  // write one picture per input
+  kLabel,    // print the label lines
+  kCheck,    // compare the sample sum with the label's CHECKSUM
+  kHelp,
+  kVersion,
+};
+
+// Presses of one adjustment button are bounded: far past the point where every sample
+// saturates, and small enough that 20 x presses cannot overflow BrightnessOffset.
+inline constexpr int32_t kMaxPresses = 1000;
+// Each worker holds an image state and two display buffers (about 9 MB).
+inline constexpr int kMaxJobs = 256;
+
+struct Options {
+  Mode mode = Mode::kConvert;
+  OutputFormat format = OutputFormat::kBmp;
+  std::optional<std::filesystem::path> output;
+  FilterSwitches switches{};  // DefaultFilterFlags of every load
+  int32_t brightness_presses = 0;
+  int32_t contrast_presses = 0;
+  int jobs = 0;  // 0: one per core
+  std::vector<std::filesystem::path> inputs;
+};
+
+struct ParseResult {
+  Options options;
+  std::string error;  // empty when the command line is usable
+  bool ok() const { return error.empty(); }
+};
+
+// `args` are the arguments after the program name.
+ParseResult ParseOptions(std::span<const std::string_view> args);
+
+// File extension of a format, with its dot.
+std::string_view FormatExtension(OutputFormat format);
+
+extern const char kProgramName[];
+// Full --help text and the short hint printed after a usage error.
+std::string HelpText();
+std::string UsageHint();
+
+}  // namespace tessaroy::cli
