@@ -126,6 +126,7 @@ class ImqDecoder {
 
  private:
   void CopyRecordData(uint8_t* destination, int64_t capacity) const;
+  int32_t WalkOneSymbol(int32_t node, const uint8_t* bits, int64_t& position, int64_t end) const;
   void DecodeLineByWalk();
   void DecodeLineByTable();
   void BuildDecodeTable();
@@ -141,6 +142,7 @@ class ImqDecoder {
     uint16_t node = 0;     // with symbols == 0: the slot reached after kTableBits bits
   };
   std::vector<TableEntry> decode_table_;
+  int64_t record_data_ = 0;  // offset in WorkBuffer of the data of the record read last
   std::array<uint8_t, kLineLength + 8> line_scratch_{};
   int32_t decoded_count_ = 0;  // samples the current line decoded, its first included
 };

@@ -1,0 +1,232 @@
+// Huffman tree from the encoding histogram, and the first-difference line decoder.
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "decode/imq_decoder.h"
+
+namespace tessaroy {
+
+namespace {
+
+// Symbol v stands for the step 256 - v between neighbouring samples, modulo 256.
+inline uint32_t StepOf(int32_t symbol) { return static_cast<uint32_t>(256 - symbol) & 0xFFu; }
+
+inline uint64_t LoadBigEndian64(const uint8_t* p) {
+  uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+  return word;
+}
+
+}  // namespace
+
+bool ImqDecoder::BuildHuffmanTree() {
+  // Histogram records follow the label and one further record. Bytes past the 2,044 that
+  // hold counts are ignored; counts the records do not reach are 0, so a file decodes the
+  // same way whatever was decoded before it.
+  RecordCursor = 0;
+  for (int32_t r = 1; r <= LabelLineCount + 2; ++r) ReadNextRecord();
+  HistogramBytes.fill(0);
+  int32_t filled = std::min({RecordLength, kRecordBufferBytes, kHistogramBytes});
+  std::memcpy(HistogramBytes.data(), RecordBuffer.data(), static_cast<size_t>(filled));
+  const int32_t first_length = RecordLength;
+  ReadNextRecord();
+  if (first_length < kHistogramBytes) {
+    filled = std::min({RecordLength, kRecordBufferBytes, kHistogramBytes - first_length});
+    std::memcpy(HistogramBytes.data() + first_length, RecordBuffer.data(), static_cast<size_t>(filled));
+  }
+
+  for (int32_t i = 1; i < kSymbolCount; ++i) {
+    const uint8_t* b = HistogramBytes.data() + 4 * (i - 1);
+    const uint32_t raw = b[0] | (uint32_t{b[1]} << 8) | (uint32_t{b[2]} << 16) | (uint32_t{b[3]} << 24);
+    EncodingCounts[i] = static_cast<int32_t>(raw);
+  }
+  EncodingCounts[kSymbolCount] = 0;
+
+  HuffmanNodeTable.fill(Node{});
+  for (int32_t i = 1; i <= kSymbolCount; ++i) {
+    HuffmanNodeTable[i].value = i;
+    PendingList[i] = PendingEntry{EncodingCounts[i], i};
+  }
+  PendingFirst = 1;
+  PendingLive = kSymbolCount;
+  SortPendingList();
+
+  // Zero counts ahead of the first non-zero one drop out. A negative count sorts ahead of
+  // them, and then every symbol stays in the tree.
+  int32_t first = 1;
+  while (first <= kSymbolCount && PendingList[first].count == 0) ++first;
+  PendingFirst = first;
+  PendingLive = kSymbolCount - first + 1;
+  if (PendingLive < 2) {
+    HuffmanRoot = 0;
+    return false;
+  }
+
+  int32_t next_slot = kSymbolCount + 1;
+  while (PendingLive > 1) {
+    const int32_t s = next_slot++;
+    PendingEntry& lower = PendingList[PendingFirst];
+    PendingEntry& upper = PendingList[PendingFirst + 1];
+    HuffmanNodeTable[s] = Node{-1, lower.slot, upper.slot};
+    // Counts add with 32-bit wrap-around.
+    upper.count = static_cast<int32_t>(static_cast<uint32_t>(lower.count) + static_cast<uint32_t>(upper.count));
+    upper.slot = s;
+    lower = PendingEntry{};
+    ++PendingFirst;
+    --PendingLive;
+    SortPendingList();
+  }
+  HuffmanRoot = next_slot - 1;
+  BuildDecodeTable();
+  return true;
+}
+
+void ImqDecoder::SortPendingList() {
+  // Stable insertion sort by signed count: equal counts never pass each other, so a merged
+  // entry (always first when this runs) lands ahead of the entries of equal count.
+  const int32_t begin = PendingFirst;
+  const int32_t end = PendingFirst + PendingLive;  // one past the last live position
+  for (int32_t i = begin + 1; i < end; ++i) {
+    const PendingEntry lifted = PendingList[i];
+    int32_t j = i;
+    while (j > begin && PendingList[j - 1].count > lifted.count) {
+      PendingList[j] = PendingList[j - 1];
+      --j;
+    }
+    PendingList[j] = lifted;
+  }
+}
+
+void ImqDecoder::BuildDecodeTable() {
+  // Walk every kTableBits-bit prefix through the tree once. The walk is the reference one,
+  // so the table can only ever agree with it.
+  constexpr uint32_t kEntries = 1u << kTableBits;
+  for (uint32_t prefix = 0; prefix < kEntries; ++prefix) {
+    TableEntry entry;
+    int32_t node = HuffmanRoot;
+    uint32_t sum = 0;
+    for (int bit = 0; bit < kTableBits && entry.symbols < 4; ++bit) {
+      const Node& n = HuffmanNodeTable[node];
+      node = ((prefix >> (kTableBits - 1 - bit)) & 1u) != 0 ? n.right : n.left;
+      const int32_t value = HuffmanNodeTable[node].value;
+      if (value != -1) {
+        sum = (sum + StepOf(value)) & 0xFFu;
+        entry.steps |= sum << (8 * entry.symbols);
+        ++entry.symbols;
+        entry.bits = static_cast<uint8_t>(bit + 1);
+        node = HuffmanRoot;
+      }
+    }
+    if (entry.symbols == 0) entry.node = static_cast<uint16_t>(node);
+    decode_table_[prefix] = entry;
+  }
+}
+
+void ImqDecoder::DecodeLine() {
+  if (line_decoder == LineDecoder::kWalk) {
+    DecodeLineByWalk();
+  } else {
+    DecodeLineByTable();
+  }
+}
+
+// The literal walk: one bit at a time from the second byte on, back to the root at every
+// leaf, until the line has its 1204 samples or the record's bytes run out (a code left
+// unfinished is dropped).
+void ImqDecoder::DecodeLineByWalk() {
+  const int64_t n = RecordLength;
+  int32_t p = CompressedLine[0];
+  LineSamples[0] = static_cast<uint8_t>(p);
+  int32_t k = 1;
+  int32_t node = HuffmanRoot;
+  for (int64_t j = 1; j < n; ++j) {
+    const uint8_t byte = CompressedLine[j];
+    for (int bit = 7; bit >= 0; --bit) {
+      const Node& at = HuffmanNodeTable[node];
+      node = ((byte >> bit) & 1) != 0 ? at.right : at.left;
+      const int32_t v = HuffmanNodeTable[node].value;
+      if (v != -1) {
+        p = (p - v + 512) % 256;
+        LineSamples[k++] = static_cast<uint8_t>(p);
+        node = HuffmanRoot;
+        if (k == kLineLength) {
+          decoded_count_ = k;
+          return;
+        }
+      }
+    }
+  }
+  decoded_count_ = k;
+}
+
+// Follows the tree from `node` bit by bit, starting at bit `position` of `bits`, until a
+// leaf (its symbol is returned and `position` stands after it) or bit `end` (0 returned).
+int32_t ImqDecoder::WalkOneSymbol(int32_t node, const uint8_t* bits, int64_t& position,
+                                  int64_t end) const {
+  while (position < end) {
+    const int bit = (bits[position >> 3] >> (7 - (position & 7))) & 1;
+    ++position;
+    const Node& at = HuffmanNodeTable[node];
+    node = bit != 0 ? at.right : at.left;
+    const int32_t v = HuffmanNodeTable[node].value;
+    if (v != -1) return v;
+  }
+  return 0;
+}
+
+// Entry assumptions: CompressedLine holds RecordLength <= kMaxRecordBytes bytes and has 8
+// bytes of slack behind any record, so an 8-byte load at any byte of the record stays in
+// the buffer. Bits behind the record's end may be loaded but an entry is only used when
+// all the bits it consumed lie inside the record, so they never change the result.
+// line_scratch_ has room for a full 4-sample store at position 1203.
+void ImqDecoder::DecodeLineByTable() {
+  const int64_t n = RecordLength;
+  const uint8_t* bits = CompressedLine.data() + 1;
+  const int64_t end = n > 1 ? (n - 1) * 8 : 0;
+  int64_t position = 0;
+  uint8_t* out = line_scratch_.data();
+  uint32_t p = CompressedLine[0];
+  out[0] = static_cast<uint8_t>(p);
+  int32_t k = 1;
+
+  while (k < kLineLength && position < end) {
+    const uint64_t word = LoadBigEndian64(bits + (position >> 3));
+    const uint32_t prefix = static_cast<uint32_t>((word << (position & 7)) >> (64 - kTableBits));
+    const TableEntry& e = decode_table_[prefix];
+    if (e.symbols != 0 && e.bits <= end - position) {
+      // Add p to each cumulative step, lane by lane, without carries between bytes.
+      const uint32_t broadcast = p * 0x01010101u;
+      const uint32_t samples = ((broadcast & 0x7F7F7F7Fu) + (e.steps & 0x7F7F7F7Fu)) ^
+                               ((broadcast ^ e.steps) & 0x80808080u);
+      if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(out + k, &samples, 4);
+      } else {
+        for (int i = 0; i < 4; ++i) out[k + i] = static_cast<uint8_t>(samples >> (8 * i));
+      }
+      const int32_t take = std::min<int32_t>(e.symbols, kLineLength - k);
+      k += take;
+      p = (samples >> (8 * (take - 1))) & 0xFFu;
+      position += e.bits;
+      continue;
+    }
+    // A code longer than the table, or the last bits of the record: walk.
+    int32_t v;
+    if (e.symbols == 0 && end - position >= kTableBits) {
+      position += kTableBits;
+      v = WalkOneSymbol(e.node, bits, position, end);
+    } else {
+      v = WalkOneSymbol(HuffmanRoot, bits, position, end);
+    }
+    if (v == 0) break;
+    p = (p + StepOf(v)) & 0xFFu;
+    out[k++] = static_cast<uint8_t>(p);
+  }
+  // Only the decoded samples replace the previous line's.
+  std::memcpy(LineSamples.data(), out, static_cast<size_t>(k));
+  decoded_count_ = k;
+}
+
+}  // namespace tessaroy

@@ -1,0 +1,155 @@
+// Record stream, label and the decode as a whole.
+
+#include "decode/imq_decoder.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tessaroy {
+
+namespace {
+
+// Slack behind the longest record, so the table decoder may load 8 bytes at any position.
+constexpr int32_t kCompressedLineSlack = 8;
+
+// BMP size bytes of the 1204 x 1056 frame: file size, width, height, pixel-data size.
+constexpr std::array<uint8_t, 10> kBmpSizeBytes = {0xB6, 0x33, 0x3A, 0xB4, 0x04,
+                                                   0x20, 0x04, 0x80, 0x33, 0x3A};
+
+}  // namespace
+
+ImqDecoder::ImqDecoder()
+    : DecodedImage(kRasterBytes, 0),
+      CompressedLine(kMaxRecordBytes + kCompressedLineSlack, 0),
+      decode_table_(size_t{1} << kTableBits) {}
+
+Status ImqDecoder::PlaceFileBytes(std::span<const uint8_t> file) {
+  if (!WorkBuffer.Obtain()) return Status::Failure("not enough memory to read the file");
+  const size_t n = std::min(file.size(), static_cast<size_t>(kRasterBytes));
+  if (n > 0) std::memcpy(WorkBuffer.data(), file.data(), n);
+  return Status::Ok();
+}
+
+// Copies the data of the record read last into `destination`, at most `capacity` bytes.
+// Bytes that would lie past the end of WorkBuffer read as zero, like the bytes behind a
+// short file.
+void ImqDecoder::CopyRecordData(uint8_t* destination, int64_t capacity) const {
+  const int64_t wanted = std::min<int64_t>(RecordLength, capacity);
+  const int64_t start = record_data_;
+  const int64_t available = std::clamp<int64_t>(kRasterBytes - start, 0, wanted);
+  if (available > 0) std::memcpy(destination, WorkBuffer.data() + start, static_cast<size_t>(available));
+  if (wanted > available) std::memset(destination + available, 0, static_cast<size_t>(wanted - available));
+}
+
+void ImqDecoder::ReadNextRecord() {
+  const int64_t c = RecordCursor;
+  const auto byte_at = [this](int64_t offset) -> int32_t {
+    return offset >= 0 && offset < kRasterBytes ? WorkBuffer.data()[offset] : 0;
+  };
+  const int32_t n = byte_at(c) + 256 * byte_at(c + 1);
+  RecordLength = n;
+  record_data_ = c + 2;
+  RecordCursor = c + 2 + n + (n & 1);
+  // A label record longer than RecordBuffer contributes what fits.
+  CopyRecordData(RecordBuffer.data(), kRecordBufferBytes);
+}
+
+int32_t ImqDecoder::ReadLabelNumber(int32_t line, int32_t digit_positions) const {
+  // Positions count from 1 within the line; look-ahead runs on into the next line, since
+  // the label is one block. Past the block's end nothing is a digit.
+  const int64_t base = static_cast<int64_t>(line - 1) * kLabelLineChars;
+  const auto char_at = [this, base](int32_t position) -> char {
+    const int64_t index = base + position - 1;
+    return index >= 0 && index < static_cast<int64_t>(LabelText.size()) ? LabelText[index] : '\0';
+  };
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+
+  int32_t number = 0;
+  for (int32_t p = 1; p <= kLabelTextChars; ++p) {
+    if (char_at(p) != '=') continue;
+    // The character right after "=" (normally a blank) is never looked at.
+    if (digit(char_at(p + 2))) number = char_at(p + 2) - '0';
+    for (int32_t q = p + 3; q < p + 2 + digit_positions; ++q) {
+      if (digit(char_at(q))) number = number * 10 + (char_at(q) - '0');
+    }
+  }
+  return number;
+}
+
+Status ImqDecoder::DecodeImqFile() {
+  if (!WorkBuffer.held()) return Status::Failure("no file bytes to decode");
+
+  // 1. Fresh label: 78 blanks and two zero bytes per line.
+  for (int32_t line = 0; line < kLabelLines; ++line) {
+    char* text = LabelText.data() + line * kLabelLineChars;
+    std::memset(text, ' ', kLabelTextChars);
+    text[kLabelTextChars] = text[kLabelTextChars + 1] = '\0';
+  }
+  ValueHistogram.fill(0);
+
+  const auto read_label_lines = [this](int32_t count) {
+    RecordCursor = 0;
+    for (int32_t k = 1; k <= count; ++k) {
+      ReadNextRecord();
+      const int32_t n = std::min({RecordLength, kLabelTextChars, kRecordBufferBytes});
+      std::memcpy(LabelText.data() + (k - 1) * kLabelLineChars, RecordBuffer.data(), static_cast<size_t>(n));
+    }
+  };
+
+  // 2-5. Line 6 gives the number of label records, line 12 the first image record.
+  read_label_lines(6);
+  LabelLineCount = ReadLabelNumber(6, 2);
+  read_label_lines(LabelLineCount);
+  ImageStartRecord = ReadLabelNumber(12, 4);
+
+  // 6. Without a code there is nothing to decode: stop before touching the picture.
+  if (!BuildHuffmanTree()) {
+    return Status::Failure(
+        "no usable encoding histogram: fewer than two difference values have a count, so no "
+        "Huffman code can be built (the file is damaged or not a compressed image)");
+  }
+
+  // 7-8.
+  DecodeImageLines();
+  ComputeAutoStretch();
+
+  // 9-12.
+  ImageWidth = kLineLength;
+  ImageHeight = kLineCount;
+  BmpSizeBytes = kBmpSizeBytes;
+  std::memcpy(WorkBuffer.data(), DecodedImage.data(), kRasterBytes);
+  DespeckleFirstSample = 2 * ImageWidth + 1;
+  DespeckleLastSample = (ImageHeight - 1) * ImageWidth - 3;
+  return Status::Ok();
+}
+
+void ImqDecoder::DecodeImageLines() {
+  RecordCursor = 0;
+  for (int32_t r = 1; r < ImageStartRecord; ++r) ReadNextRecord();
+
+  uint8_t* picture = DecodedImage.data();
+  for (int32_t line = 0; line < kLineCount; ++line) {
+    ReadNextRecord();
+    // A record is copied over the start of CompressedLine; an empty one leaves it as it
+    // was, so its line starts from the previous record's first byte.
+    CopyRecordData(CompressedLine.data(), kMaxRecordBytes);
+    DecodeLine();
+    std::memcpy(picture + static_cast<size_t>(line) * kLineLength, LineSamples.data(), kLineLength);
+  }
+
+  // Four partial histograms break the store-to-load chain of runs of equal samples.
+  std::array<std::array<int32_t, 256>, 4> partial{};
+  int32_t k = 0;
+  for (; k + 4 <= kPictureSamples; k += 4) {
+    ++partial[0][picture[k]];
+    ++partial[1][picture[k + 1]];
+    ++partial[2][picture[k + 2]];
+    ++partial[3][picture[k + 3]];
+  }
+  for (; k < kPictureSamples; ++k) ++partial[0][picture[k]];
+  for (int v = 0; v < 256; ++v) {
+    ValueHistogram[v] += partial[0][v] + partial[1][v] + partial[2][v] + partial[3][v];
+  }
+}
+
+}  // namespace tessaroy

@@ -1,0 +1,159 @@
+// The Huffman tree built from the encoding histogram: its tie-breaks and its limits.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+
+#include "decode/imq_decoder.h"
+#include "support/imq_writer.h"
+
+namespace tessaroy {
+namespace {
+
+using testing::AppendRecord;
+
+// A file with no label: records 2 and 3 hold the histogram (counts of symbols 1..511).
+std::vector<uint8_t> HistogramFile(const std::array<int32_t, 511>& counts, size_t first_record_bytes = 1204) {
+  std::vector<uint8_t> bytes;
+  for (int32_t c : counts) {
+    for (int b = 0; b < 4; ++b) bytes.push_back(static_cast<uint8_t>(static_cast<uint32_t>(c) >> (8 * b)));
+  }
+  std::vector<uint8_t> file;
+  AppendRecord(file, {0});
+  AppendRecord(file, std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(first_record_bytes)));
+  AppendRecord(file, std::vector<uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(first_record_bytes), bytes.end()));
+  return file;
+}
+
+std::unique_ptr<ImqDecoder> BuiltTree(const std::array<int32_t, 511>& counts, bool* usable = nullptr) {
+  auto d = std::make_unique<ImqDecoder>();
+  EXPECT_TRUE(d->PlaceFileBytes(HistogramFile(counts)).ok());
+  d->LabelLineCount = 0;
+  const bool ok = d->BuildHuffmanTree();
+  if (usable != nullptr) *usable = ok;
+  return d;
+}
+
+std::array<int32_t, 511> Counts(std::initializer_list<std::pair<int, int32_t>> symbol_counts) {
+  std::array<int32_t, 511> counts{};
+  for (auto [symbol, count] : symbol_counts) counts[symbol - 1] = count;
+  return counts;
+}
+
+int CountLeaves(const ImqDecoder& d, int32_t slot, int depth = 0) {
+  const auto& n = d.HuffmanNodeTable[slot];
+  if (n.value != -1) return 1;
+  EXPECT_LT(depth, 600);
+  return CountLeaves(d, n.left, depth + 1) + CountLeaves(d, n.right, depth + 1);
+}
+
+TEST(BuildHuffmanTree, EqualCountsKeepSymbolOrderAndMergedNodeGoesBehindSmallerCounts) {
+  // Counts 5, 5 and 3: the 3 (0-branch) joins the lower-numbered 5 (1-branch) into a node
+  // of 8, which sorts behind the other 5; the root has that 5 on its 0-branch.
+  const auto d = BuiltTree(Counts({{10, 5}, {20, 5}, {30, 3}}));
+  const auto& t = d->HuffmanNodeTable;
+  EXPECT_EQ(t[513].value, -1);
+  EXPECT_EQ(t[513].left, 30);
+  EXPECT_EQ(t[513].right, 10);
+  EXPECT_EQ(d->HuffmanRoot, 514);
+  EXPECT_EQ(t[514].left, 20);
+  EXPECT_EQ(t[514].right, 513);
+}
+
+TEST(BuildHuffmanTree, MergedCountEqualToAWaitingSymbolSortsAheadOfIt) {
+  const auto d = BuiltTree(Counts({{1, 1}, {2, 1}, {3, 2}}));
+  const auto& t = d->HuffmanNodeTable;
+  EXPECT_EQ(t[513].left, 1);
+  EXPECT_EQ(t[513].right, 2);
+  EXPECT_EQ(d->HuffmanRoot, 514);
+  EXPECT_EQ(t[514].left, 513);
+  EXPECT_EQ(t[514].right, 3);
+}
+
+TEST(BuildHuffmanTree, SumsWrapAtThirtyTwoBits) {
+  // 100 + 0x7FFFFFF0 wraps negative, so the merged node sorts ahead of the other large
+  // count and becomes the root's 0-branch.
+  const auto d = BuiltTree(Counts({{1, 0x7FFFFFF0}, {2, 0x7FFFFFF0}, {3, 100}}));
+  EXPECT_EQ(d->PendingList[d->PendingFirst].count, static_cast<int32_t>(0x7FFFFFF0u * 2u + 100u));
+  EXPECT_EQ(d->HuffmanNodeTable[514].left, 513);
+  EXPECT_EQ(d->HuffmanNodeTable[514].right, 2);
+}
+
+TEST(BuildHuffmanTree, NegativeCountKeepsEverySymbolInTheTree) {
+  const auto d = BuiltTree(Counts({{7, -1}, {8, 5}}));
+  EXPECT_EQ(d->HuffmanRoot, 1023);  // 511 inner nodes, slot 1024 never used
+  EXPECT_EQ(d->HuffmanNodeTable[1024].value, 0);
+  EXPECT_EQ(CountLeaves(*d, d->HuffmanRoot), 512);
+}
+
+TEST(BuildHuffmanTree, FewerThanTwoLiveSymbolsGiveNoTree) {
+  bool usable = true;
+  BuiltTree(Counts({}), &usable);
+  EXPECT_FALSE(usable);
+  BuiltTree(Counts({{300, 12}}), &usable);
+  EXPECT_FALSE(usable);
+  // A single negative count is not alone: the zero counts behind it stay live.
+  BuiltTree(Counts({{300, -12}}), &usable);
+  EXPECT_TRUE(usable);
+}
+
+TEST(BuildHuffmanTree, BytesBeyondTheHistogramAreIgnoredAndMissingOnesCountZero) {
+  // A first decode leaves a full histogram behind; a second file whose records hold only
+  // symbols 1..3 must build exactly the tree a fresh decoder builds from it.
+  std::array<int32_t, 511> full{};
+  for (int i = 0; i < 511; ++i) full[i] = i + 1;
+  auto reused = BuiltTree(full);
+
+  std::vector<uint8_t> file;
+  AppendRecord(file, {0});
+  AppendRecord(file, {1, 0, 0, 0, 2, 0, 0, 0});
+  AppendRecord(file, {3, 0, 0, 0});
+  ASSERT_TRUE(reused->PlaceFileBytes(file).ok());
+  ASSERT_TRUE(reused->BuildHuffmanTree());
+  auto fresh = std::make_unique<ImqDecoder>();
+  ASSERT_TRUE(fresh->PlaceFileBytes(file).ok());
+  ASSERT_TRUE(fresh->BuildHuffmanTree());
+  EXPECT_EQ(reused->EncodingCounts, fresh->EncodingCounts);
+  EXPECT_EQ(reused->HuffmanRoot, 514);
+  EXPECT_EQ(CountLeaves(*reused, reused->HuffmanRoot), 3);
+
+  // A first histogram record longer than 2,044 bytes: the second record adds nothing.
+  std::vector<uint8_t> long_file;
+  AppendRecord(long_file, {0});
+  std::vector<uint8_t> first(3000, 0);
+  first[0] = 4;     // symbol 1
+  first[2040] = 6;  // symbol 511
+  first[2044] = 9;  // would be symbol 512: ignored
+  AppendRecord(long_file, first);
+  AppendRecord(long_file, {8, 0, 0, 0});
+  ASSERT_TRUE(fresh->PlaceFileBytes(long_file).ok());
+  ASSERT_TRUE(fresh->BuildHuffmanTree());
+  EXPECT_EQ(fresh->EncodingCounts[1], 4);
+  EXPECT_EQ(fresh->EncodingCounts[511], 6);
+  EXPECT_EQ(fresh->EncodingCounts[512], 0);
+  EXPECT_EQ(CountLeaves(*fresh, fresh->HuffmanRoot), 2);
+}
+
+TEST(DecodeImqFile, FileWithoutUsableHistogramFailsAndKeepsThePreviousPicture) {
+  auto d = std::make_unique<ImqDecoder>();
+  std::vector<uint8_t> raster(kPictureSamples);
+  for (size_t k = 0; k < raster.size(); ++k) raster[k] = static_cast<uint8_t>(k * 7 % 253);
+  ASSERT_TRUE(d->PlaceFileBytes(testing::WriteImq({raster, {}, {}, 0})).ok());
+  ASSERT_TRUE(d->DecodeImqFile().ok());
+  const std::vector<uint8_t> before = d->DecodedImage;
+  const int32_t gain = d->StretchGain;
+
+  for (const auto& counts : {Counts({}), Counts({{256, 1000}})}) {
+    ASSERT_TRUE(d->PlaceFileBytes(HistogramFile(counts)).ok());
+    const Status status = d->DecodeImqFile();
+    EXPECT_FALSE(status.ok());
+    EXPECT_NE(status.reason().find("no usable encoding histogram"), std::string::npos) << status.reason();
+    EXPECT_EQ(d->DecodedImage, before);
+    EXPECT_EQ(d->StretchGain, gain);
+  }
+}
+
+}  // namespace
+}  // namespace tessaroy

@@ -1,0 +1,171 @@
+#include "support/imq_writer.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "decode/geometry.h"
+
+namespace tessaroy::testing {
+
+namespace {
+
+struct Subtree {
+  int32_t count;
+  int node;  // index into the node list
+};
+
+struct TreeNode {
+  int symbol = 0;  // 1..512 for a leaf, 0 for an inner node
+  int zero = -1;
+  int one = -1;
+};
+
+void AssignCodes(const std::vector<TreeNode>& nodes, int at, const std::string& prefix,
+                 std::vector<std::string>& codes) {
+  const TreeNode& n = nodes[at];
+  if (n.symbol != 0) {
+    codes[n.symbol] = prefix;
+    return;
+  }
+  AssignCodes(nodes, n.zero, prefix + '0', codes);
+  AssignCodes(nodes, n.one, prefix + '1', codes);
+}
+
+}  // namespace
+
+std::vector<std::string> StandardLabel(int lines) {
+  if (lines < 12 || lines > 99) throw std::invalid_argument("a standard label has 12 to 99 lines");
+  std::vector<std::string> label;
+  for (int k = 1; k <= lines; ++k) {
+    switch (k) {
+      case 1: label.emplace_back("NJPL1I00PDS1TESSAROY  = TEST FIXTURE"); break;
+      case 2: label.emplace_back("RECORD_TYPE           = VARIABLE_LENGTH"); break;
+      case 3: label.emplace_back("RECORD_BYTES          = 1204"); break;
+      case 6: label.emplace_back("LABEL_RECORDS         = " + std::to_string(lines)); break;
+      // The first picture line follows the label, one spare record and the two
+      // histogram records.
+      case 12: label.emplace_back("^IMAGE                = " + std::to_string(lines + 4)); break;
+      default: label.emplace_back("/* LINE " + std::to_string(k) + " */"); break;
+    }
+  }
+  label.back() = "END";
+  return label;
+}
+
+std::array<int32_t, 511> DifferenceCounts(const std::vector<uint8_t>& raster) {
+  std::array<int32_t, 511> counts{};
+  for (int32_t line = 0; line < kLineCount; ++line) {
+    const uint8_t* x = raster.data() + static_cast<size_t>(line) * kLineLength;
+    for (int32_t j = 1; j < kLineLength; ++j) {
+      // The signed difference d gives symbol 256 - d, 1..511.
+      ++counts[256 - (x[j] - x[j - 1]) - 1];  // stored at index symbol - 1
+    }
+  }
+  return counts;
+}
+
+std::vector<std::string> HuffmanCodes(const std::array<int32_t, 511>& counts) {
+  std::vector<TreeNode> nodes;
+  std::vector<Subtree> pending;
+  for (int symbol = 1; symbol <= 512; ++symbol) {
+    nodes.push_back(TreeNode{symbol, -1, -1});
+    pending.push_back(Subtree{symbol <= 511 ? counts[symbol - 1] : 0, symbol - 1});
+  }
+  std::stable_sort(pending.begin(), pending.end(),
+                   [](const Subtree& a, const Subtree& b) { return a.count < b.count; });
+  // Leading zero counts take no part.
+  auto live = std::find_if(pending.begin(), pending.end(), [](const Subtree& s) { return s.count != 0; });
+  pending.erase(pending.begin(), live);
+  if (pending.size() < 2) throw std::invalid_argument("a code needs two symbols with a count");
+
+  while (pending.size() > 1) {
+    const Subtree lower = pending[0];
+    const Subtree upper = pending[1];
+    nodes.push_back(TreeNode{0, lower.node, upper.node});
+    const auto sum = static_cast<int32_t>(static_cast<uint32_t>(lower.count) + static_cast<uint32_t>(upper.count));
+    pending.erase(pending.begin(), pending.begin() + 2);
+    // The merged subtree goes behind every strictly smaller count and ahead of equal ones.
+    const auto at = std::lower_bound(pending.begin(), pending.end(), sum,
+                                     [](const Subtree& s, int32_t c) { return s.count < c; });
+    pending.insert(at, Subtree{sum, static_cast<int>(nodes.size()) - 1});
+  }
+  std::vector<std::string> codes(513);
+  AssignCodes(nodes, pending[0].node, "", codes);
+  return codes;
+}
+
+void AppendRecord(std::vector<uint8_t>& file, const std::vector<uint8_t>& data) {
+  if (data.size() > 65535) throw std::invalid_argument("record too long");
+  file.push_back(static_cast<uint8_t>(data.size() & 0xFF));
+  file.push_back(static_cast<uint8_t>(data.size() >> 8));
+  file.insert(file.end(), data.begin(), data.end());
+  if (data.size() % 2 == 1) file.push_back(0);
+}
+
+std::vector<std::vector<uint8_t>> SplitRecords(const std::vector<uint8_t>& file, size_t limit) {
+  std::vector<std::vector<uint8_t>> records;
+  size_t at = 0;
+  while (records.size() < limit && at + 2 <= file.size()) {
+    const size_t n = file[at] + 256u * file[at + 1];
+    if (at + 2 + n > file.size()) break;
+    records.emplace_back(file.begin() + static_cast<std::ptrdiff_t>(at + 2),
+                         file.begin() + static_cast<std::ptrdiff_t>(at + 2 + n));
+    at += 2 + n + n % 2;
+  }
+  return records;
+}
+
+std::vector<uint8_t> WriteImq(const ImqFixture& fixture) {
+  if (fixture.raster.size() != static_cast<size_t>(kPictureSamples)) {
+    throw std::invalid_argument("the raster must hold 1056 lines of 1204 samples");
+  }
+  std::array<int32_t, 511> counts = fixture.counts ? *fixture.counts : DifferenceCounts(fixture.raster);
+  if (!fixture.counts) {
+    // A flat picture uses one difference only; give a second symbol a count so that a
+    // code can be built.
+    if (std::count_if(counts.begin(), counts.end(), [](int32_t c) { return c != 0; }) < 2) {
+      ++counts[counts[254] == 0 ? 254 : 253];
+    }
+  }
+  const std::vector<std::string> codes = HuffmanCodes(counts);
+  const std::vector<std::string> label = fixture.label.empty() ? StandardLabel() : fixture.label;
+
+  std::vector<uint8_t> file;
+  for (const std::string& line : label) AppendRecord(file, std::vector<uint8_t>(line.begin(), line.end()));
+  AppendRecord(file, std::vector<uint8_t>{'S', 'P', 'A', 'R', 'E'});
+  std::vector<uint8_t> histogram;
+  for (int32_t c : counts) {
+    const auto u = static_cast<uint32_t>(c);
+    for (int b = 0; b < 4; ++b) histogram.push_back(static_cast<uint8_t>(u >> (8 * b)));
+  }
+  AppendRecord(file, std::vector<uint8_t>(histogram.begin(), histogram.begin() + 1204));
+  AppendRecord(file, std::vector<uint8_t>(histogram.begin() + 1204, histogram.end()));
+
+  for (int32_t line = 0; line < kLineCount; ++line) {
+    const uint8_t* x = fixture.raster.data() + static_cast<size_t>(line) * kLineLength;
+    std::vector<uint8_t> record{x[0]};
+    uint32_t acc = 0;
+    int filled = 0;
+    for (int32_t j = 1; j < kLineLength; ++j) {
+      const std::string& code = codes[256 - (x[j] - x[j - 1])];
+      if (code.empty()) throw std::invalid_argument("a difference of the raster has no code");
+      for (char bit : code) {
+        acc = (acc << 1) | (bit == '1' ? 1u : 0u);
+        if (++filled == 8) {
+          record.push_back(static_cast<uint8_t>(acc));
+          acc = 0;
+          filled = 0;
+        }
+      }
+    }
+    if (filled > 0) record.push_back(static_cast<uint8_t>(acc << (8 - filled)));
+    AppendRecord(file, record);
+  }
+  while (file.size() < fixture.min_file_bytes) {
+    const size_t room = std::min<size_t>(60000, fixture.min_file_bytes - file.size());
+    AppendRecord(file, std::vector<uint8_t>(room, 0));
+  }
+  return file;
+}
+
+}  // namespace tessaroy::testing

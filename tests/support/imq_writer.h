@@ -1,0 +1,46 @@
+// Writes small valid .imq files for tests: label records, an encoding histogram in two
+// records, and one Huffman-coded first-difference record per picture line.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tessaroy::testing {
+
+// A label of `lines` records (at least 12) whose line 6 gives the count of label records
+// and line 12 the record of the first picture line, as the decoder expects.
+std::vector<std::string> StandardLabel(int lines = 20);
+
+struct ImqFixture {
+  // kPictureSamples bytes, line 0 first.
+  std::vector<uint8_t> raster;
+  // Label lines, one record each; StandardLabel() when empty.
+  std::vector<std::string> label;
+  // Counts of symbols 1..511 (index 0 is symbol 1); taken from the raster's differences
+  // when not given.
+  std::optional<std::array<int32_t, 511>> counts;
+  // The file is padded with records behind the picture to at least this many bytes.
+  size_t min_file_bytes = 0;
+};
+
+// The file bytes. Lines are coded with the same tree the decoder builds from the counts.
+std::vector<uint8_t> WriteImq(const ImqFixture& fixture);
+
+// The symbol counts of a raster's first differences: symbol 256 - d for the signed
+// difference d, as the real files code them.
+std::array<int32_t, 511> DifferenceCounts(const std::vector<uint8_t>& raster);
+
+// Codes of symbols 1..512 (bit strings of '0' and '1', empty for symbols not in the tree)
+// for the given counts, built independently of the decoder.
+std::vector<std::string> HuffmanCodes(const std::array<int32_t, 511>& counts);
+
+// Appends one record (length field, data, pad byte when the length is odd).
+void AppendRecord(std::vector<uint8_t>& file, const std::vector<uint8_t>& data);
+
+// Splits a file into its records' data, at most `limit` of them.
+std::vector<std::vector<uint8_t>> SplitRecords(const std::vector<uint8_t>& file, size_t limit);
+
+}  // namespace tessaroy::testing
