@@ -1,0 +1,97 @@
+#include "shell/MDIChild.h"
+
+#include <QCloseEvent>
+#include <QPainter>
+
+#include "shell/MainUnit.h"
+
+namespace {
+
+uint32_t ReadLittle(std::span<const uint8_t> bytes, size_t offset, size_t count) {
+  uint32_t value = 0;
+  for (size_t i = 0; i < count; ++i) value |= static_cast<uint32_t>(bytes[offset + i]) << (8 * i);
+  return value;
+}
+
+}  // namespace
+
+bool DecodeBmpFrame(std::span<const uint8_t> bytes, QByteArray& bmp, QImage& picture) {
+  constexpr size_t kHeaderBytes = 54;
+  if (bytes.size() < kHeaderBytes || bytes[0] != 'B' || bytes[1] != 'M') return false;
+  const uint32_t file_size = ReadLittle(bytes, 2, 4);
+  const uint32_t pixel_offset = ReadLittle(bytes, 10, 4);
+  const auto width = static_cast<int32_t>(ReadLittle(bytes, 18, 4));
+  const auto height = static_cast<int32_t>(ReadLittle(bytes, 22, 4));
+  const uint32_t bits = ReadLittle(bytes, 28, 2);
+  const uint32_t compression = ReadLittle(bytes, 30, 4);
+  // Only what the pipeline writes: bottom-up, 24 bits, uncompressed, of a sane size.
+  if (bits != 24 || compression != 0 || width <= 0 || height <= 0 || width > 8192 || height > 8192)
+    return false;
+  const size_t stride = (static_cast<size_t>(width) * 3 + 3) & ~size_t{3};
+  const size_t pixel_end = pixel_offset + stride * static_cast<size_t>(height);
+  if (pixel_offset < kHeaderBytes || file_size < pixel_end || file_size > bytes.size()) return false;
+
+  QImage image(width, height, QImage::Format_RGB32);
+  if (image.isNull()) return false;
+  // The checks above keep every row inside `bytes`.
+  for (int32_t y = 0; y < height; ++y) {
+    const uint8_t* row = bytes.data() + pixel_offset + stride * static_cast<size_t>(height - 1 - y);
+    auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int32_t x = 0; x < width; ++x, row += 3) out[x] = qRgb(row[2], row[1], row[0]);
+  }
+  bmp = QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(file_size));
+  picture = std::move(image);
+  return true;
+}
+
+TImage::TImage(QWidget* parent) : QWidget(parent) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void TImage::SetPicture(const QImage& picture) {
+  picture_ = picture;
+  update();
+}
+
+void TImage::paintEvent(QPaintEvent* /*event*/) {
+  QPainter painter(this);
+  if (picture_.isNull()) {
+    painter.fillRect(rect(), palette().window());
+    return;
+  }
+  // One screen pixel per sample from the top-left corner; nothing is scaled.
+  painter.drawImage(QPoint(0, 0), picture_);
+}
+
+TChild::TChild(TMainForm* owner) : owner_(owner) {
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowTitle("Child");
+  setMinimumSize(kMinOuterWidth, kMinOuterHeight);
+  setMaximumSize(kMaxOuterWidth, kMaxOuterHeight);
+  // The client area clips the picture: no layout ties its size to the picture's, so the
+  // window never grows scroll bars or past its limits.
+  client_ = new QWidget(this);
+  client_->setMinimumSize(0, 0);
+  Image = new TImage(client_);
+  Image->move(0, 0);
+  setWidget(client_);
+}
+
+bool TChild::LoadFrame(std::span<const uint8_t> frame) {
+  QByteArray bmp;
+  QImage picture;
+  if (!DecodeBmpFrame(frame, bmp, picture)) return false;
+  frame_bytes_ = std::move(bmp);
+  Image->setFixedSize(picture.size());
+  Image->SetPicture(picture);
+  // Ask for a client area as big as the picture; the size limits cut it to the largest
+  // outer size.
+  const QSize frame_extra = size() - client_->size();
+  resize(picture.size() + frame_extra);
+  return true;
+}
+
+void TChild::closeEvent(QCloseEvent* event) {
+  owner_->FormClose();
+  QMdiSubWindow::closeEvent(event);
+}
