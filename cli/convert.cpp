@@ -90,13 +90,13 @@ Status RenderFrame(ImageState& state, std::span<const uint8_t> file_bytes,
   while (status.ok() && brightness_left != 0) {
     const int32_t direction = brightness_left > 0 ? 1 : -1;
     brightness_left -= direction;
-    status = state.RerenderDisplay([&state, direction] { state.BrightnessOffset += 20 * direction; },
+    status = state.RerenderDisplay([&state, direction] { state.StepBrightness(direction); },
                                    presses_left() ? ignore : use);
   }
   while (status.ok() && contrast_left != 0) {
     const int32_t direction = contrast_left > 0 ? 1 : -1;
     contrast_left -= direction;
-    status = state.RerenderDisplay([&state, direction] { state.ContrastStep += direction; },
+    status = state.RerenderDisplay([&state, direction] { state.StepContrast(direction); },
                                    presses_left() ? ignore : use);
   }
   return status;
@@ -186,10 +186,10 @@ Status EncodePng(std::span<const uint8_t> grey, std::vector<uint8_t>& png_bytes)
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &target, PngError, PngWarning);
   if (png == nullptr) return Status::Failure("cannot start the PNG encoder (out of memory)");
   png_infop info = png_create_info_struct(png);
-  bool written = false;
-  if (info != nullptr) written = WritePngRows(png, info, rows.data(), &target);
-  png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
-  if (info == nullptr) return Status::Failure("cannot start the PNG encoder (out of memory)");
+  const bool started = info != nullptr;
+  const bool written = started && WritePngRows(png, info, rows.data(), &target);
+  png_destroy_write_struct(&png, started ? &info : nullptr);
+  if (!started) return Status::Failure("cannot start the PNG encoder (out of memory)");
   if (!written) {
     png_bytes.clear();
     return Status::Failure(std::string("PNG encoding failed: ") + target.error);

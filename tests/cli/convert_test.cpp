@@ -1,0 +1,456 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "cli/convert.h"
+#include "cli_test_util.h"
+#include "render/image_state.h"
+
+namespace tessaroy::cli::testing {
+namespace {
+
+// Names the instances of a parameterised test after their `name` field.
+struct CaseName {
+  template <typename Info>
+  std::string operator()(const Info& i) const {
+    return i.param.name;
+  }
+};
+
+const std::vector<uint8_t>& DecodedSample() {
+  static const std::vector<uint8_t> raw = ReadBytes(TestDataPath("F429A13.decoded.raw"));
+  return raw;
+}
+
+// The frame the viewer shows after opening `file` with `switches` as the Options defaults,
+// built straight from the image state.
+std::vector<uint8_t> ViewerFrame(const std::vector<uint8_t>& file, const FilterSwitches& switches) {
+  ImageState state;
+  state.DespeckleBrightThreshold = 10;
+  state.DespeckleDarkThreshold = 10;
+  state.DefaultFilterFlags = switches;
+  std::vector<uint8_t> frame;
+  const Status status = state.LoadDisplay(file, [] {}, [&](std::span<const uint8_t> f) {
+    frame.assign(f.begin(), f.begin() + kBmpFileBytes);
+  });
+  EXPECT_TRUE(status.ok()) << status.reason();
+  return frame;
+}
+
+struct SwitchCase {
+  const char* name;
+  std::vector<std::string> options;
+  FilterSwitches switches;
+};
+
+const std::vector<SwitchCase>& SwitchCases() {
+  static const std::vector<SwitchCase> cases = {
+      {"none", {}, {}},
+      {"all", {"--stretch", "--despeckle", "--flip", "--rotate", "--invert", "--half", "--quarter",
+               "--missing-lines"}, {1, 1, 1, 1, 1, 1, 1, 1}},
+      {"flip_rotate", {"--rotate", "--flip"}, {0, 0, 1, 1, 0, 0, 0, 0}},
+      {"stretch_despeckle_fill", {"--despeckle", "--missing-lines", "--stretch"}, {1, 1, 0, 0, 0, 0, 0, 1}},
+      {"half_invert", {"--half", "--invert"}, {0, 0, 0, 0, 1, 1, 0, 0}},
+      {"quarter", {"--quarter"}, {0, 0, 0, 0, 0, 0, 1, 0}},
+  };
+  return cases;
+}
+
+class SwitchesOnSample : public ::testing::TestWithParam<SwitchCase> {};
+
+// The BMP is the viewer's frame byte for byte; PNG and PGM are its picture, top row first.
+TEST_P(SwitchesOnSample, OutputsMatchTheViewerFrame) {
+  const SwitchCase& c = GetParam();
+  ScratchFolder folder;
+  const std::vector<uint8_t> file = ReadBytes(SamplePath("F429A13.IMQ"));
+  const std::vector<uint8_t> frame = ViewerFrame(file, c.switches);
+  ASSERT_EQ(frame.size(), static_cast<size_t>(kBmpFileBytes));
+
+  for (const std::string format : {"bmp", "png", "pgm"}) {
+    const std::string output = folder / ("out." + format);
+    std::vector<std::string> args = {"-f", format, "-o", output, SamplePath("F429A13.IMQ")};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const RunResult run = RunConvert(args);
+    ASSERT_EQ(run.code, kExitOk) << run.err;
+    EXPECT_EQ(run.err, "");
+    const std::vector<uint8_t> written = ReadBytes(output);
+    if (format == "bmp") {
+      EXPECT_TRUE(written == frame) << "BMP differs from the viewer's frame";
+    } else {
+      const std::vector<uint8_t> picture = format == "png" ? PngPicture(written) : PgmPicture(written);
+      EXPECT_TRUE(picture == BmpPicture(frame)) << format << " differs from the frame's picture";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SwitchesOnSample, ::testing::ValuesIn(SwitchCases()),
+                         CaseName());
+
+TEST(ConvertSample, SwitchesOffGiveTheDecodedPictureTopRowFirst) {
+  ScratchFolder folder;
+  for (const std::string format : {"pgm", "png", "bmp"}) {
+    const std::string output = folder / ("plain." + format);
+    const RunResult run = RunConvert({"-f", format, "-o", output, SamplePath("F429A13.IMQ")});
+    ASSERT_EQ(run.code, kExitOk) << run.err;
+    const std::vector<uint8_t> written = ReadBytes(output);
+    const std::vector<uint8_t> picture = format == "pgm"   ? PgmPicture(written)
+                                         : format == "png" ? PngPicture(written)
+                                                           : BmpPicture(written);
+    EXPECT_TRUE(picture == DecodedSample()) << format;
+  }
+}
+
+TEST(ConvertSample, BmpHasTheViewerHeader) {
+  ScratchFolder folder;
+  const RunResult run = RunConvert({"-o", folder / "x.bmp", SamplePath("F429A13.IMQ")});
+  ASSERT_EQ(run.code, kExitOk) << run.err;
+  const std::vector<uint8_t> bmp = ReadBytes(folder / "x.bmp");
+  ASSERT_EQ(bmp.size(), 3'814'326u);
+  const std::array<uint8_t, 54> header = {
+      0x42, 0x4D, 0xB6, 0x33, 0x3A, 0x00, 0x00, 0x00, 0x00, 0x00, 0x36, 0x00, 0x00, 0x00,
+      0x28, 0x00, 0x00, 0x00, 0xB4, 0x04, 0x00, 0x00, 0x20, 0x04, 0x00, 0x00, 0x01, 0x00,
+      0x18, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80, 0x33, 0x3A, 0x00};
+  EXPECT_TRUE(std::equal(header.begin(), header.end(), bmp.begin()));
+}
+
+// Presses are applied one display at a time, as the toolbar applies them.
+struct PressCase {
+  const char* name;
+  int32_t brightness;
+  int32_t contrast;
+  bool stretch;
+  int32_t contrast_after;  // ContrastStep left in the state; -1000 means -StretchGain
+};
+
+class Presses : public ::testing::TestWithParam<PressCase> {};
+
+uint8_t HalveToEven(int v) {
+  const int half = v / 2;
+  return static_cast<uint8_t>((v % 2 == 1 && half % 2 == 1) ? half + 1 : half);
+}
+
+TEST_P(Presses, GiveTheToolbarPicture) {
+  const PressCase& c = GetParam();
+  ImageState state;
+  PrepareState(state);
+  const std::vector<uint8_t> file = ReadBytes(SamplePath("F429A13.IMQ"));
+  RenderSettings settings;
+  settings.switches[Stretch] = c.stretch ? 1 : 0;
+  settings.brightness_presses = c.brightness;
+  settings.contrast_presses = c.contrast;
+  std::vector<uint8_t> picture;
+  int frames = 0;
+  const Status status = RenderFrame(state, file, settings, [&](std::span<const uint8_t> frame) {
+    ++frames;
+    picture = FrameToGrey(frame);
+  });
+  ASSERT_TRUE(status.ok()) << status.reason();
+  EXPECT_EQ(frames, 1) << "only the last display is handed over";
+  EXPECT_EQ(state.BrightnessOffset, 20 * c.brightness);
+  EXPECT_EQ(state.ContrastStep, c.contrast_after == -1000 ? -state.StretchGain : c.contrast_after);
+
+  const int gain = c.stretch ? state.StretchGain : 1;
+  const int offset = c.stretch ? 20 * state.StretchOffsetStep : 0;
+  const int m = gain + state.ContrastStep;
+  ASSERT_EQ(picture.size(), DecodedSample().size());
+  size_t wrong = 0;
+  for (size_t k = 0; k < picture.size(); ++k) {
+    const int v = DecodedSample()[k];
+    const int r = (m > 0 ? v * m : HalveToEven(v)) - offset + 20 * c.brightness;
+    wrong += picture[k] != std::clamp(r, 0, 255);
+  }
+  EXPECT_EQ(wrong, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Presses,
+    ::testing::Values(
+        // Three "Contrast Down" with Stretch off: the halved picture, ContrastStep raised to -1.
+        PressCase{"contrast_down_3", 0, -3, false, -1},
+        PressCase{"contrast_up_1", 0, 1, false, 1},
+        PressCase{"brightness_up_2", 2, 0, false, 0},
+        PressCase{"brightness_down_1_contrast_up_1", -1, 1, false, 1},
+        PressCase{"stretch_contrast_down_6", 0, -6, true, -1000},
+        PressCase{"stretch_brightness_up_1", 1, 0, true, 0}),
+    CaseName());
+
+TEST(ConvertSample, ContrastDownThreeTimesIsTheHalvedPicture) {
+  ScratchFolder folder;
+  const RunResult run = RunConvert({"-f", "pgm", "-o", folder / "h.pgm", "--contrast", "-3", SamplePath("F429A13.IMQ")});
+  ASSERT_EQ(run.code, kExitOk) << run.err;
+  const std::vector<uint8_t> picture = PgmPicture(ReadBytes(folder / "h.pgm"));
+  ASSERT_EQ(picture.size(), DecodedSample().size());
+  size_t wrong = 0;
+  for (size_t k = 0; k < picture.size(); ++k) wrong += picture[k] != HalveToEven(DecodedSample()[k]);
+  EXPECT_EQ(wrong, 0u);
+}
+
+// ---- --check ---------------------------------------------------------------------------
+
+TEST(Check, RealSampleEqualsItsLabel) {
+  const RunResult run = RunConvert({"--check", SamplePath("F429A13.IMQ")});
+  EXPECT_EQ(run.code, kExitOk) << run.err;
+  EXPECT_EQ(run.out, SamplePath("F429A13.IMQ") + ": sample sum 138608864 equals CHECKSUM\n");
+  EXPECT_EQ(run.err, "");
+}
+
+struct CheckCase {
+  const char* name;
+  std::vector<std::string> extra_label;  // "$SUM" stands for the picture's sum
+  int code;
+  std::string says;
+};
+
+class CheckLabel : public ::testing::TestWithParam<CheckCase> {};
+
+TEST_P(CheckLabel, ComparesTheSampleSum) {
+  const CheckCase& c = GetParam();
+  ScratchFolder folder;
+  const std::vector<uint8_t> raster = GradientRaster(1);
+  const std::string sum = std::to_string(Sum(raster));
+  std::vector<std::string> extra;
+  for (std::string line : c.extra_label) {
+    if (const size_t at = line.find("$SUM"); at != std::string::npos) line.replace(at, 4, sum);
+    if (const size_t at = line.find("$OFF"); at != std::string::npos) {
+      line.replace(at, 4, std::to_string(Sum(raster) + 1));
+    }
+    extra.push_back(line);
+  }
+  WriteBytes(folder / "f.imq", FixtureFile(raster, extra));
+  const RunResult run = RunConvert({"--check", folder / "f.imq"});
+  EXPECT_EQ(run.code, c.code) << run.out << run.err;
+  std::string says = c.says;
+  if (const size_t at = says.find("$SUM"); at != std::string::npos) says.replace(at, 4, sum);
+  if (const size_t at = says.find("$OFF"); at != std::string::npos) {
+    says.replace(at, 4, std::to_string(Sum(raster) + 1));
+  }
+  EXPECT_EQ(run.out, folder / "f.imq" + ": " + says + "\n");
+  EXPECT_EQ(run.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CheckLabel,
+    ::testing::Values(
+        CheckCase{"equal", {"CHECKSUM = $SUM"}, kExitOk, "sample sum $SUM equals CHECKSUM"},
+        CheckCase{"equal_indented", {"OBJECT = IMAGE", " CHECKSUM                        = $SUM   "},
+                  kExitOk, "sample sum $SUM equals CHECKSUM"},
+        CheckCase{"differs", {"CHECKSUM = $OFF"}, kExitFailed,
+                  "sample sum $SUM differs from CHECKSUM $OFF"},
+        CheckCase{"first_one_counts", {"CHECKSUM = $OFF", "CHECKSUM = $SUM"}, kExitFailed,
+                  "sample sum $SUM differs from CHECKSUM $OFF"},
+        CheckCase{"missing", {"IMAGE_ID = 'X'"}, kExitOk, "the label has no CHECKSUM (sample sum $SUM)"},
+        CheckCase{"longer_keyword_only", {"CHECKSUM_TYPE = BYTE_SUM"}, kExitOk,
+                  "the label has no CHECKSUM (sample sum $SUM)"},
+        CheckCase{"not_a_number", {"CHECKSUM = 12AB"}, kExitFailed,
+                  "the label's CHECKSUM '12AB' is not a number (sample sum $SUM)"}),
+    CaseName());
+
+// ---- --label ---------------------------------------------------------------------------
+
+std::string Padded(const std::string& line) { return line + std::string(78 - line.size(), ' '); }
+
+TEST(Label, ListsEachLabelLineAsTheInfoDialog) {
+  ScratchFolder folder;
+  const std::vector<std::string> extra = {"IMAGE_ID = 'ONE'", std::string(90, 'L')};
+  WriteBytes(folder / "a.imq", FixtureFile(GradientRaster(3), extra));
+  const RunResult run = RunConvert({"--label", folder / "a.imq"});
+  ASSERT_EQ(run.code, kExitOk) << run.err;
+  EXPECT_EQ(run.err, "");
+
+  std::vector<std::string> expected;
+  std::vector<std::string> label = tessaroy::testing::StandardLabel(20);
+  label[12] = extra[0];
+  label[13] = extra[1];
+  // Each line is blank-filled to 78 characters; longer records keep their first 78.
+  for (const std::string& line : label) expected.push_back(Padded(line.substr(0, 78)));
+  EXPECT_EQ(Lines(run.out), expected);
+  EXPECT_EQ(ReadBytes(folder / "a.imq"), FixtureFile(GradientRaster(3), extra)) << "input changed";
+  EXPECT_EQ(folder.Entries(), std::vector<std::string>{"a.imq"}) << "--label wrote a file";
+}
+
+TEST(Label, SeveralFilesAreHeadedByTheirNames) {
+  ScratchFolder folder;
+  WriteBytes(folder / "a.imq", FixtureFile(GradientRaster(3), {"IMAGE_ID = 'A'"}));
+  WriteBytes(folder / "b.imq", FixtureFile(GradientRaster(4), {"IMAGE_ID = 'B'"}));
+  const RunResult run = RunConvert({"--label", "-j", "2", folder / "a.imq", folder / "b.imq"});
+  ASSERT_EQ(run.code, kExitOk) << run.err;
+  const std::vector<std::string> lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 2u * (1 + 20 + 1));
+  EXPECT_EQ(lines[0], folder / "a.imq" + ":");
+  EXPECT_EQ(lines[13], Padded("IMAGE_ID = 'A'"));
+  EXPECT_EQ(lines[21], "");
+  EXPECT_EQ(lines[22], folder / "b.imq" + ":");
+  EXPECT_EQ(lines[35], Padded("IMAGE_ID = 'B'"));
+}
+
+// ---- Batches and failures ---------------------------------------------------------------
+
+TEST(Batch, BadFilesAreReportedAndTheOthersConverted) {
+  ScratchFolder folder;
+  WriteBytes(folder / "good1.imq", FixtureFile(GradientRaster(5)));
+  WriteBytes(folder / "good2.imq", FixtureFile(GradientRaster(6)));
+  fs::create_directory(folder / "folder.imq");
+  WriteBytes(folder / "empty.imq", {});
+  WriteBytes(folder / "zeros.imq", std::vector<uint8_t>(5000, 0));
+  const std::vector<std::string> bad = {folder / "missing.imq", folder / "folder.imq",
+                                        folder / "empty.imq", folder / "zeros.imq"};
+  const RunResult run = RunConvert({"-j", "3", "-f", "pgm", bad[0], folder / "good1.imq", bad[1],
+                             bad[2], folder / "good2.imq", bad[3]});
+  EXPECT_EQ(run.code, kExitFailed);
+  EXPECT_EQ(run.out, "");
+
+  const std::vector<std::string> errors = Lines(run.err);
+  ASSERT_EQ(errors.size(), bad.size()) << run.err;
+  const std::vector<std::string> reasons = {"cannot open: No such file or directory",
+                                            "is a directory", "the file is empty", ""};
+  for (size_t i = 0; i < bad.size(); ++i) {
+    // In the order given, each naming its file and a reason.
+    EXPECT_TRUE(errors[i].starts_with("tessaroy-convert: " + bad[i] + ": ")) << errors[i];
+    EXPECT_NE(errors[i].find(reasons[i]), std::string::npos) << errors[i];
+    EXPECT_GT(errors[i].size(), ("tessaroy-convert: " + bad[i] + ": ").size());
+  }
+  EXPECT_EQ(PgmPicture(ReadBytes(folder / "good1.pgm")), GradientRaster(5));
+  EXPECT_EQ(PgmPicture(ReadBytes(folder / "good2.pgm")), GradientRaster(6));
+  EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"empty.imq", "folder.imq", "good1.imq",
+                                                        "good1.pgm", "good2.imq", "good2.pgm",
+                                                        "zeros.imq"}));
+}
+
+TEST(Batch, UnreadableFileIsReported) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not hold for root";
+  ScratchFolder folder;
+  WriteBytes(folder / "locked.imq", FixtureFile(GradientRaster(1)));
+  ::chmod((folder / "locked.imq").c_str(), 0);
+  const RunResult run = RunConvert({folder / "locked.imq"});
+  EXPECT_EQ(run.code, kExitFailed);
+  EXPECT_EQ(run.err, "tessaroy-convert: " + folder / "locked.imq" + ": cannot open: Permission denied\n");
+}
+
+TEST(Batch, FailedConversionLeavesTheExistingOutputAlone) {
+  ScratchFolder folder;
+  const std::vector<uint8_t> precious = {'k', 'e', 'e', 'p', '\n'};
+  WriteBytes(folder / "out.bmp", precious);
+  WriteBytes(folder / "bad.imq", std::vector<uint8_t>(3000, 0x55));
+  const RunResult run = RunConvert({"-o", folder / "out.bmp", folder / "bad.imq"});
+  EXPECT_EQ(run.code, kExitFailed);
+  EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;
+  EXPECT_EQ(ReadBytes(folder / "out.bmp"), precious);
+  EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"bad.imq", "out.bmp"}));
+}
+
+TEST(Batch, UnwritableOutputLeavesNoTemporaryFile) {
+  ScratchFolder folder;
+  WriteBytes(folder / "a.imq", FixtureFile(GradientRaster(1)));
+  // The output name is taken by a folder: the rename fails, nothing is left behind.
+  fs::create_directory(folder / "a.bmp");
+  const RunResult run = RunConvert({folder / "a.imq"});
+  EXPECT_EQ(run.code, kExitFailed);
+  EXPECT_TRUE(run.err.starts_with("tessaroy-convert: " + folder / "a.imq" + ": cannot write " +
+                                  folder / "a.bmp"))
+      << run.err;
+  EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"a.bmp", "a.imq"}));
+  EXPECT_TRUE(fs::is_empty(folder.path() / "a.bmp"));
+}
+
+TEST(Batch, SuccessfulConversionReplacesTheOutput) {
+  ScratchFolder folder;
+  WriteBytes(folder / "a.imq", FixtureFile(GradientRaster(7)));
+  WriteBytes(folder / "a.pgm", {'o', 'l', 'd'});
+  const RunResult run = RunConvert({"-f", "pgm", folder / "a.imq"});
+  ASSERT_EQ(run.code, kExitOk) << run.err;
+  EXPECT_EQ(PgmPicture(ReadBytes(folder / "a.pgm")), GradientRaster(7));
+  EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"a.imq", "a.pgm"}));
+}
+
+TEST(Batch, OutputFolderCollectsEveryFile) {
+  ScratchFolder folder;
+  fs::create_directories(folder.path() / "in" / "x");
+  fs::create_directories(folder.path() / "out");
+  WriteBytes(folder / "in/a.imq", FixtureFile(GradientRaster(1)));
+  WriteBytes(folder / "in/b.IMQ", FixtureFile(GradientRaster(2)));
+  // Same name in another folder: its output would overwrite a.png, so it is refused.
+  WriteBytes(folder / "in/x/a.imq", FixtureFile(GradientRaster(3)));
+  const RunResult run = RunConvert({"-f", "png", "-o", folder / "out", folder / "in/a.imq",
+                             folder / "in/b.IMQ", folder / "in/x/a.imq"});
+  EXPECT_EQ(run.code, kExitFailed);
+  EXPECT_EQ(run.err, "tessaroy-convert: " + folder / "in/x/a.imq" + ": its output " +
+                         (folder.path() / "out" / "a.png").string() + " is already the output of " +
+                         folder / "in/a.imq" + "\n");
+  EXPECT_EQ(PngPicture(ReadBytes(folder / "out/a.png")), GradientRaster(1));
+  EXPECT_EQ(PngPicture(ReadBytes(folder / "out/b.png")), GradientRaster(2));
+}
+
+TEST(Batch, OutputNeverReplacesAnInput) {
+  ScratchFolder folder;
+  // A picture file named like the output it would give.
+  const std::vector<uint8_t> file = FixtureFile(GradientRaster(1));
+  WriteBytes(folder / "pic.pgm", file);
+  const RunResult run = RunConvert({"-f", "pgm", folder / "pic.pgm"});
+  EXPECT_EQ(run.code, kExitFailed);
+  EXPECT_NE(run.err.find("would replace an input file"), std::string::npos) << run.err;
+  EXPECT_EQ(ReadBytes(folder / "pic.pgm"), file);
+}
+
+TEST(Batch, OutputForSeveralFilesMustBeAFolder) {
+  ScratchFolder folder;
+  WriteBytes(folder / "a.imq", FixtureFile(GradientRaster(1)));
+  const RunResult run = RunConvert({"-o", folder / "one.bmp", folder / "a.imq", folder / "a.imq"});
+  EXPECT_EQ(run.code, kExitUsage);
+  EXPECT_NE(run.err.find("--output must be an existing directory"), std::string::npos) << run.err;
+  EXPECT_EQ(folder.Entries(), std::vector<std::string>{"a.imq"});
+}
+
+TEST(Batch, OneFileIntoAnExistingFolder) {
+  ScratchFolder folder;
+  fs::create_directory(folder.path() / "out");
+  WriteBytes(folder / "a.imq", FixtureFile(GradientRaster(1)));
+  const RunResult run = RunConvert({"-f", "pgm", "-o", folder / "out", folder / "a.imq"});
+  ASSERT_EQ(run.code, kExitOk) << run.err;
+  EXPECT_EQ(PgmPicture(ReadBytes(folder / "out/a.pgm")), GradientRaster(1));
+}
+
+TEST(Batch, WorkersGiveTheSameFilesAsOne) {
+  ScratchFolder folder;
+  fs::create_directory(folder.path() / "one");
+  fs::create_directory(folder.path() / "four");
+  std::vector<std::string> inputs;
+  for (int i = 0; i < 6; ++i) {
+    const std::string name = folder / ("p" + std::to_string(i) + ".imq");
+    WriteBytes(name, FixtureFile(GradientRaster(i)));
+    inputs.push_back(name);
+  }
+  std::vector<std::string> common = {"--despeckle", "--stretch", "--contrast", "1", "--half"};
+  std::vector<std::string> one = common;
+  one.insert(one.end(), {"-j", "1", "-o", folder / "one"});
+  one.insert(one.end(), inputs.begin(), inputs.end());
+  std::vector<std::string> four = common;
+  four.insert(four.end(), {"-j", "4", "-o", folder / "four"});
+  four.insert(four.end(), inputs.begin(), inputs.end());
+  ASSERT_EQ(RunConvert(one).code, kExitOk);
+  ASSERT_EQ(RunConvert(four).code, kExitOk);
+  for (int i = 0; i < 6; ++i) {
+    const std::string name = "p" + std::to_string(i) + ".bmp";
+    EXPECT_EQ(ReadBytes(folder / ("one/" + name)), ReadBytes(folder / ("four/" + name))) << name;
+  }
+}
+
+TEST(Batch, LongFilesAreReadOnlyUpToTheRasterSize) {
+  ScratchFolder folder;
+  std::vector<uint8_t> file = ReadBytes(SamplePath("F429A13.IMQ"));
+  std::vector<uint8_t> longer = file;
+  longer.resize(kRasterBytes, 0);
+  longer.resize(kRasterBytes + 100000, 0xEE);  // never read
+  WriteBytes(folder / "long.imq", longer);
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(ReadInputFile(folder / "long.imq", bytes).ok());
+  EXPECT_EQ(bytes.size(), static_cast<size_t>(kRasterBytes));
+  const RunResult run = RunConvert({"-f", "pgm", folder / "long.imq"});
+  ASSERT_EQ(run.code, kExitOk) << run.err;
+  EXPECT_TRUE(PgmPicture(ReadBytes(folder / "long.pgm")) == DecodedSample());
+}
+
+}  // namespace
+}  // namespace tessaroy::cli::testing
