@@ -1,0 +1,248 @@
+// The three display operations on the real sample picture: their effect on the image
+// state, the frames they hand over, and the buffers they leave behind.
+#include <algorithm>
+#include <new>
+#include <stdexcept>
+
+#include <gtest/gtest.h>
+
+#include "tests/render/render_test_util.h"
+
+namespace tessaroy {
+namespace {
+
+using Frame = std::vector<uint8_t>;
+
+class DisplayTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    file_ = new std::vector<uint8_t>(testing::ReadFile(testing::SourcePath("samples/F429A13.IMQ")));
+    raw_ = new std::vector<uint8_t>(
+        testing::ReadFile(testing::SourcePath("tests/data/F429A13.decoded.raw")));
+  }
+  static void TearDownTestSuite() {
+    delete file_;
+    delete raw_;
+  }
+
+  void SetUp() override {
+    ASSERT_EQ(raw_->size(), static_cast<size_t>(kPictureSamples));
+    state_.DespeckleBrightThreshold = state_.DespeckleDarkThreshold = 10;
+  }
+
+  // A sink that keeps the BMP file image and counts its calls.
+  ImageState::FrameSink Keep(Frame& into) {
+    return [this, &into](std::span<const uint8_t> frame) {
+      ++shown_;
+      EXPECT_EQ(frame.size(), static_cast<size_t>(kFrameBufferBytes));
+      into.assign(frame.begin(), frame.begin() + kBmpFileBytes);
+      // What lies behind the BMP file image is zero.
+      EXPECT_TRUE(std::all_of(frame.begin() + kBmpFileBytes, frame.end(), [](uint8_t b) { return b == 0; }));
+    };
+  }
+
+  Frame Load() {
+    Frame frame;
+    const Status s = state_.LoadDisplay(*file_, nullptr, Keep(frame));
+    EXPECT_TRUE(s.ok()) << s.reason();
+    return frame;
+  }
+
+  Frame Rerender(const ImageState::Step& change) {
+    Frame frame;
+    const Status s = state_.RerenderDisplay(change, Keep(frame));
+    EXPECT_TRUE(s.ok()) << s.reason();
+    return frame;
+  }
+
+  bool BuffersReleased() const { return !state_.WorkBuffer.held() && !state_.FrameBuffer.held(); }
+
+  // The picture of a frame, top row first, one byte per pixel; checks the three bytes agree.
+  static std::vector<uint8_t> ShownPicture(const Frame& frame) {
+    std::vector<uint8_t> shown(static_cast<size_t>(kPictureSamples));
+    for (int32_t row = 0; row < kLineCount; ++row) {
+      const size_t stored = static_cast<size_t>(kLineCount - 1 - row);  // bottom-up rows
+      for (int32_t c = 0; c < kLineLength; ++c) {
+        const size_t at = kBmpHeaderBytes + 3 * (stored * kLineLength + c);
+        EXPECT_TRUE(frame[at] == frame[at + 1] && frame[at] == frame[at + 2]);
+        shown[static_cast<size_t>(row) * kLineLength + c] = frame[at];
+      }
+    }
+    return shown;
+  }
+
+  static void ExpectFullSizeHeader(const Frame& frame) {
+    ASSERT_EQ(frame.size(), static_cast<size_t>(kBmpFileBytes));
+    const uint8_t expected[] = {0x42, 0x4D, 0xB6, 0x33, 0x3A, 0x00};
+    EXPECT_TRUE(std::equal(std::begin(expected), std::end(expected), frame.begin()));
+    EXPECT_EQ(frame[18], 0xB4);
+    EXPECT_EQ(frame[19], 0x04);
+    EXPECT_EQ(frame[22], 0x20);
+    EXPECT_EQ(frame[23], 0x04);
+  }
+
+  static std::vector<uint8_t>* file_;
+  static std::vector<uint8_t>* raw_;
+  ImageState state_;
+  int shown_ = 0;
+};
+
+std::vector<uint8_t>* DisplayTest::file_ = nullptr;
+std::vector<uint8_t>* DisplayTest::raw_ = nullptr;
+
+TEST_F(DisplayTest, LoadWithEverySwitchOffShowsTheDecodedPictureTopLineFirst) {
+  const Frame frame = Load();
+  ExpectFullSizeHeader(frame);
+  EXPECT_EQ(ShownPicture(frame), *raw_);
+  EXPECT_EQ(shown_, 1);
+  EXPECT_TRUE(BuffersReleased());
+}
+
+TEST_F(DisplayTest, LoadCopiesDefaultsAndResetsAdjustments) {
+  state_.DefaultFilterFlags = {1, 0, 1, 0, 0, 1, 0, 1};
+  state_.FilterFlags = {0, 1, 0, 1, 1, 0, 1, 0};
+  state_.BrightnessOffset = 60;
+  state_.ContrastStep = -2;
+  bool hook_ran = false;
+  const Status s = state_.LoadDisplay(
+      *file_,
+      [&] {
+        hook_ran = true;
+        // The hook runs after the decode and before the switches are set.
+        EXPECT_EQ(state_.ImageWidth, kLineLength);
+        EXPECT_EQ(state_.FilterFlags, (FilterSwitches{0, 1, 0, 1, 1, 0, 1, 0}));
+      },
+      nullptr);
+  ASSERT_TRUE(s.ok()) << s.reason();
+  EXPECT_TRUE(hook_ran);
+  EXPECT_EQ(state_.FilterFlags, state_.DefaultFilterFlags);
+  EXPECT_EQ(state_.BrightnessOffset, 0);
+  EXPECT_EQ(state_.ContrastStep, 0);
+  EXPECT_TRUE(BuffersReleased());
+}
+
+class ToggleTwice : public DisplayTest, public ::testing::WithParamInterface<FilterIndex> {};
+
+TEST_P(ToggleTwice, GivesBackTheSameFrame) {
+  const Frame before = Load();
+  const FilterIndex which = GetParam();
+  const Frame toggled = Rerender([&] { state_.ToggleFilter(which); });
+  EXPECT_EQ(state_.FilterFlags[which], 1);
+  EXPECT_NE(toggled, before);  // every switch changes this picture
+  const Frame back = Rerender([&] { state_.ToggleFilter(which); });
+  EXPECT_EQ(state_.FilterFlags[which], 0);
+  EXPECT_EQ(back, before);
+  EXPECT_TRUE(BuffersReleased());
+}
+
+INSTANTIATE_TEST_SUITE_P(Switches, ToggleTwice,
+                         ::testing::Values(Stretch, Despeckle, Flip, Rotate, Invert, Half, Quarter,
+                                           MissingLines));
+
+TEST_F(DisplayTest, EverySwitchCombinationGivesAFullSizeFrame) {
+  Load();
+  for (int mask = 0; mask < (1 << kFilterCount); ++mask) {
+    const Frame frame = Rerender([&] {
+      for (int i = 0; i < kFilterCount; ++i) state_.FilterFlags[i] = (mask >> i) & 1;
+    });
+    SCOPED_TRACE(mask);
+    ExpectFullSizeHeader(frame);
+  }
+}
+
+TEST_F(DisplayTest, OriginalImageEqualsFullPipelineWithEverythingOff) {
+  const Frame plain = Load();
+  state_.DefaultFilterFlags = {1, 1, 0, 1, 1, 0, 1, 1};
+  Rerender([&] {
+    state_.FilterFlags = {1, 1, 1, 1, 1, 1, 1, 1};
+    state_.StepBrightness(2);
+    state_.StepContrast(-1);
+  });
+  Frame original;
+  const Status s = state_.OriginalImageDisplay(Keep(original));
+  ASSERT_TRUE(s.ok()) << s.reason();
+  EXPECT_EQ(original, plain);
+  EXPECT_EQ(state_.FilterFlags, FilterSwitches{});
+  EXPECT_EQ(state_.BrightnessOffset, 0);
+  EXPECT_EQ(state_.ContrastStep, 0);
+  EXPECT_EQ(state_.DefaultFilterFlags, (FilterSwitches{1, 1, 0, 1, 1, 0, 1, 1}));
+  EXPECT_TRUE(BuffersReleased());
+}
+
+TEST_F(DisplayTest, ContrastDownThreeTimesThenUp) {
+  const Frame plain = Load();
+  for (int press = 0; press < 3; ++press) Rerender([&] { state_.StepContrast(-1); });
+  EXPECT_EQ(state_.ContrastStep, -1);  // raised on every render, the raise stays
+  const Frame halved = Rerender([] {});
+  std::vector<uint8_t> expected = *raw_;
+  for (auto& v : expected) v = static_cast<uint8_t>(v % 4 == 3 ? v / 2 + 1 : v / 2);
+  EXPECT_EQ(ShownPicture(halved), expected);
+  const Frame up = Rerender([&] { state_.StepContrast(1); });
+  EXPECT_EQ(state_.ContrastStep, 0);
+  EXPECT_EQ(up, plain);
+}
+
+TEST_F(DisplayTest, ReloadAfterChangesStartsFromDefaults) {
+  const Frame plain = Load();
+  Rerender([&] {
+    state_.ToggleFilter(Invert);
+    state_.StepBrightness(-3);
+  });
+  EXPECT_EQ(Load(), plain);
+}
+
+// ---- Failures: a clear reason, nothing shown, both buffers released ------------------
+
+TEST_F(DisplayTest, RerenderBeforeAnyLoadFails) {
+  Frame frame;
+  const Status s = state_.RerenderDisplay([] {}, Keep(frame));
+  EXPECT_FALSE(s.ok());
+  EXPECT_NE(s.reason().find("no picture"), std::string::npos) << s.reason();
+  EXPECT_EQ(shown_, 0);
+  EXPECT_TRUE(BuffersReleased());
+  EXPECT_FALSE(state_.OriginalImageDisplay(Keep(frame)).ok());
+  EXPECT_TRUE(BuffersReleased());
+}
+
+TEST_F(DisplayTest, FailedDecodeKeepsThePreviousPictureAndState) {
+  const Frame plain = Load();
+  state_.DefaultFilterFlags[Invert] = 1;
+  const std::vector<uint8_t> not_an_image(1000, 0);
+  Frame frame;
+  const Status s = state_.LoadDisplay(not_an_image, nullptr, Keep(frame));
+  EXPECT_FALSE(s.ok());
+  EXPECT_FALSE(s.reason().empty());
+  EXPECT_EQ(shown_, 1);
+  EXPECT_TRUE(BuffersReleased());
+  EXPECT_EQ(state_.FilterFlags[Invert], 0);  // the steps after the decode did not run
+  EXPECT_EQ(Rerender([] {}), plain);
+}
+
+TEST_F(DisplayTest, ExceptionsInsideAnOperationBecomeAStatus) {
+  Load();
+  const Status memory = state_.RerenderDisplay([] { throw std::bad_alloc(); }, nullptr);
+  EXPECT_FALSE(memory.ok());
+  EXPECT_NE(memory.reason().find("memory"), std::string::npos) << memory.reason();
+  EXPECT_TRUE(BuffersReleased());
+
+  const Status sink = state_.OriginalImageDisplay(
+      [](std::span<const uint8_t>) { throw std::runtime_error("the window is gone"); });
+  EXPECT_FALSE(sink.ok());
+  EXPECT_NE(sink.reason().find("the window is gone"), std::string::npos) << sink.reason();
+  EXPECT_TRUE(BuffersReleased());
+
+  const Status hook = state_.LoadDisplay(*file_, [] { throw std::runtime_error("label"); }, nullptr);
+  EXPECT_FALSE(hook.ok());
+  EXPECT_TRUE(BuffersReleased());
+}
+
+TEST_F(DisplayTest, OversizedGeometryIsRefusedNotRendered) {
+  Load();
+  const Status s = state_.RerenderDisplay([&] { state_.ImageHeight = 5000; }, nullptr);
+  EXPECT_FALSE(s.ok());
+  EXPECT_NE(s.reason().find("does not fit"), std::string::npos) << s.reason();
+  EXPECT_TRUE(BuffersReleased());
+}
+
+}  // namespace
+}  // namespace tessaroy

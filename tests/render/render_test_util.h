@@ -1,0 +1,80 @@
+// Small rasters for the stage tests: build a picture, load it into an ImageState by hand
+// (as a decode would leave it), run a stage, compare.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "render/image_state.h"
+
+namespace tessaroy::testing {
+
+struct Picture {
+  Picture(int32_t width, int32_t height, uint8_t fill = 0)
+      : w(width), h(height), px(static_cast<size_t>(width) * static_cast<size_t>(height), fill) {}
+  uint8_t& at(int32_t line, int32_t column) { return px[static_cast<size_t>(line) * w + column]; }
+  uint8_t at(int32_t line, int32_t column) const { return px[static_cast<size_t>(line) * w + column]; }
+  int32_t w;
+  int32_t h;
+  std::vector<uint8_t> px;
+};
+
+inline Picture RandomPicture(int32_t w, int32_t h, uint32_t seed) {
+  Picture p(w, h);
+  std::mt19937 rng(seed);
+  for (auto& v : p.px) v = static_cast<uint8_t>(rng());
+  return p;
+}
+
+// Puts `picture` in WorkBuffer (obtained zero-filled) and sets the geometry and the
+// despeckle window the way a decode of that size would.
+inline void Load(ImageState& state, const Picture& picture) {
+  state.ImageWidth = picture.w;
+  state.ImageHeight = picture.h;
+  state.DespeckleFirstSample = 2 * picture.w + 1;
+  state.DespeckleLastSample = (picture.h - 1) * picture.w - 3;
+  ASSERT_TRUE(state.WorkBuffer.Obtain());
+  std::memcpy(state.WorkBuffer.data(), picture.px.data(), picture.px.size());
+}
+
+// The picture part of WorkBuffer.
+inline Picture Current(const ImageState& state) {
+  Picture p(state.ImageWidth, state.ImageHeight);
+  std::memcpy(p.px.data(), state.WorkBuffer.data(), p.px.size());
+  return p;
+}
+
+// True when every WorkBuffer byte behind the picture is still `value`.
+inline bool TailIs(const ImageState& state, uint8_t value) {
+  const size_t start = static_cast<size_t>(state.ImageWidth) * static_cast<size_t>(state.ImageHeight);
+  for (size_t i = start; i < state.WorkBuffer.size(); ++i) {
+    if (state.WorkBuffer.data()[i] != value) return false;
+  }
+  return true;
+}
+
+// Names the instances of a table of cases after the case's `name` field.
+struct CaseName {
+  template <typename Param>
+  std::string operator()(const ::testing::TestParamInfo<Param>& param_info) const {
+    return param_info.param.name;
+  }
+};
+
+inline std::vector<uint8_t> ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline std::string SourcePath(const std::string& relative) {
+  return std::string(TESSAROY_SOURCE_DIR) + "/" + relative;
+}
+
+}  // namespace tessaroy::testing
