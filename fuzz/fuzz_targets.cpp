@@ -1,0 +1,192 @@
+#include "fuzz/fuzz_targets.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "decode/imq_decoder.h"
+#include "render/image_state.h"
+
+namespace tessaroy::fuzz {
+
+namespace {
+
+[[noreturn]] void Broken(const char* what) {
+  std::fprintf(stderr, "fuzz invariant broken: %s\n", what);
+  std::fflush(stderr);
+  std::abort();
+}
+
+void Require(bool condition, const char* what) {
+  if (!condition) Broken(what);
+}
+
+// Whatever a decode ends with, the label keeps its shape: two zero bytes close every line.
+void CheckLabelShape(const ImqDecoder& d) {
+  for (int32_t line = 1; line <= kLabelLines; ++line) {
+    const char* text = d.LabelLine(line);
+    Require(text[kLabelTextChars] == '\0' && text[kLabelTextChars + 1] == '\0',
+            "a label line lost its closing zero bytes");
+  }
+}
+
+// Everything a decode produces that the render pipeline or the viewer reads.
+void CheckSameOutputs(const ImqDecoder& a, const ImqDecoder& b) {
+  Require(a.DecodedImage == b.DecodedImage, "table and walk decoders give different pictures");
+  Require(a.LabelText == b.LabelText, "label differs between the decoders");
+  Require(a.LabelLineCount == b.LabelLineCount && a.ImageStartRecord == b.ImageStartRecord,
+          "label numbers differ between the decoders");
+  Require(a.ImageWidth == b.ImageWidth && a.ImageHeight == b.ImageHeight && a.BmpSizeBytes == b.BmpSizeBytes,
+          "picture size differs between the decoders");
+  Require(a.ValueHistogram == b.ValueHistogram, "value histogram differs between the decoders");
+  Require(a.StretchGain == b.StretchGain && a.StretchOffsetStep == b.StretchOffsetStep &&
+              a.LowestCountedValue == b.LowestCountedValue && a.LowerQuartile == b.LowerQuartile &&
+              a.UpperQuartile == b.UpperQuartile,
+          "stretch numbers differ between the decoders");
+  Require(a.DespeckleFirstSample == b.DespeckleFirstSample && a.DespeckleLastSample == b.DespeckleLastSample,
+          "despeckle window differs between the decoders");
+}
+
+void DecodeBoth(ImqDecoder& table, ImqDecoder& walk, std::span<const uint8_t> file) {
+  const std::vector<uint8_t> before = table.DecodedImage;
+  Require(table.PlaceFileBytes(file).ok() && walk.PlaceFileBytes(file).ok(), "file bytes not placed");
+  const Status t = table.DecodeImqFile();
+  const Status w = walk.DecodeImqFile();
+  Require(t.ok() == w.ok() && t.reason() == w.reason(), "table and walk decoders disagree on the status");
+  CheckSameOutputs(table, walk);
+  CheckLabelShape(table);
+  if (t.ok()) {
+    Require(table.ImageWidth == kLineLength && table.ImageHeight == kLineCount, "unexpected picture size");
+    Require(std::equal(table.DecodedImage.begin(), table.DecodedImage.end(), table.WorkBuffer.data()),
+            "WorkBuffer does not hold the decoded picture");
+    Require(std::all_of(table.DecodedImage.begin() + kPictureSamples, table.DecodedImage.end(),
+                        [](uint8_t v) { return v == 0; }),
+            "samples behind the picture are not zero");
+    Require(table.StretchGain >= 2 && table.StretchGain <= 4, "stretch gain out of range");
+    Require(table.StretchOffsetStep >= 0 && table.StretchOffsetStep <= 40, "stretch offset out of range");
+  } else {
+    Require(!t.reason().empty(), "a failure without a reason");
+    Require(table.DecodedImage == before, "a failed decode changed the previous picture");
+  }
+}
+
+struct RenderControl {
+  uint8_t defaults = 0;  // one bit per switch, in FilterIndex order
+  std::array<uint8_t, kControlBytes - 2> steps{};
+  uint8_t counts = 0;  // how many steps, and whether "Original Image" comes in between
+};
+
+RenderControl ControlOf(std::span<const uint8_t> input) {
+  std::array<uint8_t, kControlBytes> c{};
+  const size_t n = std::min(input.size(), kControlBytes);
+  std::memcpy(c.data() + (kControlBytes - n), input.data() + (input.size() - n), n);
+  RenderControl r;
+  r.defaults = c[0];
+  std::copy(c.begin() + 1, c.end() - 1, r.steps.begin());
+  r.counts = c[kControlBytes - 1];
+  return r;
+}
+
+// One toolbar change: the low nibble chooses it, the high nibble scales the large steps.
+void ApplyStep(ImageState& s, uint8_t step) {
+  const int32_t scale = step >> 4;
+  switch (step & 0x0F) {
+    case 0: case 1: case 2: case 3: case 4: case 5: case 6: case 7:
+      s.ToggleFilter(static_cast<FilterIndex>(step & 0x07));
+      break;
+    case 8: s.StepBrightness(1); break;
+    case 9: s.StepBrightness(-1); break;
+    case 10: s.StepContrast(1); break;
+    case 11: s.StepContrast(-1); break;
+    case 12: s.StepBrightness((scale - 8) * 3); break;
+    case 13: s.StepContrast((scale - 8) * 2); break;
+    case 14: s.StepBrightness(scale % 2 == 0 ? INT32_MAX : INT32_MIN); break;
+    default: s.StepContrast(scale % 2 == 0 ? INT32_MAX : INT32_MIN); break;
+  }
+}
+
+// A frame handed to `show` is a whole BMP file image of the picture.
+struct FrameCheck {
+  int shown = 0;
+  void operator()(std::span<const uint8_t> frame) {
+    ++shown;
+    Require(frame.size() == static_cast<size_t>(kFrameBufferBytes), "frame of the wrong size");
+    Require(frame[0] == 'B' && frame[1] == 'M', "frame without the BMP signature");
+  }
+};
+
+void LoadAndRender(ImageState& s, std::span<const uint8_t> file, const RenderControl& control) {
+  const bool had_picture = s.ImageWidth != 0;
+  const std::vector<uint8_t> before = s.DecodedImage;
+  for (int i = 0; i < kFilterCount; ++i) s.DefaultFilterFlags[i] = (control.defaults >> i) & 1;
+
+  FrameCheck frames;
+  int label_listed = 0;
+  const Status loaded = s.LoadDisplay(file, [&] { ++label_listed; }, std::ref(frames));
+  Require(!s.WorkBuffer.held() && !s.FrameBuffer.held(), "a display operation kept its buffers");
+  if (loaded.ok()) {
+    Require(frames.shown == 1 && label_listed == 1, "a successful load did not show one frame");
+    Require(s.FilterFlags == s.DefaultFilterFlags && s.BrightnessOffset == 0 && s.ContrastStep == 0,
+            "a load did not start from the defaults");
+  } else {
+    Require(frames.shown == 0 && !loaded.reason().empty(), "a failed load showed a frame or gave no reason");
+    Require(s.DecodedImage == before, "a failed load changed the previous picture");
+    // The previous picture, if any, can still be displayed.
+    if (!had_picture) return;
+  }
+
+  // At most three changes: every switch combination is already reachable through the
+  // defaults, and each render costs a full pass over the picture.
+  const int count = control.counts & 0x03;
+  const int original_after = (control.counts >> 2) & 0x03;
+  for (int i = 0; i < count && i < static_cast<int>(control.steps.size()); ++i) {
+    const uint8_t step = control.steps[static_cast<size_t>(i)];
+    const int before_shown = frames.shown;
+    const Status re = s.RerenderDisplay([&] { ApplyStep(s, step); }, std::ref(frames));
+    Require(re.ok() && frames.shown == before_shown + 1, "a toolbar change on a decoded picture failed");
+    if (i + 1 == original_after) {
+      const FilterSwitches defaults = s.DefaultFilterFlags;
+      Require(s.OriginalImageDisplay(std::ref(frames)).ok(), "Original Image failed on a decoded picture");
+      Require(s.DefaultFilterFlags == defaults, "Original Image changed the defaults");
+      Require(std::all_of(s.FilterFlags.begin(), s.FilterFlags.end(), [](int32_t f) { return f == 0; }),
+              "Original Image left a switch on");
+    }
+  }
+  Require(!s.WorkBuffer.held() && !s.FrameBuffer.held(), "a display operation kept its buffers");
+}
+
+}  // namespace
+
+std::pair<std::span<const uint8_t>, std::vector<uint8_t>> SplitFiles(std::span<const uint8_t> input) {
+  const auto* sep = reinterpret_cast<const uint8_t*>(kNextFile.data());
+  const auto at = std::search(input.begin(), input.end(), sep, sep + kNextFile.size());
+  if (at == input.end()) return {input, std::vector<uint8_t>(input.rbegin(), input.rend())};
+  const size_t first = static_cast<size_t>(at - input.begin());
+  return {input.first(first), std::vector<uint8_t>(at + static_cast<ptrdiff_t>(kNextFile.size()), input.end())};
+}
+
+void FuzzDecode(std::span<const uint8_t> input) {
+  const auto [first, second] = SplitFiles(input);
+  auto table = std::make_unique<ImqDecoder>();
+  auto walk = std::make_unique<ImqDecoder>();
+  table->line_decoder = LineDecoder::kTable;
+  walk->line_decoder = LineDecoder::kWalk;
+  DecodeBoth(*table, *walk, first);
+  DecodeBoth(*table, *walk, second);
+}
+
+void FuzzRender(std::span<const uint8_t> input) {
+  const auto [first, second] = SplitFiles(input);
+  const RenderControl control = ControlOf(input);
+  auto state = std::make_unique<ImageState>();
+  // The viewer releases the decoder's file buffer between operations; start the same way.
+  state->WorkBuffer.Release();
+  LoadAndRender(*state, first, control);
+  RenderControl next = control;
+  next.defaults = static_cast<uint8_t>(~control.defaults);
+  LoadAndRender(*state, second, next);
+}
+
+}  // namespace tessaroy::fuzz
