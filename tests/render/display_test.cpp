@@ -142,12 +142,25 @@ INSTANTIATE_TEST_SUITE_P(Switches, ToggleTwice,
 TEST_F(DisplayTest, EverySwitchCombinationGivesAFullSizeFrame) {
   Load();
   for (int mask = 0; mask < (1 << kFilterCount); ++mask) {
-    const Frame frame = Rerender([&] {
-      for (int i = 0; i < kFilterCount; ++i) state_.FilterFlags[i] = (mask >> i) & 1;
-    });
     SCOPED_TRACE(mask);
-    ExpectFullSizeHeader(frame);
+    Frame header;
+    const Status s = state_.RerenderDisplay(
+        [&] {
+          for (int i = 0; i < kFilterCount; ++i) state_.FilterFlags[i] = (mask >> i) & 1;
+        },
+        [&](std::span<const uint8_t> frame) {
+          ASSERT_EQ(frame.size(), static_cast<size_t>(kFrameBufferBytes));
+          header.assign(frame.begin(), frame.begin() + kBmpHeaderBytes);
+        });
+    ASSERT_TRUE(s.ok()) << s.reason();
+    ASSERT_EQ(header.size(), static_cast<size_t>(kBmpHeaderBytes));
+    EXPECT_EQ(header[0], 0x42);
+    EXPECT_EQ(header[1], 0x4D);
+    EXPECT_EQ(header[18] | header[19] << 8, kLineLength);
+    EXPECT_EQ(header[22] | header[23] << 8, kLineCount);
+    EXPECT_EQ(header[2] | header[3] << 8 | header[4] << 16, kBmpFileBytes);
   }
+  EXPECT_TRUE(BuffersReleased());
 }
 
 TEST_F(DisplayTest, OriginalImageEqualsFullPipelineWithEverythingOff) {
