@@ -107,20 +107,21 @@ void ImqDecoder::BuildDecodeTable() {
   for (uint32_t prefix = 0; prefix < kEntries; ++prefix) {
     TableEntry entry;
     int32_t node = HuffmanRoot;
-    uint32_t sum = 0;
-    for (int bit = 0; bit < kTableBits && entry.symbols < 4; ++bit) {
+    uint64_t sum = 0;
+    for (int bit = 0; bit < kTableBits && entry.symbols < kTableSymbols; ++bit) {
       const Node& n = HuffmanNodeTable[node];
       node = ((prefix >> (kTableBits - 1 - bit)) & 1u) != 0 ? n.right : n.left;
       const int32_t value = HuffmanNodeTable[node].value;
       if (value != -1) {
         sum = (sum + StepOf(value)) & 0xFFu;
         entry.steps |= sum << (8 * entry.symbols);
+        entry.last = static_cast<uint8_t>(sum);
         ++entry.symbols;
         entry.bits = static_cast<uint8_t>(bit + 1);
         node = HuffmanRoot;
       }
     }
-    if (entry.symbols == 0) entry.node = static_cast<uint16_t>(node);
+    if (entry.symbols == 0) entry.steps = static_cast<uint64_t>(node);
     decode_table_[prefix] = entry;
   }
 }
@@ -181,42 +182,43 @@ int32_t ImqDecoder::WalkOneSymbol(int32_t node, const uint8_t* bits, int64_t& po
 // bytes of slack behind any record, so an 8-byte load at any byte of the record stays in
 // the buffer. Bits behind the record's end may be loaded but an entry is only used when
 // all the bits it consumed lie inside the record, so they never change the result.
-// line_scratch_ has room for a full 4-sample store at position 1203.
+// The fast path stores four lanes only while they all lie inside the line.
 void ImqDecoder::DecodeLineByTable() {
   const int64_t n = RecordLength;
   const uint8_t* bits = CompressedLine.data() + 1;
   const int64_t end = n > 1 ? (n - 1) * 8 : 0;
   int64_t position = 0;
   uint8_t* out = line_scratch_.data();
-  uint32_t p = CompressedLine[0];
+  uint64_t p = CompressedLine[0];
   out[0] = static_cast<uint8_t>(p);
   int32_t k = 1;
 
   while (k < kLineLength && position < end) {
     const uint64_t word = LoadBigEndian64(bits + (position >> 3));
     const uint32_t prefix = static_cast<uint32_t>((word << (position & 7)) >> (64 - kTableBits));
-    const TableEntry& e = decode_table_[prefix];
-    if (e.symbols != 0 && e.bits <= end - position) {
+    const TableEntry e = decode_table_[prefix];
+    // The common case: whole codes inside the record, and room for every lane.
+    if (e.symbols != 0 && e.bits <= end - position && k + kTableSymbols <= kLineLength) {
       // Add p to each cumulative step, lane by lane, without carries between bytes.
-      const uint32_t broadcast = p * 0x01010101u;
-      const uint32_t samples = ((broadcast & 0x7F7F7F7Fu) + (e.steps & 0x7F7F7F7Fu)) ^
-                               ((broadcast ^ e.steps) & 0x80808080u);
+      const uint64_t broadcast = p * 0x0101010101010101u;
+      const uint64_t samples = ((broadcast & 0x7F7F7F7F7F7F7F7Fu) + (e.steps & 0x7F7F7F7F7F7F7F7Fu)) ^
+                               ((broadcast ^ e.steps) & 0x8080808080808080u);
       if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(out + k, &samples, 4);
+        std::memcpy(out + k, &samples, 8);
       } else {
-        for (int i = 0; i < 4; ++i) out[k + i] = static_cast<uint8_t>(samples >> (8 * i));
+        for (int i = 0; i < 8; ++i) out[k + i] = static_cast<uint8_t>(samples >> (8 * i));
       }
-      const int32_t take = std::min<int32_t>(e.symbols, kLineLength - k);
-      k += take;
-      p = (samples >> (8 * (take - 1))) & 0xFFu;
+      k += e.symbols;
+      p = (p + e.last) & 0xFFu;
       position += e.bits;
       continue;
     }
-    // A code longer than the table, or the last bits of the record: walk.
+    // A code longer than the table, the last bits of the record, or the last samples of
+    // the line: one symbol by the walk.
     int32_t v;
     if (e.symbols == 0 && end - position >= kTableBits) {
       position += kTableBits;
-      v = WalkOneSymbol(e.node, bits, position, end);
+      v = WalkOneSymbol(static_cast<int32_t>(e.steps), bits, position, end);
     } else {
       v = WalkOneSymbol(HuffmanRoot, bits, position, end);
     }

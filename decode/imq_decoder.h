@@ -132,18 +132,21 @@ class ImqDecoder {
   void BuildDecodeTable();
 
   // The fast path: for every kTableBits-bit prefix, the symbols it decodes completely
-  // (up to four, as cumulative sample steps), the bits they take, and the node the walk
+  // (up to kTableSymbols, as cumulative sample steps), the bits they take, and the node the walk
   // reaches when the prefix ends inside a longer code.
   static constexpr int kTableBits = 12;
+  static constexpr int kTableSymbols = 8;
   struct TableEntry {
-    uint32_t steps = 0;    // byte i: sum of the first i+1 steps, modulo 256
-    uint8_t symbols = 0;   // complete symbols in the prefix, 0..4
-    uint8_t bits = 0;      // bits they take
-    uint16_t node = 0;     // with symbols == 0: the slot reached after kTableBits bits
+    // With symbols > 0, byte i: the sum of the first i+1 steps, modulo 256. With
+    // symbols == 0, the slot the walk reaches after kTableBits bits.
+    uint64_t steps = 0;
+    uint8_t symbols = 0;  // complete symbols in the prefix, 0..kTableSymbols
+    uint8_t bits = 0;     // bits they take
+    uint8_t last = 0;     // the sum of all their steps, modulo 256
   };
   std::vector<TableEntry> decode_table_;
   int64_t record_data_ = 0;  // offset in WorkBuffer of the data of the record read last
-  std::array<uint8_t, kLineLength + 8> line_scratch_{};
+  std::array<uint8_t, kLineLength> line_scratch_{};  // the table decoder's output
   int32_t decoded_count_ = 0;  // samples the current line decoded, its first included
 };
 

@@ -1,0 +1,54 @@
+// Decoding the real Viking picture from memory: the table decoder and the literal
+// bit-by-bit walk, each checked against the known picture before it is timed.
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "decode/imq_decoder.h"
+
+namespace {
+
+std::vector<uint8_t> ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void DecodeViking(benchmark::State& state, tessaroy::LineDecoder how) {
+  const std::string root = TESSAROY_SOURCE_DIR;
+  const auto file = ReadAll(root + "/samples/F429A13.IMQ");
+  const auto expected = ReadAll(root + "/tests/data/F429A13.decoded.raw");
+  auto decoder = std::make_unique<tessaroy::ImqDecoder>();
+  decoder->line_decoder = how;
+
+  // Check first: a decode that gives the wrong picture is not worth timing.
+  if (!decoder->PlaceFileBytes(file).ok() || !decoder->DecodeImqFile().ok() ||
+      std::memcmp(decoder->DecodedImage.data(), expected.data(), expected.size()) != 0) {
+    state.SkipWithError("decoded picture differs from the known one");
+    return;
+  }
+  for (auto _ : state) {
+    // Only the decode is timed: a decode replaces the file bytes with the picture, so
+    // they are put back first.
+    state.PauseTiming();
+    if (!decoder->PlaceFileBytes(file).ok()) state.SkipWithError("no memory");
+    state.ResumeTiming();
+    if (!decoder->DecodeImqFile().ok()) state.SkipWithError("decode failed");
+    benchmark::DoNotOptimize(decoder->DecodedImage.data());
+  }
+  state.SetItemsProcessed(state.iterations() * tessaroy::kPictureSamples);
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(DecodeViking, Table, tessaroy::LineDecoder::kTable)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DecodeViking, ReferenceWalk, tessaroy::LineDecoder::kWalk)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
