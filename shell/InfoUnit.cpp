@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QListWidget>
 #include <QPushButton>
@@ -19,6 +20,13 @@ TInfoBox::TInfoBox(QWidget* parent) : QDialog(parent) {
   ListBox1 = new QListWidget(this);
   ListBox1->setGeometry(8, 8, 689, 393);
   QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  // Some platforms name no fixed font; ask for any monospaced family then.
+  const QFontMetrics metrics(fixed);
+  if (metrics.horizontalAdvance(QLatin1Char('i')) != metrics.horizontalAdvance(QLatin1Char('M'))) {
+    fixed = QFont(QStringLiteral("Monospace"));
+    fixed.setStyleHint(QFont::TypeWriter);
+    fixed.setFixedPitch(true);
+  }
   fixed.setPixelSize(14);
   fixed.setBold(false);
   ListBox1->setFont(fixed);
