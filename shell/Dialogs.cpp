@@ -1,5 +1,6 @@
 #include "shell/Dialogs.h"
 
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
@@ -22,6 +23,10 @@ QFileDialog* CreateOpenDialog(QWidget* parent, const QString& filter, const QStr
   // come as .IMQ as often as .imq); a platform dialog may not.
   dialog->setOption(QFileDialog::DontUseNativeDialog, true);
   dialog->setNameFilter(filter);
+  // Qt collapses runs of blanks in a filter's text; show the description as written. The
+  // pattern itself is still taken from the filter list, which is unchanged.
+  if (auto* types = dialog->findChild<QComboBox*>("fileTypeCombo"); types != nullptr && types->count() == 1)
+    types->setItemText(0, filter);
   dialog->setSizeGripEnabled(true);
   if (!proposed.isEmpty()) {
     const QFileInfo info(proposed);

@@ -22,10 +22,7 @@
 #include "shell/InfoUnit.h"
 #include "shell/MDIChild.h"
 
-#if __has_include("shell/Icons.h")
 #include "shell/Icons.h"
-#define TESSAROY_HAVE_TOOL_ICONS 1
-#endif
 
 const QString TMainForm::kOpenFilter = QStringLiteral("Viking 1 and  Viking 2  Images  (*.imq)");
 
@@ -34,26 +31,7 @@ namespace {
 constexpr int32_t kScanPauses[] = {2000, 3000, 4000, 5000};
 
 // The icon of tool bar image index `index` (0..32).
-QIcon ButtonIcon(int index) {
-#ifdef TESSAROY_HAVE_TOOL_ICONS
-  return ToolIcon(index);
-#else
-  // Theme icons until the bundled set is in place.
-  switch (index) {
-    case 0: return QIcon::fromTheme("document-open");
-    case 1: return QIcon::fromTheme("document-save-as");
-    case 2: return QIcon::fromTheme("help-about");
-    case 3: return QIcon::fromTheme("media-seek-backward");
-    case 5: return QIcon::fromTheme("media-playback-stop");
-    case 6: return QIcon::fromTheme("go-next");
-    case 7: return QIcon::fromTheme("media-seek-forward");
-    case 13: return QIcon::fromTheme("document-print");
-    case 15: return QIcon::fromTheme("go-previous");
-    case 25: return QIcon::fromTheme("dialog-information");
-    default: return QIcon::fromTheme("image-x-generic");
-  }
-#endif
-}
+QIcon ButtonIcon(int index) { return ToolIcon(index); }
 
 // A gap in the tool bar: blank space as wide as three narrow separators.
 void AddGap(QToolBar* bar) {
@@ -67,6 +45,7 @@ void AddGap(QToolBar* bar) {
 TMainForm::TMainForm(QWidget* parent)
     : QMainWindow(parent), dialogs_(std::make_unique<QtDialogProvider>()) {
   setWindowTitle(kAppTitle);
+  setWindowIcon(AppIcon());
   // The restored geometry; the window opens maximized.
   setGeometry(218, 212, 575, 450);
 
@@ -97,9 +76,10 @@ void TMainForm::SetDialogProvider(std::unique_ptr<DialogProvider> provider) {
 // ---- Building the window --------------------------------------------------------------
 
 void TMainForm::createActions() {
-  const auto make = [this](const QString& text, const QString& hint, int icon, auto handler,
-                           bool checkable = false) {
+  const auto make = [this](const char* name, const QString& text, const QString& hint, int icon,
+                           auto handler, bool checkable = false) {
     auto* action = new QAction(text, this);
+    action->setObjectName(name);
     if (icon >= 0) action->setIcon(ButtonIcon(icon));
     action->setToolTip(hint.isEmpty() ? QString(text).remove('&').trimmed() : hint);
     action->setCheckable(checkable);
@@ -108,53 +88,53 @@ void TMainForm::createActions() {
   };
 
   // Shared by a menu item and a tool button.
-  Open1 = FileOpenBtn = make("&Open...", "Open", 0, &TMainForm::Open1Click);
-  SaveAs1 = FileSaveBtn = make("Save &As...", "Save as BMP", 1, &TMainForm::SaveAs1Click);
-  Print1 = ToolButton17 = make("&Print...", "Print", 13, &TMainForm::Print1Click);
+  Open1 = FileOpenBtn = make("Open1", "&Open...", "Open", 0, &TMainForm::Open1Click);
+  SaveAs1 = FileSaveBtn = make("SaveAs1", "Save &As...", "Save as BMP", 1, &TMainForm::SaveAs1Click);
+  Print1 = ToolButton17 = make("Print1", "&Print...", "Print", 13, &TMainForm::Print1Click);
   ScanBackward1 = FileTylAutBtn =
-      make("Scan Backward", "Scan Backword", 3, &TMainForm::FileTylAutBtnClick, true);
-  Previous1 = FileTylBtn = make("Pr&evious", "Previous", 15, &TMainForm::FileTylBtnClick);
-  ScanStop1 = FileStopBtn = make("Scan Stop", "Scan Stop", 5, &TMainForm::FileStopBtnClick);
-  Next1 = FileForBtn = make("&Next ", "Next", 6, &TMainForm::FileForBtnClick);
+      make("ScanBackward1", "Scan Backward", "Scan Backword", 3, &TMainForm::FileTylAutBtnClick, true);
+  Previous1 = FileTylBtn = make("Previous1", "Pr&evious", "Previous", 15, &TMainForm::FileTylBtnClick);
+  ScanStop1 = FileStopBtn = make("ScanStop1", "Scan Stop", "Scan Stop", 5, &TMainForm::FileStopBtnClick);
+  Next1 = FileForBtn = make("Next1", "&Next ", "Next", 6, &TMainForm::FileForBtnClick);
   ScanForward1 = FileForAutoBtn =
-      make("Scan Forward", "Scan Forword", 7, &TMainForm::FileForAutoBtnClick, true);
+      make("ScanForward1", "Scan Forward", "Scan Forword", 7, &TMainForm::FileForAutoBtnClick, true);
 
   // Menu only.
-  PrintSetup1 = make("P&rint Setup...", "", -1, &TMainForm::PrintSetup1Click);
-  Exit1 = make("E&xit", "", -1, &TMainForm::Exit1Click);
-  About1 = make("&About...", "", -1, &TMainForm::About1Click);
-  Atostretch1 = make("&Stretch", "", -1, &TMainForm::Atostretch1Click, true);
-  Addmissinglines1 = make("&Add missing lines", "", -1, &TMainForm::Addmissinglines1Click, true);
-  Despeckleon1 = make("&Despeckle ", "", -1, &TMainForm::Despeckleon1Click, true);
-  FlipVertically1 = make("&Flip Vertically", "", -1, &TMainForm::FlipVertically1Click, true);
-  Invert1 = make("&Invert", "", -1, &TMainForm::Invert1Click, true);
-  Minimize1 = make("&Minimize 1/2", "", -1, &TMainForm::Minimize1Click, true);
-  Minimize141 = make("Minimize 1/4", "", -1, &TMainForm::Minimize141Click, true);
-  Rotate1 = make("&Rotate", "", -1, &TMainForm::Rotate1Click, true);
-  Toolbar1 = make("Toolbar", "", -1, &TMainForm::Toolbar1Click, true);
+  PrintSetup1 = make("PrintSetup1", "P&rint Setup...", "", -1, &TMainForm::PrintSetup1Click);
+  Exit1 = make("Exit1", "E&xit", "", -1, &TMainForm::Exit1Click);
+  About1 = make("About1", "&About...", "", -1, &TMainForm::About1Click);
+  Atostretch1 = make("Atostretch1", "&Stretch", "", -1, &TMainForm::Atostretch1Click, true);
+  Addmissinglines1 = make("Addmissinglines1", "&Add missing lines", "", -1, &TMainForm::Addmissinglines1Click, true);
+  Despeckleon1 = make("Despeckleon1", "&Despeckle ", "", -1, &TMainForm::Despeckleon1Click, true);
+  FlipVertically1 = make("FlipVertically1", "&Flip Vertically", "", -1, &TMainForm::FlipVertically1Click, true);
+  Invert1 = make("Invert1", "&Invert", "", -1, &TMainForm::Invert1Click, true);
+  Minimize1 = make("Minimize1", "&Minimize 1/2", "", -1, &TMainForm::Minimize1Click, true);
+  Minimize141 = make("Minimize141", "Minimize 1/4", "", -1, &TMainForm::Minimize141Click, true);
+  Rotate1 = make("Rotate1", "&Rotate", "", -1, &TMainForm::Rotate1Click, true);
+  Toolbar1 = make("Toolbar1", "Toolbar", "", -1, &TMainForm::Toolbar1Click, true);
   Toolbar1->setChecked(true);
-  N2seconds1 = make("2 seconds", "", -1, &TMainForm::N2seconds1Click, true);
-  N3seconds1 = make("3 seconds", "", -1, &TMainForm::N3seconds1Click, true);
-  N4seconds1 = make("4 seconds", "", -1, &TMainForm::N4seconds1Click, true);
-  N5seconds1 = make("5 seconds", "", -1, &TMainForm::N5seconds1Click, true);
+  N2seconds1 = make("N2seconds1", "2 seconds", "", -1, &TMainForm::N2seconds1Click, true);
+  N3seconds1 = make("N3seconds1", "3 seconds", "", -1, &TMainForm::N3seconds1Click, true);
+  N4seconds1 = make("N4seconds1", "4 seconds", "", -1, &TMainForm::N4seconds1Click, true);
+  N5seconds1 = make("N5seconds1", "5 seconds", "", -1, &TMainForm::N5seconds1Click, true);
 
   // Tool buttons only; the switch buttons show pressed while their switch is on.
-  ToolButton9 = make("Original Image", "Original Image", 11, &TMainForm::ToolButton9Click);
-  ToolButton10 = make("Flip Vertically", "Flip Vertically", 28, &TMainForm::ToolButton10Click, true);
-  ToolButton33 = make("Rotate", "Rotate", 29, &TMainForm::ToolButton33Click, true);
-  ToolButton18 = make("Missing lines", "Missing lines", 32, &TMainForm::ToolButton18Click, true);
-  ToolButton12 = make("Despeckle", "Despeckle", 10, &TMainForm::ToolButton12Click, true);
-  ToolButton13 = make("Stretch", "Stretch", 24, &TMainForm::ToolButton13Click, true);
-  ToolButton27 = make("Contrast Down", "Contrast Down", 21, &TMainForm::ToolButton27Click);
-  ToolButton28 = make("Contrast Up", "Contrast Up", 22, &TMainForm::ToolButton28Click);
-  ToolButton20 = make("Brightness Down", "Brightness Down", 17, &TMainForm::ToolButton20Click);
-  ToolButton21 = make("Brightness Up", "Brightness Up", 18, &TMainForm::ToolButton21Click);
-  ToolButton19 = make("Invert Display", "Invert Display", 16, &TMainForm::ToolButton19Click, true);
-  ToolButton30 = make("Minimize", "Minimize", 26, &TMainForm::ToolButton30Click, true);
-  ToolButton32 = make("Minimize - 25 % original size", "Minimize - 25 % original size", 30,
+  ToolButton9 = make("ToolButton9", "Original Image", "Original Image", 11, &TMainForm::ToolButton9Click);
+  ToolButton10 = make("ToolButton10", "Flip Vertically", "Flip Vertically", 28, &TMainForm::ToolButton10Click, true);
+  ToolButton33 = make("ToolButton33", "Rotate", "Rotate", 29, &TMainForm::ToolButton33Click, true);
+  ToolButton18 = make("ToolButton18", "Missing lines", "Missing lines", 32, &TMainForm::ToolButton18Click, true);
+  ToolButton12 = make("ToolButton12", "Despeckle", "Despeckle", 10, &TMainForm::ToolButton12Click, true);
+  ToolButton13 = make("ToolButton13", "Stretch", "Stretch", 24, &TMainForm::ToolButton13Click, true);
+  ToolButton27 = make("ToolButton27", "Contrast Down", "Contrast Down", 21, &TMainForm::ToolButton27Click);
+  ToolButton28 = make("ToolButton28", "Contrast Up", "Contrast Up", 22, &TMainForm::ToolButton28Click);
+  ToolButton20 = make("ToolButton20", "Brightness Down", "Brightness Down", 17, &TMainForm::ToolButton20Click);
+  ToolButton21 = make("ToolButton21", "Brightness Up", "Brightness Up", 18, &TMainForm::ToolButton21Click);
+  ToolButton19 = make("ToolButton19", "Invert Display", "Invert Display", 16, &TMainForm::ToolButton19Click, true);
+  ToolButton30 = make("ToolButton30", "Minimize", "Minimize", 26, &TMainForm::ToolButton30Click, true);
+  ToolButton32 = make("ToolButton32", "Minimize - 25 % original size", "Minimize - 25 % original size", 30,
                       &TMainForm::ToolButton32Click, true);
-  ToolButton29 = make("Image Info", "Image Info", 25, &TMainForm::ToolButton29Click);
-  HelpAboutBtn = make("About", "About", 2, &TMainForm::HelpAboutBtnClick);
+  ToolButton29 = make("ToolButton29", "Image Info", "Image Info", 25, &TMainForm::ToolButton29Click);
+  HelpAboutBtn = make("HelpAboutBtn", "About", "About", 2, &TMainForm::HelpAboutBtnClick);
 }
 
 void TMainForm::createMenus() {

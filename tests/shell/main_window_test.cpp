@@ -1,0 +1,590 @@
+// The real main window, driven through its actions: command states, the open dialog seam,
+// the position box, Next and Previous, the timed scan and the failures a user can meet.
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QListView>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolBar>
+#include <QWidgetAction>
+#include <QtTest>
+
+#include <memory>
+#include <vector>
+
+#include "shell/About.h"
+#include "shell/Dialogs.h"
+#include "shell/Icons.h"
+#include "shell/InfoUnit.h"
+#include "shell/MDIChild.h"
+#include "shell/MainUnit.h"
+#include "support/imq_writer.h"
+
+namespace {
+
+struct OpenCall {
+  QString filter;
+  QString proposed;
+};
+
+class FakeDialogs final : public DialogProvider {
+ public:
+  QString open_answer;  // empty: the user cancels
+  std::vector<OpenCall> open_calls;
+  QStringList errors;
+
+  QString OpenFileName(QWidget*, const QString& filter, const QString& proposed) override {
+    open_calls.push_back({filter, proposed});
+    return open_answer;
+  }
+  QString SaveFileName(QWidget*, const QString&, const QString&, const QString&, bool) override { return {}; }
+  bool RunPrintDialog(QWidget*, QPrinter&) override { return false; }
+  bool RunPageSetup(QWidget*, QPrinter&) override { return false; }
+  void ShowModal(QDialog&) override {}
+  void ErrorMessage(QWidget*, const QString&, const QString& text) override { errors.append(text); }
+};
+
+// A decodable picture: a diagonal ramp, so each line has two difference values.
+std::vector<uint8_t> RampImq(size_t min_bytes, int label_lines = 20) {
+  tessaroy::testing::ImqFixture fixture;
+  fixture.raster.resize(tessaroy::kPictureSamples);
+  for (int32_t k = 0; k < tessaroy::kPictureSamples; ++k)
+    fixture.raster[static_cast<size_t>(k)] =
+        static_cast<uint8_t>((k % tessaroy::kLineLength + k / tessaroy::kLineLength) & 0xFF);
+  fixture.label = tessaroy::testing::StandardLabel(label_lines);
+  fixture.min_file_bytes = min_bytes;
+  return tessaroy::testing::WriteImq(fixture);
+}
+
+void WriteFile(const QString& path, const std::vector<uint8_t>& bytes) {
+  QFile file(path);
+  QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+  QCOMPARE(file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size())),
+           static_cast<qint64>(bytes.size()));
+}
+
+QStringList ActionTexts(const QList<QAction*>& actions) {
+  QStringList texts;
+  for (QAction* a : actions) texts.append(a->isSeparator() ? QStringLiteral("-") : a->text());
+  return texts;
+}
+
+// Tool bar contents in order: hints, "|" for a gap, "Memo1" for the position box.
+QStringList ToolBarContents(QToolBar* bar) {
+  QStringList items;
+  for (QAction* a : bar->actions()) {
+    if (qobject_cast<QLineEdit*>(bar->widgetForAction(a)) != nullptr)
+      items.append(QStringLiteral("Memo1"));
+    else if (qobject_cast<QWidgetAction*>(a) != nullptr)
+      items.append(QStringLiteral("|"));
+    else
+      items.append(a->toolTip());
+  }
+  return items;
+}
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+
+ private:
+  QTemporaryDir dir_;
+  QString many_;   // 17 listed files and one too small to be listed
+  QString five_;   // five listed files, mixed case and length
+  QString alone_;  // one small file, nothing listed
+  QString bad_;    // files that fail to load
+  std::unique_ptr<TMainForm> form_;
+  FakeDialogs* dialogs_ = nullptr;
+
+  QString Caption() const { return form_->Child() ? form_->Child()->windowTitle() : QString(); }
+  bool Open(const QString& path) {
+    dialogs_->open_answer = path;
+    form_->Open1->trigger();
+    return form_->Child() != nullptr;
+  }
+  void CloseChild() {
+    form_->Child()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+
+ private slots:
+  void initTestCase() {
+    QVERIFY(dir_.isValid());
+    const std::vector<uint8_t> listed = RampImq(210'000);
+    const std::vector<uint8_t> small = RampImq(0);
+    QVERIFY(listed.size() > 200'000);
+    QVERIFY(small.size() <= 200'000);
+
+    many_ = dir_.filePath("many") + '/';
+    five_ = dir_.filePath("five") + '/';
+    alone_ = dir_.filePath("alone") + '/';
+    bad_ = dir_.filePath("bad") + '/';
+    for (const QString& d : {many_, five_, alone_, bad_}) QVERIFY(QDir().mkpath(d));
+
+    for (int i = 1; i <= 17; ++i) WriteFile(many_ + QString("A%1.IMQ").arg(i, 2, 10, QChar('0')), listed);
+    WriteFile(many_ + "SMALL.IMQ", small);
+    // Sorted: the uppercase names first; two names have 12 characters.
+    for (const char* name : {"p4.imq", "P0000002.IMQ", "p5.imq", "P0000001.IMQ", "p3.imq"})
+      WriteFile(five_ + name, listed);
+    WriteFile(five_ + "tiny.imq", small);
+    WriteFile(alone_ + "ONLY.IMQ", small);
+
+    WriteFile(bad_ + "zeros.imq", std::vector<uint8_t>(250'000, 0));
+    QVERIFY(QDir().mkpath(bad_ + "folder.imq"));
+    // Longer than the most that is read: the tail is never looked at.
+    std::vector<uint8_t> long_file = RampImq(0);
+    long_file.resize(2'500'000, 0xFF);
+    WriteFile(bad_ + "long.imq", long_file);
+  }
+
+  void init() {
+    form_ = std::make_unique<TMainForm>();
+    auto fake = std::make_unique<FakeDialogs>();
+    dialogs_ = fake.get();
+    form_->SetDialogProvider(std::move(fake));
+  }
+
+  void cleanup() {
+    form_.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+
+  void startUp() {
+    QCOMPARE(form_->windowTitle(), QString("Tessaroy"));
+    QCOMPARE(form_->Memo1->text(), QString("0/0"));
+    QVERIFY(form_->Memo1->isReadOnly());
+    QCOMPARE(form_->Memo1->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+    QVERIFY(form_->Child() == nullptr);
+    QVERIFY(!form_->Timer1->isActive());
+    QCOMPARE(form_->Timer1->interval(), 2000);
+    QVERIFY(form_->AboutBox != nullptr && form_->AboutBox->isHidden());
+    QVERIFY(form_->InfoBox != nullptr && form_->InfoBox->isHidden());
+    // Only "Toolbar" carries a check mark, and nothing has a shortcut.
+    for (QAction* a : form_->findChildren<QAction*>()) {
+      QVERIFY2(a->shortcut().isEmpty(), qPrintable(a->objectName()));
+      QCOMPARE(a->isChecked(), a == form_->Toolbar1);
+    }
+  }
+
+  void menuTree_data() {
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QStringList>("items");
+    QTest::newRow("File") << "&File"
+                          << QStringList{"&Open...", "&Next ", "Pr&evious", "Save &As...", "-", "Scan Forward",
+                                         "Scan Backward", "Scan Stop", "-", "&Print...", "P&rint Setup...", "-",
+                                         "E&xit"};
+    QTest::newRow("Options") << "&Options"
+                             << QStringList{"&Stretch", "&Add missing lines", "&Despeckle ", "&Flip Vertically",
+                                            "&Invert", "&Minimize 1/2", "Minimize 1/4", "&Rotate"};
+    QTest::newRow("View") << "View" << QStringList{"Toolbar"};
+    QTest::newRow("Scan-pause") << "Scan-pause"
+                                << QStringList{"2 seconds", "3 seconds", "4 seconds", "5 seconds"};
+    QTest::newRow("About") << "&About" << QStringList{"&About..."};
+  }
+  void menuTree() {
+    QFETCH(QString, title);
+    QFETCH(QStringList, items);
+    QMenu* found = nullptr;
+    for (QAction* top : form_->menuBar()->actions())
+      if (top->text() == title) found = top->menu();
+    QVERIFY2(found != nullptr, qPrintable(title));
+    QCOMPARE(ActionTexts(found->actions()), items);
+  }
+
+  void toolBarRows() {
+    QCOMPARE(ToolBarContents(form_->MojToolBar),
+             (QStringList{"Open", "Save as BMP", "Print", "|", "Scan Backword", "Previous", "Scan Stop", "Next",
+                          "Scan Forword", "|", "Original Image", "Flip Vertically", "Rotate", "Missing lines",
+                          "Despeckle", "Stretch", "|"}));
+    QCOMPARE(ToolBarContents(form_->MojToolBarRow2),
+             (QStringList{"Contrast Down", "Contrast Up", "Brightness Down", "Brightness Up", "|",
+                          "Invert Display", "Minimize", "Minimize - 25 % original size", "|", "Image Info",
+                          "About", "|", "Memo1"}));
+    // The second row starts below the first.
+    QCOMPARE(form_->toolBarBreak(form_->MojToolBarRow2), true);
+  }
+
+  void toolButtonIcons_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("icon");
+    const std::pair<const char*, int> rows[] = {
+        {"Open1", 0},         {"SaveAs1", 1},       {"Print1", 13},       {"ScanBackward1", 3},
+        {"Previous1", 15},    {"ScanStop1", 5},     {"Next1", 6},         {"ScanForward1", 7},
+        {"ToolButton9", 11},  {"ToolButton10", 28}, {"ToolButton33", 29}, {"ToolButton18", 32},
+        {"ToolButton12", 10}, {"ToolButton13", 24}, {"ToolButton27", 21}, {"ToolButton28", 22},
+        {"ToolButton20", 17}, {"ToolButton21", 18}, {"ToolButton19", 16}, {"ToolButton30", 26},
+        {"ToolButton32", 30}, {"ToolButton29", 25}, {"HelpAboutBtn", 2}};
+    for (const auto& [name, icon] : rows) QTest::newRow(name) << QString(name) << icon;
+  }
+  void toolButtonIcons() {
+    QFETCH(QString, name);
+    QFETCH(int, icon);
+    auto* action = form_->findChild<QAction*>(name);
+    QVERIFY(action != nullptr);
+    const QImage shown = action->icon().pixmap(16, 16).toImage();
+    QVERIFY(!shown.isNull());
+    QCOMPARE(shown, ToolIcon(icon).pixmap(16, 16).toImage());
+  }
+
+  void commandStates_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("no_image");
+    QTest::addColumn<bool>("image_shown");
+    QTest::newRow("Open") << "Open1" << true << false;
+    for (const char* name : {"Next1", "Previous1", "SaveAs1", "ScanForward1", "ScanBackward1", "ScanStop1", "Print1",
+                             "PrintSetup1", "ToolButton9", "ToolButton10", "ToolButton33", "ToolButton18",
+                             "ToolButton12", "ToolButton13", "ToolButton19", "ToolButton30", "ToolButton32",
+                             "ToolButton27", "ToolButton28", "ToolButton20", "ToolButton21", "ToolButton29"})
+      QTest::newRow(name) << name << false << true;
+    for (const char* name : {"About1", "HelpAboutBtn", "Exit1", "Atostretch1", "Addmissinglines1", "Despeckleon1",
+                             "FlipVertically1", "Invert1", "Minimize1", "Minimize141", "Rotate1", "Toolbar1",
+                             "N2seconds1", "N3seconds1", "N4seconds1", "N5seconds1"})
+      QTest::newRow(name) << name << true << true;
+  }
+  void commandStates() {
+    QFETCH(QString, name);
+    QFETCH(bool, no_image);
+    QFETCH(bool, image_shown);
+    auto* action = form_->findChild<QAction*>(name);
+    QVERIFY(action != nullptr);
+    QCOMPARE(action->isEnabled(), no_image);
+    QVERIFY(Open(five_ + "p3.imq"));
+    QCOMPARE(action->isEnabled(), image_shown);
+    CloseChild();
+    QCOMPARE(action->isEnabled(), no_image);
+  }
+
+  // Menu item and tool button are one action, so they cannot disagree.
+  void sharedActions() {
+    QCOMPARE(form_->Open1, form_->FileOpenBtn);
+    QCOMPARE(form_->Next1, form_->FileForBtn);
+    QCOMPARE(form_->Previous1, form_->FileTylBtn);
+    QCOMPARE(form_->SaveAs1, form_->FileSaveBtn);
+    QCOMPARE(form_->ScanForward1, form_->FileForAutoBtn);
+    QCOMPARE(form_->ScanBackward1, form_->FileTylAutBtn);
+    QCOMPARE(form_->ScanStop1, form_->FileStopBtn);
+    QCOMPARE(form_->Print1, form_->ToolButton17);
+    QVERIFY(form_->FileMenu->actions().contains(form_->FileForBtn));
+    QVERIFY(form_->MojToolBar->actions().contains(form_->Next1));
+  }
+
+  void openThroughTheSeam() {
+    QVERIFY(Open(five_ + "p3.imq"));
+    QCOMPARE(dialogs_->open_calls.size(), size_t{1});
+    QCOMPARE(dialogs_->open_calls[0].filter, QString("Viking 1 and  Viking 2  Images  (*.imq)"));
+    QCOMPARE(dialogs_->open_calls[0].proposed, QString());
+    QCOMPARE(Caption(), QString("p3.imq"));
+    QCOMPARE(int{form_->State().DespeckleBrightThreshold}, 10);
+    QCOMPARE(int{form_->State().DespeckleDarkThreshold}, 10);
+    QVERIFY(dialogs_->errors.isEmpty());
+
+    // The dialog proposes the file shown last, also when it was reached by Next.
+    form_->Next1->trigger();
+    CloseChild();
+    dialogs_->open_answer.clear();
+    form_->Open1->trigger();
+    QCOMPARE(dialogs_->open_calls.back().proposed, five_ + "p4.imq");
+  }
+
+  void openCancelled() {
+    form_->N4seconds1->trigger();
+    dialogs_->open_answer.clear();
+    form_->Open1->trigger();
+    QVERIFY(form_->Child() == nullptr);
+    QVERIFY(form_->Open1->isEnabled());
+    QVERIFY(!form_->Next1->isEnabled());
+    QVERIFY(form_->N4seconds1->isChecked());
+    QCOMPARE(form_->Memo1->text(), QString("0/0"));
+    QVERIFY(dialogs_->errors.isEmpty());
+  }
+
+  void openResetsScanPause() {
+    form_->N5seconds1->trigger();
+    QCOMPARE(form_->Browse().ScanInterval, 5000);
+    QVERIFY(Open(five_ + "p3.imq"));
+    QCOMPARE(form_->Browse().ScanInterval, 2000);
+    QVERIFY(form_->N2seconds1->isChecked());
+    QVERIFY(!form_->N5seconds1->isChecked());
+  }
+
+  void positionBox_data() {
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("third of 17") << "many" << "A03.IMQ" << "3/17";
+    QTest::newRow("not listed") << "many" << "SMALL.IMQ" << "0/17";
+    QTest::newRow("nothing listed") << "alone" << "ONLY.IMQ" << "0/0";
+    QTest::newRow("twelve characters") << "five" << "P0000002.IMQ" << "2/5";
+    QTest::newRow("other letter case") << "five" << "p3.imq" << "3/5";
+  }
+  void positionBox() {
+    QFETCH(QString, folder);
+    QFETCH(QString, file);
+    QFETCH(QString, text);
+    QVERIFY(Open(dir_.filePath(folder) + '/' + file));
+    QCOMPARE(form_->Memo1->text(), text);
+    QCOMPARE(Caption(), file);
+  }
+
+  void nextAndPrevious_data() {
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("position");
+    QTest::newRow("next from the middle") << "p3.imq" << "Next1" << "p4.imq" << "3/5";
+    QTest::newRow("next at the end") << "p5.imq" << "Next1" << "p5.imq" << "5/5";
+    QTest::newRow("previous into a long name") << "p3.imq" << "Previous1" << "P0000002.IMQ" << "3/5";
+    QTest::newRow("previous at the start") << "P0000001.IMQ" << "Previous1" << "P0000001.IMQ" << "1/5";
+    QTest::newRow("next from outside the list") << "tiny.imq" << "Next1" << "P0000001.IMQ" << "0/5";
+    QTest::newRow("previous from outside the list") << "tiny.imq" << "Previous1" << "tiny.imq" << "0/5";
+  }
+  void nextAndPrevious() {
+    QFETCH(QString, start);
+    QFETCH(QString, command);
+    QFETCH(QString, caption);
+    QFETCH(QString, position);
+    QVERIFY(Open(five_ + start));
+    QCOMPARE(form_->Memo1->text(), position);
+    const int32_t before = form_->Browse().BrowsePosition;
+    form_->findChild<QAction*>(command)->trigger();
+    QCOMPARE(Caption(), caption);
+    const int32_t after = form_->Browse().BrowsePosition;
+    QCOMPARE(form_->Memo1->text(), QString("%1/5").arg(after));
+    QVERIFY(after - before >= -1 && after - before <= 1);
+    QVERIFY(dialogs_->errors.isEmpty());
+  }
+
+  void forwardScanEndsAtTheLastFile() {
+    QVERIFY(Open(five_ + "p3.imq"));
+    form_->ScanForward1->trigger();
+    QVERIFY(form_->Timer1->isActive());
+    QCOMPARE(form_->Timer1->interval(), 2000);
+    QVERIFY(form_->FileForAutoBtn->isChecked());
+    QVERIFY(!form_->FileTylAutBtn->isChecked());
+
+    form_->Timer1Timer();
+    QCOMPARE(Caption(), QString("p4.imq"));
+    QCOMPARE(form_->Memo1->text(), QString("4/5"));
+    form_->Timer1Timer();
+    QCOMPARE(Caption(), QString("p5.imq"));
+    QCOMPARE(form_->Memo1->text(), QString("5/5"));
+    QVERIFY(form_->Timer1->isActive());
+
+    form_->Timer1Timer();
+    QCOMPARE(Caption(), QString("p5.imq"));
+    QCOMPARE(form_->Memo1->text(), QString("5/5"));
+    QVERIFY(!form_->Timer1->isActive());
+    QVERIFY(!form_->FileForAutoBtn->isChecked());
+    QVERIFY(!form_->FileTylAutBtn->isChecked());
+    // Only Scan Stop resets the direction.
+    QCOMPARE(form_->Browse().ScanDirection, 1);
+  }
+
+  void backwardScanFromOutsideStopsAtOnce() {
+    QVERIFY(Open(five_ + "tiny.imq"));
+    form_->ScanBackward1->trigger();
+    QVERIFY(form_->Timer1->isActive());
+    form_->Timer1Timer();
+    QVERIFY(!form_->Timer1->isActive());
+    QCOMPARE(Caption(), QString("tiny.imq"));
+    QVERIFY(!form_->FileTylAutBtn->isChecked());
+  }
+
+  void switchingDirection() {
+    QVERIFY(Open(five_ + "p3.imq"));
+    form_->ScanForward1->trigger();
+    form_->ScanBackward1->trigger();
+    QVERIFY(form_->FileTylAutBtn->isChecked());
+    QVERIFY(!form_->FileForAutoBtn->isChecked());
+    form_->Timer1Timer();
+    QCOMPARE(Caption(), QString("P0000002.IMQ"));
+    form_->ScanStop1->trigger();
+    QVERIFY(!form_->Timer1->isActive());
+    QCOMPARE(form_->Browse().ScanDirection, 0);
+    QVERIFY(!form_->FileTylAutBtn->isChecked());
+    QVERIFY(!form_->FileForAutoBtn->isChecked());
+  }
+
+  void pauseChosenDuringScanAppliesAfterTheNextTick() {
+    QVERIFY(Open(five_ + "P0000001.IMQ"));
+    form_->ScanForward1->trigger();
+    form_->N5seconds1->trigger();
+    QVERIFY(form_->N5seconds1->isChecked());
+    QVERIFY(!form_->N2seconds1->isChecked());
+    // The wait already running keeps its length.
+    QCOMPARE(form_->Timer1->interval(), 2000);
+    QVERIFY(form_->Timer1->isActive());
+    form_->Timer1Timer();
+    QCOMPARE(form_->Timer1->interval(), 5000);
+    QVERIFY(form_->Timer1->isActive());
+    QCOMPARE(Caption(), QString("P0000002.IMQ"));
+  }
+
+  void closingDuringScan() {
+    QVERIFY(Open(five_ + "p3.imq"));
+    form_->ToolButton13->trigger();  // a pressed switch stays shown pressed
+    QVERIFY(form_->ToolButton13->isChecked());
+    form_->ScanForward1->trigger();
+    CloseChild();
+    QVERIFY(form_->Child() == nullptr);
+    QVERIFY(!form_->Timer1->isActive());
+    QVERIFY(!form_->FileForAutoBtn->isChecked());
+    QVERIFY(!form_->FileTylAutBtn->isChecked());
+    QCOMPARE(form_->Memo1->text(), QString("0/0"));
+    QVERIFY(form_->Open1->isEnabled());
+    QVERIFY(!form_->ScanStop1->isEnabled());
+    QVERIFY(form_->ToolButton13->isChecked());
+    QVERIFY(!form_->ToolButton13->isEnabled());
+    // The next Open gets a new window.
+    QVERIFY(Open(five_ + "p4.imq"));
+    QCOMPARE(Caption(), QString("p4.imq"));
+    QCOMPARE(form_->MdiArea()->subWindowList().size(), 1);
+  }
+
+  void imageWindowGeometry() {
+    QVERIFY(Open(five_ + "p3.imq"));
+    TChild* child = form_->Child();
+    QCOMPARE(child->size(), QSize(832, 700));
+    QCOMPARE(child->Image->geometry(), QRect(0, 0, 1204, 1056));
+    QCOMPARE(child->Picture().size(), QSize(1204, 1056));
+    QVERIFY(child->testAttribute(Qt::WA_DeleteOnClose));
+    for (QScrollBar* bar : child->findChildren<QScrollBar*>()) QVERIFY(!bar->isVisible());
+    child->resize(400, 300);
+    QCOMPARE(child->size(), QSize(812, 612));
+    child->resize(2000, 2000);
+    QCOMPARE(child->size(), QSize(832, 700));
+    // The frame kept for Save is the BMP file image, byte for byte.
+    QCOMPARE(child->FrameBytes().size(), qsizetype{tessaroy::kBmpFileBytes});
+    QVERIFY(child->FrameBytes().startsWith("BM"));
+  }
+
+  // The picture's first line is drawn at the top of the window.
+  void firstLineAtTheTop() {
+    QVERIFY(Open(five_ + "p3.imq"));
+    const QImage picture = form_->Child()->Picture();
+    // The ramp: sample (line, column) is (line + column) mod 256.
+    QCOMPARE(qGray(picture.pixel(0, 0)), 0);
+    QCOMPARE(qGray(picture.pixel(10, 0)), 10);
+    QCOMPARE(qGray(picture.pixel(0, 20)), 20);
+  }
+
+  void infoListFollowsTheLabel() {
+    WriteFile(alone_ + "label30.imq", RampImq(0, 30));
+    QVERIFY(Open(alone_ + "label30.imq"));
+    const std::vector<std::string> label = tessaroy::testing::StandardLabel(30);
+    QListWidget* list = form_->InfoBox->ListBox1;
+    QCOMPARE(list->count(), form_->State().LabelLineCount);
+    QVERIFY(list->count() >= 29);
+    // One item per label line: its text as stored (blank-padded), without the NULs.
+    for (int i = 0; i < list->count(); ++i) {
+      const QString item = list->item(i)->text();
+      QVERIFY(!item.contains(QChar(0)));
+      QVERIFY(item.size() <= tessaroy::kLabelTextChars);
+      QCOMPARE(item.trimmed(), QString::fromStdString(label[static_cast<size_t>(i)]));
+    }
+
+    // The next load replaces the list with its own label.
+    CloseChild();
+    QVERIFY(Open(five_ + "p3.imq"));
+    QCOMPARE(list->count(), form_->State().LabelLineCount);
+    QVERIFY(list->count() < 29);
+  }
+
+  void toolbarShownAndHidden() {
+    form_->Toolbar1->trigger();
+    QVERIFY(form_->MojToolBar->isHidden());
+    QVERIFY(form_->MojToolBarRow2->isHidden());
+    QVERIFY(!form_->Toolbar1->isChecked());
+    form_->Toolbar1->trigger();
+    QVERIFY(!form_->MojToolBar->isHidden());
+    QVERIFY(!form_->MojToolBarRow2->isHidden());
+    QVERIFY(form_->Toolbar1->isChecked());
+  }
+
+  void onlyTheFirstBytesAreRead() {
+    QVERIFY(Open(bad_ + "long.imq"));
+    QVERIFY(dialogs_->errors.isEmpty());
+  }
+
+  void failedOpen_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing") << "nothing-here.imq" << "No such file";
+    QTest::newRow("a folder") << "folder.imq" << "directory";
+    QTest::newRow("no usable histogram") << "zeros.imq" << "histogram";
+  }
+  void failedOpen() {
+    QFETCH(QString, file);
+    QFETCH(QString, reason);
+    QVERIFY(!Open(bad_ + file));
+    QCOMPARE(dialogs_->errors.size(), qsizetype{1});
+    QVERIFY2(dialogs_->errors[0].contains(QDir::toNativeSeparators(bad_ + file)), qPrintable(dialogs_->errors[0]));
+    QVERIFY2(dialogs_->errors[0].contains(reason, Qt::CaseInsensitive), qPrintable(dialogs_->errors[0]));
+    QVERIFY(form_->MdiArea()->subWindowList().isEmpty());
+    QVERIFY(form_->Open1->isEnabled());
+    QVERIFY(!form_->Next1->isEnabled());
+    QCOMPARE(form_->Memo1->text(), QString("0/0"));
+    // The program goes on: the next Open works.
+    QVERIFY(Open(five_ + "p3.imq"));
+    QCOMPARE(Caption(), QString("p3.imq"));
+  }
+
+  void fileGoneWhenNextReachesIt() {
+    QTemporaryDir folder;
+    const std::vector<uint8_t> listed = RampImq(210'000);
+    for (const char* name : {"A.IMQ", "B.IMQ", "C.IMQ"}) WriteFile(folder.filePath(name), listed);
+    QVERIFY(Open(folder.filePath("A.IMQ")));
+    const QByteArray frame = form_->Child()->FrameBytes();
+    QVERIFY(QFile::remove(folder.filePath("B.IMQ")));
+
+    form_->Next1->trigger();
+    QCOMPARE(dialogs_->errors.size(), qsizetype{1});
+    QVERIFY2(dialogs_->errors[0].contains("B.IMQ"), qPrintable(dialogs_->errors[0]));
+    QCOMPARE(Caption(), QString("A.IMQ"));
+    QCOMPARE(form_->Child()->FrameBytes(), frame);
+    QVERIFY(form_->Next1->isEnabled());
+
+    // The step moved on, so the next one reaches the file after it.
+    form_->Next1->trigger();
+    QCOMPARE(Caption(), QString("C.IMQ"));
+    QCOMPARE(form_->Memo1->text(), QString("3/3"));
+  }
+
+  // Qt's own dialog, with the filter as the viewer sets it, lists .imq files in any case.
+  void openDialogFilterIgnoresLetterCase() {
+    QTemporaryDir folder;
+    for (const char* name : {"UPPER.IMQ", "lower.imq", "Mixed.Imq", "other.txt"}) WriteFile(folder.filePath(name), {1});
+    std::unique_ptr<QFileDialog> dialog(CreateOpenDialog(nullptr, TMainForm::kOpenFilter, folder.filePath("lower.imq")));
+    auto* types = dialog->findChild<QComboBox*>("fileTypeCombo");
+    QVERIFY(types != nullptr);
+    QCOMPARE(types->count(), 1);
+    QCOMPARE(types->itemText(0), QString("Viking 1 and  Viking 2  Images  (*.imq)"));
+    QCOMPARE(dialog->directory().absolutePath(), QDir(folder.path()).absolutePath());
+    auto* view = dialog->findChild<QListView*>("listView");
+    QVERIFY(view != nullptr);
+    const auto listed = [&] {
+      QStringList names;
+      QAbstractItemModel* model = view->model();
+      for (int r = 0; r < model->rowCount(view->rootIndex()); ++r) {
+        const QModelIndex index = model->index(r, 0, view->rootIndex());
+        if (index.flags() & Qt::ItemIsEnabled) names.append(index.data().toString());
+      }
+      names.sort();
+      return names;
+    };
+    QTRY_COMPARE(listed(), (QStringList{"Mixed.Imq", "UPPER.IMQ", "lower.imq"}));
+  }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"
