@@ -55,10 +55,16 @@ Status ReadInputFile(const std::filesystem::path& path, std::vector<uint8_t>& by
   if (::fstat(fd.get(), &info) != 0) return Status::Failure("cannot read: " + ErrnoText(errno));
   if (S_ISDIR(info.st_mode)) return Status::Failure("is a directory, not a file");
 
-  // Whatever lies past kRasterBytes is never read, as in the viewer.
-  bytes.resize(kRasterBytes);
+  // Whatever lies past kRasterBytes is never read, as in the viewer. A regular file is
+  // read in one go at its size; anything else (a pipe, a device) in pieces.
+  const size_t limit = static_cast<size_t>(kRasterBytes);
+  const bool sized = S_ISREG(info.st_mode) && info.st_size > 0;
   size_t filled = 0;
-  while (filled < bytes.size()) {
+  while (filled < limit) {
+    if (filled == bytes.size()) {
+      const size_t want = sized ? static_cast<size_t>(info.st_size) : filled + 65536;
+      bytes.resize(std::min(std::max(want, filled + 1), limit));
+    }
     const ssize_t n = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -102,29 +108,32 @@ Status RenderFrame(ImageState& state, std::span<const uint8_t> file_bytes,
   return status;
 }
 
-std::vector<uint8_t> FrameToGrey(std::span<const uint8_t> frame) {
-  std::vector<uint8_t> grey;
-  if (frame.size() < static_cast<size_t>(kBmpFileBytes)) return grey;
-  grey.resize(kPictureSamples);
+namespace {
+
+// Appends the shown picture of a frame of at least kBmpFileBytes, top row first.
+void AppendFramePicture(std::span<const uint8_t> frame, std::vector<uint8_t>& out) {
+  const size_t start = out.size();
+  out.resize(start + kPictureSamples);
   // Stored row 0 is the bottom row of the shown picture; the three bytes of a pixel are
   // equal, so the first one is the grey level.
   for (int32_t y = 0; y < kLineCount; ++y) {
     const uint8_t* source = frame.data() + kBmpHeaderBytes +
                             3 * static_cast<size_t>(kLineCount - 1 - y) * kLineLength;
-    uint8_t* target = grey.data() + static_cast<size_t>(y) * kLineLength;
+    uint8_t* target = out.data() + start + static_cast<size_t>(y) * kLineLength;
     for (int32_t x = 0; x < kLineLength; ++x) target[x] = source[3 * x];
   }
-  return grey;
 }
 
-std::vector<uint8_t> EncodePgm(std::span<const uint8_t> grey) {
-  const std::string header =
-      "P5\n" + std::to_string(kLineLength) + " " + std::to_string(kLineCount) + "\n255\n";
-  std::vector<uint8_t> pgm;
-  pgm.reserve(header.size() + grey.size());
-  pgm.insert(pgm.end(), header.begin(), header.end());
-  pgm.insert(pgm.end(), grey.begin(), grey.end());
-  return pgm;
+std::string PgmHeader() {
+  return "P5\n" + std::to_string(kLineLength) + " " + std::to_string(kLineCount) + "\n255\n";
+}
+
+}  // namespace
+
+std::vector<uint8_t> FrameToGrey(std::span<const uint8_t> frame) {
+  std::vector<uint8_t> grey;
+  if (frame.size() >= static_cast<size_t>(kBmpFileBytes)) AppendFramePicture(frame, grey);
+  return grey;
 }
 
 namespace {
@@ -163,6 +172,10 @@ bool WritePngRows(png_structp png, png_infop info, png_bytepp rows, PngTarget* t
   png_set_write_fn(png, target, PngWrite, PngFlush);
   png_set_IHDR(png, info, kLineLength, kLineCount, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  // The horizontal difference filter and the fastest deflate level: on Viking pictures
+  // this is both smaller and about ten times faster than libpng's adaptive defaults.
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+  png_set_compression_level(png, 1);
   png_set_rows(png, info, rows);
   png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
   return true;
@@ -207,10 +220,12 @@ Status EncodeFrame(OutputFormat format, std::span<const uint8_t> frame,
     encoded = frame.first(kBmpFileBytes);
     return Status::Ok();
   }
-  const std::vector<uint8_t> grey = FrameToGrey(frame);
   if (format == OutputFormat::kPgm) {
-    storage = EncodePgm(grey);
-  } else if (Status status = EncodePng(grey, storage); !status.ok()) {
+    // Header and picture straight into the output, without a separate grey copy.
+    const std::string header = PgmHeader();
+    storage.assign(header.begin(), header.end());
+    AppendFramePicture(frame, storage);
+  } else if (Status status = EncodePng(FrameToGrey(frame), storage); !status.ok()) {
     return status;
   }
   encoded = storage;
@@ -231,8 +246,14 @@ Status WriteFileAtomically(const std::filesystem::path& path, std::span<const ui
   std::filesystem::path temporary;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temporary = folder / ("." + name.string() + "." + std::to_string(::getpid()) + "." +
-                          std::to_string(counter.fetch_add(1)) + ".tmp");
+    std::string leaf(1, '.');
+    leaf += name.string();
+    leaf += '.';
+    leaf += std::to_string(::getpid());
+    leaf += '.';
+    leaf += std::to_string(counter.fetch_add(1));
+    leaf += ".tmp";
+    temporary = folder / leaf;
     fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) break;
   }

@@ -39,8 +39,6 @@ Status RenderFrame(ImageState& state, std::span<const uint8_t> file_bytes,
 // The shown picture of a frame as 8-bit grey, top row first (1204 x 1056 bytes).
 std::vector<uint8_t> FrameToGrey(std::span<const uint8_t> frame);
 
-// "P5" grey map of a grey picture from FrameToGrey.
-std::vector<uint8_t> EncodePgm(std::span<const uint8_t> grey);
 // 8-bit grey PNG of a grey picture from FrameToGrey.
 Status EncodePng(std::span<const uint8_t> grey, std::vector<uint8_t>& png);
 

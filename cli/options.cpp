@@ -43,7 +43,12 @@ std::optional<OutputFormat> ParseFormat(std::string_view text) {
   return std::nullopt;
 }
 
-std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+std::string Quoted(std::string_view text) {
+  std::string quoted(1, '\'');
+  quoted.append(text);
+  quoted += '\'';
+  return quoted;
+}
 
 }  // namespace
 
