@@ -64,12 +64,12 @@ struct RunResult {
   std::string err;
 };
 
-inline RunResult RunConvert(const std::vector<std::string>& args) {
+inline RunResult RunConvert(const std::vector<std::string>& args, bool progress = false) {
   const std::vector<std::string_view> views(args.begin(), args.end());
   std::ostringstream out;
   std::ostringstream err;
   RunResult result;
-  result.code = RunProgram(views, out, err, false);
+  result.code = RunProgram(views, out, err, progress);
   result.out = out.str();
   result.err = err.str();
   return result;

@@ -437,6 +437,30 @@ TEST(Batch, WorkersGiveTheSameFilesAsOne) {
   }
 }
 
+TEST(Batch, ProgressBarKeepsToItsOwnLine) {
+  ScratchFolder folder;
+  WriteBytes(folder / "a.imq", FixtureFile(GradientRaster(1)));
+  WriteBytes(folder / "c.imq", FixtureFile(GradientRaster(2)));
+  const RunResult run = RunConvert({"-j", "1", "-f", "pgm", folder / "a.imq", folder / "b.imq", folder / "c.imq"},
+                                   /*progress=*/true);
+  EXPECT_EQ(run.code, kExitFailed);
+  const std::string bar_start = "\r[" + std::string(30, '.') + "] 0/3";
+  const std::string bar_end = "\r[" + std::string(30, '#') + "] 3/3\n";
+  EXPECT_TRUE(run.err.starts_with(bar_start)) << run.err;
+  EXPECT_TRUE(run.err.ends_with(bar_end)) << run.err;
+  // The bar is wiped before the error line, which stays whole.
+  EXPECT_NE(run.err.find("\r\033[Ktessaroy-convert: " + folder / "b.imq" +
+                         ": cannot open: No such file or directory\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("] 2/3"), std::string::npos);
+
+  // One file: no bar, even on a terminal.
+  const RunResult single = RunConvert({"-f", "pgm", folder / "a.imq"}, /*progress=*/true);
+  EXPECT_EQ(single.code, kExitOk);
+  EXPECT_EQ(single.err, "");
+}
+
 TEST(Batch, LongFilesAreReadOnlyUpToTheRasterSize) {
   ScratchFolder folder;
   std::vector<uint8_t> file = ReadBytes(SamplePath("F429A13.IMQ"));
@@ -450,6 +474,10 @@ TEST(Batch, LongFilesAreReadOnlyUpToTheRasterSize) {
   const RunResult run = RunConvert({"-f", "pgm", folder / "long.imq"});
   ASSERT_EQ(run.code, kExitOk) << run.err;
   EXPECT_TRUE(PgmPicture(ReadBytes(folder / "long.pgm")) == DecodedSample());
+
+  // A stream without a size is read in pieces, to the same limit.
+  ASSERT_TRUE(ReadInputFile("/dev/zero", bytes).ok());
+  EXPECT_EQ(bytes.size(), static_cast<size_t>(kRasterBytes));
 }
 
 }  // namespace
