@@ -66,11 +66,33 @@ QIcon BundledToolIcon(int index) {
   return QIcon(QStringLiteral(":/icons/%1.png").arg(QLatin1String(kIcons[index].file)));
 }
 
+namespace {
+
+// A theme is used only when it has every name above: a partial theme would give the tool
+// bar a patchwork of two styles, so then the bundled set serves alone.
+bool ThemeIsComplete() {
+  static bool checked = false;
+  static QString checked_theme;
+  static bool complete = false;
+  const QString theme = QIcon::themeName();
+  if (!checked || theme != checked_theme) {
+    checked = true;
+    checked_theme = theme;
+    complete = !theme.isEmpty();
+    for (const IconEntry& entry : kIcons) {
+      if (complete && *entry.theme != '\0') complete = QIcon::hasThemeIcon(QLatin1String(entry.theme));
+    }
+  }
+  return complete;
+}
+
+}  // namespace
+
 QIcon ToolIcon(int index) {
   if (index < 0 || index >= kToolIconCount) return {};
   QIcon bundled = BundledToolIcon(index);
   const char* theme = kIcons[index].theme;
-  if (*theme == '\0') return bundled;
+  if (*theme == '\0' || !ThemeIsComplete()) return bundled;
   return QIcon::fromTheme(QLatin1String(theme), bundled);
 }
 

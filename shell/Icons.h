@@ -1,8 +1,8 @@
 // The tool bar's image list and the program's own artwork.
 //
-// Each icon comes from the desktop's icon theme when the theme has a fitting one and from
-// the artwork bundled in icons.qrc otherwise, so the tool bar is complete on a machine
-// without any theme.
+// Icons with a standard meaning come from the desktop's icon theme when that theme has all
+// of them, and from the artwork bundled in icons.qrc otherwise, so the tool bar is
+// complete and of one style on a machine with a partial theme or none.
 #pragma once
 
 #include <QIcon>
