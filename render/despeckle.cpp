@@ -4,6 +4,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "render/image_state.h"
 #include "render/raster.h"
 
@@ -12,11 +16,13 @@ namespace tessaroy {
 namespace {
 
 // One visit of sample k, exactly as the pass defines it: the bright block, then the dark
-// block with the value the bright block may have written.
-inline void VisitSample(uint8_t* p, int64_t k, int32_t w, int bright, int dark, int min_count) {
+// block with the value the bright block may have written. True when the value changed.
+template <int kMinCount>
+inline bool VisitSample(uint8_t* p, int64_t k, int32_t w, int bright, int dark) {
   const int n[8] = {p[k - 1], p[k + 1], p[k + w - 1], p[k + w + 1],
                     p[k + w], p[k - w - 1], p[k - w + 1], p[k - w]};
-  int c = p[k];
+  const int original = p[k];
+  int c = original;
 
   int count = 0;
   int sum = 0;
@@ -25,7 +31,7 @@ inline void VisitSample(uint8_t* p, int64_t k, int32_t w, int bright, int dark, 
     count += qualifies;
     sum += qualifies ? v : 0;
   }
-  if (count >= min_count) {
+  if (count >= kMinCount) {
     c = sum / count;
     p[k] = static_cast<uint8_t>(c);
   }
@@ -37,7 +43,33 @@ inline void VisitSample(uint8_t* p, int64_t k, int32_t w, int bright, int dark, 
     count += qualifies;
     sum += qualifies ? v : 0;
   }
-  if (count >= min_count) p[k] = static_cast<uint8_t>(sum / count);
+  if (count >= kMinCount) p[k] = static_cast<uint8_t>(sum / count);
+  return p[k] != original;
+}
+
+// Under the all-eight rule the visit has a closed form. All eight qualify for the bright
+// block exactly when c - max > bright, and the replacement is the mean of all eight; that
+// mean is at least the minimum, so the dark block cannot follow. All eight qualify for the
+// dark block exactly when min - c > dark. Either way the mean lies between min and max, on
+// the other side of c, so a replacement is always a change.
+template <>
+inline bool VisitSample<8>(uint8_t* p, int64_t k, int32_t w, int bright, int dark) {
+  const int n[8] = {p[k - 1], p[k + 1], p[k + w - 1], p[k + w + 1],
+                    p[k + w], p[k - w - 1], p[k - w + 1], p[k - w]};
+  int low = n[0];
+  int high = n[0];
+  int sum = n[0];
+  for (int i = 1; i < 8; ++i) {
+    low = std::min(low, n[i]);
+    high = std::max(high, n[i]);
+    sum += n[i];
+  }
+  const int c = p[k];
+  if (c - high > bright || low - c > dark) {
+    p[k] = static_cast<uint8_t>(sum / 8);
+    return true;
+  }
+  return false;
 }
 
 using U8x16 = uint8_t __attribute__((vector_size(16)));
@@ -56,11 +88,21 @@ inline U8x16 AddSaturated(U8x16 a, U8x16 b) {
   return sum | std::bit_cast<U8x16>(sum < a);
 }
 
-// Whether any of the 16 samples from k could be changed by its visit, judged on the buffer
-// as it is now. Exact as a filter: a lane counts a neighbour when c - n > bright (dark:
-// n - c > dark), the same tests as the visit, done with saturating bytes.
-inline bool AnyCandidate(const uint8_t* p, int64_t k, int32_t w, U8x16 bright, U8x16 dark,
-                         int min_count) {
+inline uint32_t LaneBits(I8x16 flagged) {
+#if defined(__SSE2__)
+  return static_cast<uint32_t>(_mm_movemask_epi8(std::bit_cast<__m128i>(flagged)));
+#else
+  uint32_t lanes = 0;
+  for (int i = 0; i < kLanes; ++i) lanes |= (flagged[i] != 0 ? 1u : 0u) << i;
+  return lanes;
+#endif
+}
+
+// For each of the 16 samples from k, whether its visit would change it, judged on the
+// buffer as it is now: bit i for sample k + i. The visit's own tests (c - n > bright,
+// n - c > dark), done with saturating bytes: c - n > t exactly when c > min(n + t, 255).
+inline uint32_t CandidateLanesAtLeast7(const uint8_t* p, int64_t k, int32_t w, U8x16 bright,
+                                       U8x16 dark) {
   const U8x16 c = LoadLanes(p + k);
   const U8x16 c_plus_dark = AddSaturated(c, dark);
   const int64_t offsets[8] = {-1, 1, w - 1, w + 1, w, -w - 1, -w + 1, -w};
@@ -71,11 +113,70 @@ inline bool AnyCandidate(const uint8_t* p, int64_t k, int32_t w, U8x16 bright, U
     bright_count += c > AddSaturated(n, bright);
     dark_count += n > c_plus_dark;
   }
-  const I8x16 limit = I8x16{} - static_cast<int8_t>(min_count);
-  const I8x16 flagged = (bright_count <= limit) | (dark_count <= limit);
-  uint64_t halves[2];
-  std::memcpy(halves, &flagged, sizeof halves);
-  return (halves[0] | halves[1]) != 0;
+  const I8x16 limit = I8x16{} - 7;
+  return LaneBits((bright_count <= limit) | (dark_count <= limit));
+}
+
+// The same judgement under the all-eight rule (the closed form of VisitSample<8>), which
+// also yields each lane's replacement, the mean of its eight neighbours.
+using U16x16 = uint16_t __attribute__((vector_size(32)));
+inline uint32_t CandidateLanesAllEight(const uint8_t* p, int64_t k, int32_t w, U8x16 bright,
+                                       U8x16 dark, U8x16& means) {
+  const U8x16 c = LoadLanes(p + k);
+  const int64_t offsets[8] = {-1, 1, w - 1, w + 1, w, -w - 1, -w + 1, -w};
+  U8x16 low = LoadLanes(p + k + offsets[0]);
+  U8x16 high = low;
+  U16x16 sum = __builtin_convertvector(low, U16x16);
+  for (int i = 1; i < 8; ++i) {
+    const U8x16 n = LoadLanes(p + k + offsets[i]);
+    low = n < low ? n : low;
+    high = n > high ? n : high;
+    sum += __builtin_convertvector(n, U16x16);
+  }
+  means = __builtin_convertvector(sum >> 3, U8x16);
+  return LaneBits(std::bit_cast<I8x16>(c > AddSaturated(high, bright)) |
+                  std::bit_cast<I8x16>(low > AddSaturated(c, dark)));
+}
+
+// One pass over samples first..last, all of whose neighbours lie inside the picture.
+template <int kMinCount>
+void Pass(uint8_t* p, int32_t w, int64_t first, int64_t last, uint8_t bright, uint8_t dark) {
+  int64_t k = first;
+  // Blocks of 16 samples, judged at once on the buffer as the block starts. Within the
+  // block, a sample's neighbours on the line above lie before the block (hence
+  // 16 <= w - 1) and are final, those ahead are untouched, and its left neighbour is the
+  // previous lane. So the judgement of a lane stays exact as long as the lane before it
+  // kept its value: a flagged lane then changes (to its mean under the all-eight rule),
+  // and only a lane right after a changed one needs a visit of its own.
+  if (w - 1 >= kLanes) {
+    U8x16 bright_lanes;
+    U8x16 dark_lanes;
+    for (int i = 0; i < kLanes; ++i) {
+      bright_lanes[i] = bright;
+      dark_lanes[i] = dark;
+    }
+    for (; k + kLanes - 1 <= last; k += kLanes) {
+      U8x16 means;
+      uint32_t lanes;
+      if constexpr (kMinCount == 8) {
+        lanes = CandidateLanesAllEight(p, k, w, bright_lanes, dark_lanes, means);
+      } else {
+        lanes = CandidateLanesAtLeast7(p, k, w, bright_lanes, dark_lanes);
+      }
+      while (lanes != 0) {
+        int lane = std::countr_zero(lanes);
+        if constexpr (kMinCount == 8) {
+          p[k + lane] = means[lane];
+          ++lane;
+        }
+        while (lane < kLanes && VisitSample<kMinCount>(p, k + lane, w, bright, dark)) ++lane;
+        if (lane >= kLanes - 1) break;
+        // Lane `lane` kept its value: the judgements from lane + 1 on hold again.
+        lanes &= ~((2u << lane) - 1);
+      }
+    }
+  }
+  for (; k <= last; ++k) VisitSample<kMinCount>(p, k, w, bright, dark);
 }
 
 }  // namespace
@@ -89,26 +190,11 @@ void ImageState::DespecklePass(uint8_t bright, uint8_t dark, int min_count) {
   // always does; one set by hand is cut to that range.
   const int64_t first = std::max<int64_t>(DespeckleFirstSample, int64_t{w} + 1);
   const int64_t last = std::min<int64_t>(DespeckleLastSample, int64_t{samples} - w - 2);
-  uint8_t* const p = WorkBuffer.data();
-
-  int64_t k = first;
-  // A block of 16 samples that no visit would change can be skipped as a whole: its
-  // samples see left neighbours inside the block, which stay unchanged, and neighbours
-  // on the line above, which lie before the block (hence 16 <= w - 1) and are final.
-  // Any other block is visited sample by sample, as the pass defines.
-  if (w - 1 >= kLanes) {
-    U8x16 bright_lanes;
-    U8x16 dark_lanes;
-    for (int i = 0; i < kLanes; ++i) {
-      bright_lanes[i] = bright;
-      dark_lanes[i] = dark;
-    }
-    for (; k + kLanes - 1 <= last; k += kLanes) {
-      if (!AnyCandidate(p, k, w, bright_lanes, dark_lanes, min_count)) continue;
-      for (int64_t j = k; j < k + kLanes; ++j) VisitSample(p, j, w, bright, dark, min_count);
-    }
+  if (min_count == 8) {
+    Pass<8>(WorkBuffer.data(), w, first, last, bright, dark);
+  } else {
+    Pass<7>(WorkBuffer.data(), w, first, last, bright, dark);
   }
-  for (; k <= last; ++k) VisitSample(p, k, w, bright, dark, min_count);
 }
 
 void ImageState::DespeckleStrong() {

@@ -1,6 +1,7 @@
 // DespeckleStrong and DespeckleFine: the worked cases, and agreement with a literal,
 // sample-by-sample reference pass (the stage skips speck-free blocks, which must never
 // change the result).
+#include <algorithm>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -192,6 +193,11 @@ TEST_P(DespeckleAgreement, MatchesReference) {
     for (Pass pass : {Pass::kStrong, Pass::kFine}) {
       ASSERT_EQ(RunPass(p, pass).px, Reference(p, pass).px) << "seed " << seed;
     }
+    // Uniform noise: changes everywhere, many right next to each other.
+    const Picture noise = testing::RandomPicture(w, h, seed);
+    for (Pass pass : {Pass::kStrong, Pass::kFine}) {
+      ASSERT_EQ(RunPass(noise, pass).px, Reference(noise, pass).px) << "noise seed " << seed;
+    }
   }
 }
 
@@ -209,6 +215,9 @@ TEST(Despeckle, MatchesReferenceOnTheRealPicture) {
     EXPECT_EQ(result.px, Reference(p, pass).px);
     EXPECT_NE(result.px, p.px);  // the real picture has specks to remove
   }
+  // Stretched four times, as the second pass sees it with every switch on.
+  for (auto& v : p.px) v = static_cast<uint8_t>(std::clamp(4 * v - 300, 0, 255));
+  EXPECT_EQ(RunPass(p, Pass::kFine).px, Reference(p, Pass::kFine).px);
 }
 
 }  // namespace
