@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QPainter>
 
+#include "shell/Icons.h"
 #include "shell/MainUnit.h"
 
 namespace {
@@ -66,6 +67,7 @@ void TImage::paintEvent(QPaintEvent* /*event*/) {
 TChild::TChild(TMainForm* owner) : owner_(owner) {
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle("Child");
+  setWindowIcon(AppIcon());
   setMinimumSize(kMinOuterWidth, kMinOuterHeight);
   setMaximumSize(kMaxOuterWidth, kMaxOuterHeight);
   // The client area clips the picture: no layout ties its size to the picture's, so the

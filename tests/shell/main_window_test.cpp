@@ -2,7 +2,9 @@
 // the position box, Next and Previous, the timed scan and the failures a user can meet.
 #include <QAction>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -451,6 +453,34 @@ class MainWindowTest : public QObject {
     QCOMPARE(form_->MdiArea()->subWindowList().size(), 1);
   }
 
+  // A modal dialog runs its own event loop; the scan's ticks still arrive and load files.
+  void scanGoesOnBehindAModalDialog() {
+    QVERIFY(Open(five_ + "p3.imq"));
+    form_->Browse().ScanInterval = 5;
+    form_->Timer1->setInterval(5);
+    form_->ScanForward1->trigger();
+    QDialog dialog(form_.get());
+    QTimer watch;
+    QElapsedTimer waited;
+    waited.start();
+    connect(&watch, &QTimer::timeout, &dialog, [&] {
+      if (!form_->Timer1->isActive() || waited.elapsed() > 60'000) dialog.reject();
+    });
+    watch.start(5);
+    dialog.exec();
+    QCOMPARE(Caption(), QString("p5.imq"));
+    QCOMPARE(form_->Memo1->text(), QString("5/5"));
+    QVERIFY(!form_->Timer1->isActive());
+  }
+
+  // Exit ends the event loop at once, with the image window open and no question asked.
+  void exitEndsTheEventLoop() {
+    QVERIFY(Open(five_ + "p3.imq"));
+    QTimer::singleShot(0, form_->Exit1, &QAction::trigger);
+    QCOMPARE(QCoreApplication::exec(), 0);
+    QVERIFY(dialogs_->errors.isEmpty());
+  }
+
   void imageWindowGeometry() {
     QVERIFY(Open(five_ + "p3.imq"));
     TChild* child = form_->Child();
@@ -463,6 +493,9 @@ class MainWindowTest : public QObject {
     QCOMPARE(child->size(), QSize(812, 612));
     child->resize(2000, 2000);
     QCOMPARE(child->size(), QSize(832, 700));
+    child->showMaximized();
+    QVERIFY(child->width() <= 832 && child->height() <= 700);
+    child->showNormal();
     // The frame kept for Save is the BMP file image, byte for byte.
     QCOMPARE(child->FrameBytes().size(), qsizetype{tessaroy::kBmpFileBytes});
     QVERIFY(child->FrameBytes().startsWith("BM"));
