@@ -3,6 +3,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <tmmintrin.h>
+#endif
+
 #include "render/image_state.h"
 #include "render/raster.h"
 
@@ -33,6 +37,28 @@ void ImageState::WriteBmpHeader() {
   f[36] = size[9];
 }
 
+namespace {
+
+#if defined(__x86_64__) || defined(__i386__)
+#define TESSAROY_HAVE_SHUFFLE 1
+// Sixteen samples become 48 bytes through three byte shuffles.
+__attribute__((target("ssse3"))) int32_t SpreadShuffled(const uint8_t* in, uint8_t* out, int32_t samples) {
+  const __m128i first = _mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5);
+  const __m128i second = _mm_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10);
+  const __m128i third = _mm_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15);
+  int32_t k = 0;
+  for (; k + 16 <= samples; k += 16, in += 16, out += 48) {
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(s, first));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_shuffle_epi8(s, second));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32), _mm_shuffle_epi8(s, third));
+  }
+  return k;
+}
+#endif
+
+}  // namespace
+
 void ImageState::WriteBmpPixels() {
   if (!WorkBuffer.held() || !FrameBuffer.held()) return;
   const int32_t samples = raster::PictureSamples(ImageWidth, ImageHeight, WorkBuffer.size());
@@ -41,6 +67,13 @@ void ImageState::WriteBmpPixels() {
   uint8_t* out = FrameBuffer.data() + kBmpHeaderBytes;
 
   int32_t k = 0;
+#if defined(TESSAROY_HAVE_SHUFFLE)
+  if (__builtin_cpu_supports("ssse3")) {
+    k = SpreadShuffled(in, out, samples);
+    in += k;
+    out += int64_t{k} * 3;
+  }
+#endif
   if constexpr (std::endian::native == std::endian::little) {
     // Eight samples s0..s7 become 24 bytes s0 s0 s0 s1 s1 s1 ... s7 s7 s7, built as three
     // 64-bit words from the spread-out bytes.

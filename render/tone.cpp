@@ -1,6 +1,11 @@
 // ApplyTone and InvertLevels: grey-level changes sample by sample.
 #include <algorithm>
 #include <array>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "render/image_state.h"
 #include "render/raster.h"
@@ -13,6 +18,55 @@ constexpr int64_t HalveToEven(int64_t v) {
   const int64_t half = v / 2;
   return (v % 2 == 1 && half % 2 == 1) ? half + 1 : half;
 }
+#if !defined(__SSE2__)
+using U8x16 = uint8_t __attribute__((vector_size(16)));
+using U16x16 = uint16_t __attribute__((vector_size(32)));
+#endif
+
+// clamp(v * multiplier - shift, 0, 255) for 16 samples at a time, in 16-bit lanes: v times
+// a multiplier of at most 257 is at most 65535, and the shift is applied saturating, so
+// every intermediate is exact or already beyond the clamp. Returns the samples done; the
+// table finishes the rest.
+int32_t ApplyLinear(uint8_t* p, int32_t samples, uint16_t multiplier, int32_t shift) {
+  const uint16_t magnitude = static_cast<uint16_t>(shift < 0 ? -shift : shift);
+  int32_t k = 0;
+#if defined(__SSE2__)
+  // Saturating 16-bit add and subtract; min(r, 255) as r - max(r - 255, 0).
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i m = _mm_set1_epi16(static_cast<int16_t>(multiplier));
+  const __m128i d = _mm_set1_epi16(static_cast<int16_t>(magnitude));
+  const __m128i top = _mm_set1_epi16(255);
+  const auto map = [&](__m128i v) {
+    __m128i r = _mm_mullo_epi16(v, m);
+    r = shift >= 0 ? _mm_subs_epu16(r, d) : _mm_adds_epu16(r, d);
+    return _mm_sub_epi16(r, _mm_subs_epu16(r, top));
+  };
+  for (; k + 16 <= samples; k += 16) {
+    const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
+    const __m128i low = map(_mm_unpacklo_epi8(in, zero));
+    const __m128i high = map(_mm_unpackhi_epi8(in, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + k), _mm_packus_epi16(low, high));
+  }
+#else
+  for (; k + 16 <= samples; k += 16) {
+    U8x16 in;
+    std::memcpy(&in, p + k, sizeof in);
+    U16x16 r = __builtin_convertvector(in, U16x16) * multiplier;
+    if (shift >= 0) {
+      r = r > magnitude ? r - magnitude : U16x16{};
+    } else {
+      const U16x16 sum = r + magnitude;
+      r = sum < r ? U16x16{} - 1 : sum;
+    }
+    const U16x16 top = U16x16{} + 255;
+    r = r > top ? top : r;
+    const U8x16 out = __builtin_convertvector(r, U8x16);
+    std::memcpy(p + k, &out, sizeof out);
+  }
+#endif
+  return k;
+}
+
 }  // namespace
 
 void ImageState::ApplyTone() {
@@ -36,7 +90,12 @@ void ImageState::ApplyTone() {
   if (identity || !WorkBuffer.held()) return;
   const int32_t samples = raster::PictureSamples(ImageWidth, ImageHeight, WorkBuffer.size());
   uint8_t* const p = WorkBuffer.data();
-  for (int32_t k = 0; k < samples; ++k) p[k] = table[p[k]];
+  int32_t k = 0;
+  const int64_t shift = offset - BrightnessOffset;
+  if (multiplier >= 1 && multiplier <= 257 && shift >= -65535 && shift <= 65535) {
+    k = ApplyLinear(p, samples, static_cast<uint16_t>(multiplier), static_cast<int32_t>(shift));
+  }
+  for (; k < samples; ++k) p[k] = table[p[k]];
 }
 
 void ImageState::InvertLevels() {

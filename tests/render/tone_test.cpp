@@ -58,23 +58,34 @@ TEST_P(ToneTest, Levels) {
 INSTANTIATE_TEST_SUITE_P(Cases, ToneTest, ::testing::ValuesIn(kToneCases),
                          testing::CaseName());
 
-// Every level, stretch off, each contrast step from -3 to 3 and three brightnesses, against
-// the arithmetic written out directly.
-TEST(ApplyTone, WholeTableMatchesDirectArithmetic) {
+// Every level under many settings, against the arithmetic written out directly. 256
+// samples, so the wide path runs as well as the table.
+TEST(ApplyTone, WholeRangeMatchesDirectArithmetic) {
   Picture all(256, 1);
   for (int v = 0; v < 256; ++v) all.px[static_cast<size_t>(v)] = static_cast<uint8_t>(v);
-  for (int32_t contrast = -3; contrast <= 3; ++contrast) {
-    for (int32_t brightness : {-40, 0, 60}) {
-      ImageState state;
-      state.ContrastStep = contrast;
-      state.BrightnessOffset = brightness;
-      Load(state, all);
-      state.ApplyTone();
-      const Picture result = Current(state);
-      for (int v = 0; v < 256; ++v) {
-        int r = contrast >= 0 ? v * (1 + contrast) : (v % 4 == 3 ? v / 2 + 1 : v / 2);
-        r = std::clamp(r + brightness, 0, 255);
-        ASSERT_EQ(result.px[static_cast<size_t>(v)], r) << v << " c" << contrast << " b" << brightness;
+  struct Stretching {
+    int32_t on, gain, offset_step;
+  };
+  for (Stretching st : {Stretching{0, 3, 9}, Stretching{1, 2, 0}, Stretching{1, 3, 7}, Stretching{1, 4, 40}}) {
+    for (int32_t contrast : {-6, -3, -1, 0, 1, 2, 60, 300}) {
+      for (int32_t brightness : {-70000, -40, 0, 60, 2000, 70000}) {
+        ImageState state;
+        state.FilterFlags[Stretch] = st.on;
+        state.StretchGain = st.gain;
+        state.StretchOffsetStep = st.offset_step;
+        state.ContrastStep = contrast;
+        state.BrightnessOffset = brightness;
+        Load(state, all);
+        state.ApplyTone();
+        const Picture result = Current(state);
+        const int64_t gain = st.on ? st.gain : 1;
+        const int64_t m = std::max<int64_t>(gain + contrast, 0);
+        for (int64_t v = 0; v < 256; ++v) {
+          int64_t r = m > 0 ? v * m : (v % 4 == 3 ? v / 2 + 1 : v / 2);
+          r = std::clamp<int64_t>(r - (st.on ? 20 * st.offset_step : 0) + brightness, 0, 255);
+          ASSERT_EQ(result.px[static_cast<size_t>(v)], r)
+              << v << " stretch " << st.on << " contrast " << contrast << " brightness " << brightness;
+        }
       }
     }
   }
