@@ -400,6 +400,10 @@ TEST(Batch, OutputForSeveralFilesMustBeAFolder) {
   const RunResult run = RunConvert({"-o", folder / "one.bmp", folder / "a.imq", folder / "a.imq"});
   EXPECT_EQ(run.code, kExitUsage);
   EXPECT_NE(run.err.find("--output must be an existing directory"), std::string::npos) << run.err;
+  // A folder that does not exist is not made up, not even for one file.
+  const RunResult slash = RunConvert({"-o", folder / "new/", folder / "a.imq"});
+  EXPECT_EQ(slash.code, kExitUsage);
+  EXPECT_NE(slash.err.find("is not an existing directory"), std::string::npos) << slash.err;
   EXPECT_EQ(folder.Entries(), std::vector<std::string>{"a.imq"});
 }
 
