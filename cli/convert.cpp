@@ -50,9 +50,15 @@ void PrepareState(ImageState& state) {
 Status ReadInputFile(const std::filesystem::path& path, std::vector<uint8_t>& bytes) {
   bytes.clear();
   FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return Status::Failure("cannot open: " + ErrnoText(errno));
+  if (fd.get() < 0) {
+    const int error = errno;
+    return Status::Failure("cannot open: " + ErrnoText(error));
+  }
   struct stat info {};
-  if (::fstat(fd.get(), &info) != 0) return Status::Failure("cannot read: " + ErrnoText(errno));
+  if (::fstat(fd.get(), &info) != 0) {
+    const int error = errno;
+    return Status::Failure("cannot read: " + ErrnoText(error));
+  }
   if (S_ISDIR(info.st_mode)) return Status::Failure("is a directory, not a file");
 
   // Whatever lies past kRasterBytes is never read, as in the viewer. A regular file is
@@ -258,29 +264,28 @@ Status WriteFileAtomically(const std::filesystem::path& path, std::span<const ui
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) {
-    return Status::Failure("cannot create a file in " + folder.string() + ": " +
-                           ErrnoText(errno));
+    const int error = errno;
+    return Status::Failure("cannot create a file in " + folder.string() + ": " + ErrnoText(error));
   }
   FileDescriptor file(fd);
 
-  auto fail = [&](const std::string& what, int error) {
+  // Takes errno before anything else can change it.
+  auto fail = [&](int error) {
     if (file.get() >= 0) file.Close();
     ::unlink(temporary.c_str());
-    return Status::Failure(what + ": " + ErrnoText(error));
+    return Status::Failure("cannot write " + path.string() + ": " + ErrnoText(error));
   };
   size_t written = 0;
   while (written < bytes.size()) {
     const ssize_t n = ::write(file.get(), bytes.data() + written, bytes.size() - written);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return fail("cannot write " + path.string(), errno);
+      return fail(errno);
     }
     written += static_cast<size_t>(n);
   }
-  if (file.Close() != 0) return fail("cannot write " + path.string(), errno);
-  if (::rename(temporary.c_str(), path.c_str()) != 0) {
-    return fail("cannot write " + path.string(), errno);
-  }
+  if (file.Close() != 0) return fail(errno);
+  if (::rename(temporary.c_str(), path.c_str()) != 0) return fail(errno);
   return Status::Ok();
 }
 
