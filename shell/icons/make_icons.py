@@ -710,11 +710,30 @@ def _(c):
 # Application icon and About picture
 
 
+def orbit(cx, cy, r, front):
+    """A thin dashed orbit around the planet; `front` picks the half in front of it."""
+    rx, ry, width = r * 1.75, r * 0.5, max(0.45, r * 0.012)
+
+    def inside(x, y):
+        if (y >= cy) != front:
+            return False
+        d = math.hypot((x - cx) / rx, (y - cy) / ry)
+        if abs(d - 1) * ry > width:
+            return False
+        a = math.degrees(math.atan2((y - cy) / ry, (x - cx) / rx)) % 360
+        return a % 12 < 8
+
+    return inside
+
+
+def orbit_point(cx, cy, r, degrees):
+    a = math.radians(degrees)
+    return cx + r * 1.75 * math.cos(a), cy + r * 0.5 * math.sin(a)
+
+
 def planet(c, cx, cy, r, with_orbit=True):
     if with_orbit:
-        back = both(ellipse(cx, cy, r * 1.75, r * 0.5), lambda x, y: y < cy)
-        ring = without(ellipse(cx, cy, r * 1.75, r * 0.5), ellipse(cx, cy, r * 1.75 - r * 0.08 - 0.6, r * 0.5 - r * 0.08 - 0.6))
-        c.fill(both(ring, lambda x, y: y < cy), rgb("#c8d2e8"))
+        c.fill(orbit(cx, cy, r, front=False), rgb("#8fa0c8", 0.8))
     c.fill(circle(cx, cy, r), rgb("#2a0e06"))
     # Shaded globe: lighter toward the upper left.
     def lit(x, y):
@@ -732,8 +751,7 @@ def planet(c, cx, cy, r, with_orbit=True):
     c.fill(both(lit, ellipse(cx - r * 0.35, cy + r * 0.4, r * 0.25, r * 0.12)), rgb("#6b2a14", 0.7))
     c.fill(both(lit, ellipse(cx - r * 0.1, cy - r * 0.93, r * 0.42, r * 0.16)), rgb("#f4f4f8"))
     if with_orbit:
-        ring = without(ellipse(cx, cy, r * 1.75, r * 0.5), ellipse(cx, cy, r * 1.75 - r * 0.08 - 0.6, r * 0.5 - r * 0.08 - 0.6))
-        c.fill(both(ring, lambda x, y: y >= cy), rgb("#e8eefc"))
+        c.fill(orbit(cx, cy, r, front=True), rgb("#c8d4f0", 0.9))
 
 
 def orbiter(c, x, y, s):
@@ -746,8 +764,12 @@ def orbiter(c, x, y, s):
 def app_icon(size):
     c = Canvas(size, size)
     c.fill(circle(size / 2, size / 2, size / 2), rgb("#101828"))
-    planet(c, size * 0.48, size * 0.54, size * 0.30, with_orbit=size >= 32)
-    orbiter(c, size * 0.80, size * 0.22, size / 32)
+    cx, cy, r = size * 0.48, size * 0.54, size * 0.30
+    planet(c, cx, cy, r, with_orbit=size >= 32)
+    if size >= 32:
+        orbiter(c, *orbit_point(cx, cy, r, 25), size / 32)
+    else:
+        orbiter(c, size * 0.80, size * 0.22, size / 32)
     if size >= 32:
         for (sx, sy) in ((0.22, 0.2), (0.35, 0.12), (0.15, 0.72), (0.84, 0.7), (0.62, 0.1)):
             c.fill(circle(size * sx, size * sy, size / 40), rgb("#ffffff", 0.9))
@@ -767,7 +789,7 @@ def about_picture():
         seed = (seed * 1103515245 + 12345) & 0x7FFFFFFF
         c.fill(circle(sx + 0.5, sy + 0.5, 0.35 + (seed % 5) * 0.12), rgb("#ffffff", 0.5 + (seed % 5) * 0.1))
     planet(c, 80, 84, 46)
-    orbiter(c, 140, 30, 2.4)
+    orbiter(c, *orbit_point(80, 84, 46, 25), 2.4)
     c.save("about.png")
 
 
