@@ -248,6 +248,16 @@ INSTANTIATE_TEST_SUITE_P(
                   "the label's CHECKSUM '12AB' is not a number (sample sum $SUM)"}),
     CaseName());
 
+TEST(Check, UnreadableFileFailsAndTheOthersAreChecked) {
+  ScratchFolder folder;
+  const std::vector<uint8_t> raster = GradientRaster(2);
+  WriteBytes(folder / "good.imq", FixtureFile(raster, {"CHECKSUM = " + std::to_string(Sum(raster))}));
+  const RunResult run = RunConvert({"--check", folder / "gone.imq", folder / "good.imq"});
+  EXPECT_EQ(run.code, kExitFailed);
+  EXPECT_EQ(run.out, folder / "good.imq" + ": sample sum " + std::to_string(Sum(raster)) + " equals CHECKSUM\n");
+  EXPECT_EQ(run.err, "tessaroy-convert: " + folder / "gone.imq" + ": cannot open: No such file or directory\n");
+}
+
 // ---- --label ---------------------------------------------------------------------------
 
 std::string Padded(const std::string& line) { return line + std::string(78 - line.size(), ' '); }
