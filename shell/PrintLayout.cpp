@@ -18,11 +18,12 @@ PrintTarget PrintRectangle(int picture_width, int picture_height, int page_width
   if (picture_width <= 0 || picture_height <= 0) return {};
   float w = static_cast<float>(picture_width);
   float h = static_cast<float>(picture_height);
-  if (static_cast<float>(page_width) > w) {
+  // Page sizes are compared exactly; only the factor and the scaled height are floats.
+  if (static_cast<double>(page_width) > static_cast<double>(w)) {
     const float r = static_cast<float>(page_width) / w;
     w = static_cast<float>(page_width);
     h = static_cast<float>(picture_height) * r;
-    if (static_cast<float>(page_height) < h) h = static_cast<float>(page_height);
+    if (static_cast<double>(page_height) < static_cast<double>(h)) h = static_cast<float>(page_height);
   }
   return {CutToInt(w), CutToInt(h)};
 }
