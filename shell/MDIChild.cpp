@@ -3,6 +3,8 @@
 #include <QCloseEvent>
 #include <QPainter>
 
+#include <cstring>
+
 #include "shell/Icons.h"
 #include "shell/MainUnit.h"
 
@@ -32,16 +34,21 @@ bool DecodeBmpFrame(std::span<const uint8_t> bytes, QByteArray& bmp, QImage& pic
   const size_t pixel_end = pixel_offset + stride * static_cast<size_t>(height);
   if (pixel_offset < kHeaderBytes || file_size < pixel_end || file_size > bytes.size()) return false;
 
-  QImage image(width, height, QImage::Format_RGB32);
-  if (image.isNull()) return false;
+  // Reuse the storage of the frame shown before: the next one has the same size, and
+  // fresh pages for a few megabytes cost more than the copy itself.
+  if (picture.size() != QSize(width, height) || picture.format() != QImage::Format_RGB32) {
+    QImage fresh(width, height, QImage::Format_RGB32);
+    if (fresh.isNull()) return false;
+    picture = std::move(fresh);
+  }
   // The checks above keep every row inside `bytes`.
   for (int32_t y = 0; y < height; ++y) {
     const uint8_t* row = bytes.data() + pixel_offset + stride * static_cast<size_t>(height - 1 - y);
-    auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+    auto* out = reinterpret_cast<QRgb*>(picture.scanLine(y));
     for (int32_t x = 0; x < width; ++x, row += 3) out[x] = qRgb(row[2], row[1], row[0]);
   }
-  bmp = QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(file_size));
-  picture = std::move(image);
+  bmp.resize(static_cast<qsizetype>(file_size));
+  std::memcpy(bmp.data(), bytes.data(), file_size);
   return true;
 }
 
@@ -49,10 +56,6 @@ TImage::TImage(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void TImage::SetPicture(const QImage& picture) {
-  picture_ = picture;
-  update();
-}
 
 void TImage::paintEvent(QPaintEvent* /*event*/) {
   QPainter painter(this);
@@ -80,16 +83,14 @@ TChild::TChild(TMainForm* owner) : owner_(owner) {
 }
 
 bool TChild::LoadFrame(std::span<const uint8_t> frame) {
-  QByteArray bmp;
-  QImage picture;
-  if (!DecodeBmpFrame(frame, bmp, picture)) return false;
-  frame_bytes_ = std::move(bmp);
-  Image->setFixedSize(picture.size());
-  Image->SetPicture(picture);
+  if (!DecodeBmpFrame(frame, frame_bytes_, Image->MutablePicture())) return false;
+  const QSize picture = Image->Picture().size();
+  Image->setFixedSize(picture);
+  Image->update();
   // Ask for a client area as big as the picture; the size limits cut it to the largest
   // outer size.
   const QSize frame_extra = size() - client_->size();
-  resize(picture.size() + frame_extra);
+  resize(picture + frame_extra);
   return true;
 }
 

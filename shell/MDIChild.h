@@ -18,8 +18,8 @@ class TImage : public QWidget {
   Q_OBJECT
  public:
   explicit TImage(QWidget* parent = nullptr);
-  void SetPicture(const QImage& picture);
   const QImage& Picture() const { return picture_; }
+  QImage& MutablePicture() { return picture_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -59,5 +59,6 @@ class TChild : public QMdiSubWindow {
 };
 
 // Reads a complete bottom-up 24-bit uncompressed BMP file image from the start of `bytes`
-// into `bmp` (exactly the file's bytes) and `picture`. False when the bytes do not hold one.
+// into `bmp` (exactly the file's bytes) and `picture`, reusing their storage where it fits.
+// False, with both unchanged, when the bytes do not hold one.
 bool DecodeBmpFrame(std::span<const uint8_t> bytes, QByteArray& bmp, QImage& picture);
