@@ -251,6 +251,39 @@ class CommandsTest : public QObject {
     QVERIFY(viewer.Frame() != half);
   }
 
+  // A display that fails reports the file and the reason through the error seam; the
+  // window keeps its picture and every button shows the state as the failure left it.
+  void failedDisplayKeepsThePictureAndSaysWhy_data() {
+    QTest::addColumn<QString>("button");
+    QTest::newRow("switch") << QStringLiteral("ToolButton12");
+    QTest::newRow("adjustment") << QStringLiteral("ToolButton21");
+    QTest::newRow("Original Image") << QStringLiteral("ToolButton9");
+  }
+  void failedDisplayKeepsThePictureAndSaysWhy() {
+    QFETCH(QString, button);
+    Viewer viewer;
+    QVERIFY(viewer.Open(kSample));
+    TMainForm& form = *viewer.form;
+    form.ToolButton13->trigger();  // Stretch on, so "Original Image" has something to clear
+    const QByteArray shown = viewer.Frame();
+    const tessaroy::FilterSwitches flags = form.State().FilterFlags;
+    const auto buttons = SwitchButtonStates(form);
+    // A picture size the display buffers cannot hold makes every display refuse to run.
+    form.State().ImageWidth = 5000;
+    form.State().ImageHeight = 5000;
+
+    QAction* action = form.findChild<QAction*>(button);
+    QVERIFY(action);
+    action->trigger();
+
+    QCOMPARE(viewer.dialogs->errors.size(), 1);
+    QVERIFY2(viewer.dialogs->errors.front().contains(QStringLiteral("F429A13.IMQ")), qPrintable(viewer.dialogs->errors.front()));
+    QVERIFY(viewer.Frame() == shown);
+    QCOMPARE(form.State().FilterFlags, flags);
+    QCOMPARE(form.State().BrightnessOffset, 0);
+    QCOMPARE(SwitchButtonStates(form), buttons);
+  }
+
   // The Info list holds the sample's label lines, shown without their NULs; the dialogs
   // go through the seam and close with OK.
   void infoAndAboutDialogs() {
