@@ -50,15 +50,16 @@ void ToggleDefault(TMainForm& form, QAction* item, FilterIndex which) {
 // so the set-up made in one dialog applies to the following print jobs.
 class PrinterSettings : public QObject {
  public:
-  explicit PrinterSettings(QObject* owner) : QObject(owner) { setObjectName(QStringLiteral("PrinterSettings")); }
+  explicit PrinterSettings(QObject* owner) : QObject(owner) {}
   // Printer pixels, so a page wider than the picture takes it at the full page width.
   QPrinter printer{QPrinter::HighResolution};
 };
 
 QPrinter& FormPrinter(TMainForm& form) {
-  auto* settings = form.findChild<PrinterSettings*>(QStringLiteral("PrinterSettings"), Qt::FindDirectChildrenOnly);
-  if (!settings) settings = new PrinterSettings(&form);
-  return settings->printer;
+  for (QObject* child : form.children()) {
+    if (auto* settings = dynamic_cast<PrinterSettings*>(child)) return settings->printer;
+  }
+  return (new PrinterSettings(&form))->printer;
 }
 
 QString PrinterTarget(const QPrinter& printer) {
