@@ -98,23 +98,28 @@ inline uint32_t LaneBits(I8x16 flagged) {
 #endif
 }
 
-// For each of the 16 samples from k, whether its visit would change it, judged on the
-// buffer as it is now: bit i for sample k + i. The visit's own tests (c - n > bright,
-// n - c > dark), done with saturating bytes: c - n > t exactly when c > min(n + t, 255).
+// For each of the 16 samples from k, bit i set when sample k + i might change under the
+// at-least-seven rule, judged on the buffer as it is now. A filter, not the decision: with
+// at most one of the eight neighbours failing, each of four disjoint pairs holds one that
+// qualifies, so the smaller of each pair qualifies (bright: c - n > bright), and so does
+// the largest of those four minima; likewise for dark with the smallest of the pair
+// maxima. Lanes that pass are visited, and the visit decides. c - n > t is tested as
+// c > min(n + t, 255).
 inline uint32_t CandidateLanesAtLeast7(const uint8_t* p, int64_t k, int32_t w, U8x16 bright,
                                        U8x16 dark) {
+  const auto min = [](U8x16 a, U8x16 b) { return a < b ? a : b; };
+  const auto max = [](U8x16 a, U8x16 b) { return a > b ? a : b; };
   const U8x16 c = LoadLanes(p + k);
-  const U8x16 c_plus_dark = AddSaturated(c, dark);
-  const int64_t offsets[8] = {-1, 1, w - 1, w + 1, w, -w - 1, -w + 1, -w};
-  I8x16 bright_count{};  // minus the number of qualifying neighbours, per lane
-  I8x16 dark_count{};
-  for (int64_t offset : offsets) {
-    const U8x16 n = LoadLanes(p + k + offset);
-    bright_count += c > AddSaturated(n, bright);
-    dark_count += n > c_plus_dark;
-  }
-  const I8x16 limit = I8x16{} - 7;
-  return LaneBits((bright_count <= limit) | (dark_count <= limit));
+  const U8x16 left = LoadLanes(p + k - 1), right = LoadLanes(p + k + 1);
+  const U8x16 next_left = LoadLanes(p + k + w - 1), next_right = LoadLanes(p + k + w + 1);
+  const U8x16 below = LoadLanes(p + k + w), previous_left = LoadLanes(p + k - w - 1);
+  const U8x16 previous_right = LoadLanes(p + k - w + 1), above = LoadLanes(p + k - w);
+  const U8x16 largest_minimum = max(max(min(left, right), min(next_left, next_right)),
+                                    max(min(below, previous_left), min(previous_right, above)));
+  const U8x16 smallest_maximum = min(min(max(left, right), max(next_left, next_right)),
+                                     min(max(below, previous_left), max(previous_right, above)));
+  return LaneBits(std::bit_cast<I8x16>(c > AddSaturated(largest_minimum, bright)) |
+                  std::bit_cast<I8x16>(smallest_maximum > AddSaturated(c, dark)));
 }
 
 // The same judgement under the all-eight rule (the closed form of VisitSample<8>), which
@@ -145,9 +150,10 @@ void Pass(uint8_t* p, int32_t w, int64_t first, int64_t last, uint8_t bright, ui
   // Blocks of 16 samples, judged at once on the buffer as the block starts. Within the
   // block, a sample's neighbours on the line above lie before the block (hence
   // 16 <= w - 1) and are final, those ahead are untouched, and its left neighbour is the
-  // previous lane. So the judgement of a lane stays exact as long as the lane before it
-  // kept its value: a flagged lane then changes (to its mean under the all-eight rule),
-  // and only a lane right after a changed one needs a visit of its own.
+  // previous lane. So the judgement of a lane holds as long as the lane before it kept
+  // its value: an unflagged lane then stays as it is, and under the all-eight rule a
+  // flagged one changes to its mean. Flagged lanes of the other rule, and any lane right
+  // after a changed one, get a visit of their own.
   if (w - 1 >= kLanes) {
     U8x16 bright_lanes;
     U8x16 dark_lanes;

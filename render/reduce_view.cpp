@@ -47,11 +47,14 @@ void ImageState::ReduceView() {
   if (factor == 0 || !WorkBuffer.held()) return;
   const int32_t w = ImageWidth;
   const int32_t h = ImageHeight;
-  if (raster::PictureSamples(w, h, WorkBuffer.size()) == 0) return;
+  const int32_t samples = raster::PictureSamples(w, h, WorkBuffer.size());
+  if (samples == 0) return;
 
+  // The copy is WorkBuffer's full size, zero-filled; the blocks read only the picture, so
+  // only the picture is copied into it.
   HeapBlock copy(WorkBuffer.size());
   if (!copy.Obtain()) throw std::bad_alloc();
-  std::memcpy(copy.data(), WorkBuffer.data(), WorkBuffer.size());
+  std::memcpy(copy.data(), WorkBuffer.data(), static_cast<size_t>(samples));
   std::memset(WorkBuffer.data(), kReducedViewBackground, WorkBuffer.size());
 
   const int64_t bytes = static_cast<int64_t>(WorkBuffer.size());
