@@ -183,6 +183,9 @@ void TMainForm::Print1Click() {
     return;
   }
   const PrintTarget target = PrintRectangle(picture.width(), picture.height(), printer.width(), printer.height());
+  // The grey levels are measurements: keep them exact instead of letting the print path
+  // compress the picture lossily.
+  job.painter().setRenderHint(QPainter::LosslessImageRendering);
   job.painter().drawImage(QRect(0, 0, target.width, target.height), picture);
   if (!job.End()) {
     ReportFailure(QStringLiteral("Cannot print"), PrinterTarget(printer), QStringLiteral("the print job could not be finished"));

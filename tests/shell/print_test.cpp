@@ -9,7 +9,6 @@
 #include <QTest>
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "commands_support.h"
 #include "shell/PrintLayout.h"
@@ -29,7 +28,7 @@ int PdfPageCount(const QByteArray& pdf) {
   return static_cast<int>(QString::fromLatin1(pdf).count(page));
 }
 
-// The first image XObject of `pdf` (JPEG or Flate-compressed 8-bit samples); null when
+// The first image XObject of `pdf` (Flate-compressed 8-bit samples, or JPEG); null when
 // there is none.
 QImage FirstImage(const QByteArray& pdf) {
   const qsizetype at = pdf.indexOf("/Subtype /Image");
@@ -128,22 +127,19 @@ class PrintTest : public QObject {
     const QImage printed = FirstImage(pdf);
     QCOMPARE(printed.width(), tessaroy::kLineLength);
     QCOMPARE(printed.height(), tessaroy::kLineCount);
-    // The page carries the shown picture, not a blank: the printed levels follow the shown
-    // ones (the PDF writer may compress them lossily) across the picture's wide spread.
+    // The page carries the shown picture, not a blank, with its grey levels unchanged.
     const QImage shown = viewer.Picture();
-    double difference = 0;
-    int lowest = 255, highest = 0, samples = 0;
-    for (int y = 0; y < printed.height(); y += 7) {
-      for (int x = 0; x < printed.width(); x += 5) {
+    int lowest = 255, highest = 0, mismatches = 0;
+    for (int y = 0; y < printed.height(); ++y) {
+      for (int x = 0; x < printed.width(); ++x) {
         const int v = qRed(shown.pixel(x, y));
-        difference += std::abs(qGray(printed.pixel(x, y)) - v);
+        if (qGray(printed.pixel(x, y)) != v) ++mismatches;
         lowest = std::min(lowest, v);
         highest = std::max(highest, v);
-        ++samples;
       }
     }
     QVERIFY(highest - lowest > 100);
-    QVERIFY2(difference / samples < 3.0, qPrintable(QString::number(difference / samples)));
+    QCOMPARE(mismatches, 0);
   }
 
   void cancelledPrintWritesNothing() {
