@@ -1,0 +1,100 @@
+// Runs the fuzz entry points over files, without libFuzzer: CTest replays the seed corpus
+// and every past crasher with it, and it times each input to find the slowest.
+//
+//   fuzz_replay [--times] decode|render|both <file or directory>...
+//
+// A broken invariant aborts, as under the fuzzer. Directories are read recursively, files
+// in name order, so runs compare.
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "fuzz/fuzz_targets.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<fs::path> CollectInputs(const std::vector<std::string>& roots, bool& missing) {
+  std::vector<fs::path> inputs;
+  for (const std::string& root : roots) {
+    std::error_code ec;
+    if (fs::is_directory(root, ec)) {
+      std::vector<fs::path> found;
+      for (const auto& entry : fs::recursive_directory_iterator(root, ec)) {
+        if (entry.is_regular_file()) found.push_back(entry.path());
+      }
+      std::sort(found.begin(), found.end());
+      inputs.insert(inputs.end(), found.begin(), found.end());
+    } else if (fs::is_regular_file(root, ec)) {
+      inputs.emplace_back(root);
+    } else {
+      std::fprintf(stderr, "%s: no such file or directory\n", root.c_str());
+      missing = true;
+    }
+  }
+  return inputs;
+}
+
+bool ReadFile(const fs::path& path, std::vector<uint8_t>& bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int arg = 1;
+  bool times = false;
+  if (arg < argc && std::strcmp(argv[arg], "--times") == 0) {
+    times = true;
+    ++arg;
+  }
+  if (argc - arg < 2) {
+    std::fprintf(stderr, "usage: fuzz_replay [--times] decode|render|both <file or directory>...\n");
+    return 2;
+  }
+  const std::string which = argv[arg++];
+  const bool decode = which == "decode" || which == "both";
+  const bool render = which == "render" || which == "both";
+  if (!decode && !render) {
+    std::fprintf(stderr, "fuzz_replay: unknown target \"%s\"\n", which.c_str());
+    return 2;
+  }
+
+  bool missing = false;
+  const auto inputs = CollectInputs({argv + arg, argv + argc}, missing);
+  if (missing) return 1;
+
+  double slowest_ms = 0;
+  std::string slowest;
+  std::vector<uint8_t> bytes;
+  for (const fs::path& path : inputs) {
+    if (!ReadFile(path, bytes)) {
+      std::fprintf(stderr, "%s: cannot be read\n", path.c_str());
+      return 1;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    if (decode) tessaroy::fuzz::FuzzDecode(bytes);
+    if (render) tessaroy::fuzz::FuzzRender(bytes);
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    if (times) std::printf("%10.2f ms  %8zu bytes  %s\n", ms, bytes.size(), path.c_str());
+    if (ms > slowest_ms) {
+      slowest_ms = ms;
+      slowest = path.string();
+    }
+  }
+  std::printf("%zu inputs replayed (%s)", inputs.size(), which.c_str());
+  if (!inputs.empty()) std::printf("; slowest %.2f ms: %s", slowest_ms, slowest.c_str());
+  std::printf("\n");
+  return 0;
+}
