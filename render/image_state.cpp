@@ -11,26 +11,8 @@
 namespace tessaroy {
 
 namespace {
-
 // The largest picture whose BMP file image still fits FrameBuffer.
 constexpr int64_t kMaxFrameSamples = (kFrameBufferBytes - kBmpHeaderBytes) / 3;
-
-// Runs one display operation and turns anything thrown inside it into a Status: no
-// exception leaves the library. The operation's DisplayBuffers live inside `body`, so
-// they are released before this returns, however the body ends.
-template <typename Body>
-Status Guarded(Body&& body) noexcept {
-  try {
-    return body();
-  } catch (const std::bad_alloc&) {
-    return Status::Failure("there is not enough memory to display the picture");
-  } catch (const std::exception& e) {
-    return Status::Failure(std::string("the display stopped: ") + e.what());
-  } catch (...) {
-    return Status::Failure("the display stopped on an unknown failure");
-  }
-}
-
 }  // namespace
 
 DisplayBuffers::DisplayBuffers(ImageState& state) noexcept : state_(state) {
@@ -74,13 +56,34 @@ Status ImageState::CheckRenderable() const {
   return Status::Ok();
 }
 
+// The operation's DisplayBuffers live inside `body`, so they are released before this
+// returns, however the body ends.
+template <typename Body>
+Status ImageState::RunDisplay(Body&& body) noexcept {
+  if (display_running_) return Status::Failure("another display of this picture is still running");
+  display_running_ = true;
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{display_running_};
+  try {
+    return body();
+  } catch (const std::bad_alloc&) {
+    return Status::Failure("there is not enough memory to display the picture");
+  } catch (const std::exception& e) {
+    return Status::Failure(std::string("the display stopped: ") + e.what());
+  } catch (...) {
+    return Status::Failure("the display stopped on an unknown failure");
+  }
+}
+
 std::span<const uint8_t> ImageState::Frame() const {
   return {FrameBuffer.data(), FrameBuffer.held() ? FrameBuffer.size() : 0};
 }
 
 Status ImageState::LoadDisplay(std::span<const uint8_t> file_bytes, const Step& after_decode,
                                const FrameSink& show) {
-  return Guarded([&]() -> Status {
+  return RunDisplay([&]() -> Status {
     DisplayBuffers buffers(*this);
     if (!buffers.ok()) return Status::Failure("there is not enough memory for the display buffers");
     if (Status placed = PlaceFileBytes(file_bytes); !placed.ok()) return placed;
@@ -97,7 +100,7 @@ Status ImageState::LoadDisplay(std::span<const uint8_t> file_bytes, const Step& 
 }
 
 Status ImageState::RerenderDisplay(const Step& change, const FrameSink& show) {
-  return Guarded([&]() -> Status {
+  return RunDisplay([&]() -> Status {
     DisplayBuffers buffers(*this);
     if (!buffers.ok()) return Status::Failure("there is not enough memory for the display buffers");
     if (Status fits = CheckRenderable(); !fits.ok()) return fits;
@@ -112,7 +115,7 @@ Status ImageState::RerenderDisplay(const Step& change, const FrameSink& show) {
 }
 
 Status ImageState::OriginalImageDisplay(const FrameSink& show) {
-  return Guarded([&]() -> Status {
+  return RunDisplay([&]() -> Status {
     DisplayBuffers buffers(*this);
     if (!buffers.ok()) return Status::Failure("there is not enough memory for the display buffers");
     if (Status fits = CheckRenderable(); !fits.ok()) return fits;

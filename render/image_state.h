@@ -108,6 +108,13 @@ class ImageState : public ImqDecoder {
   std::span<const uint8_t> Frame() const;
 
  private:
+  // Runs one display operation: refuses to start inside another (a sink or step that
+  // starts a display would release the buffers under it) and turns anything thrown into
+  // a Status.
+  template <typename Body>
+  Status RunDisplay(Body&& body) noexcept;
+  bool display_running_ = false;
+
   // One despeckle pass over the window: a sample changes when at least `min_count` of its
   // eight neighbours lie more than `bright` below it (or `dark` above it).
   void DespecklePass(uint8_t bright, uint8_t dark, int min_count);

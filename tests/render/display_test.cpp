@@ -249,6 +249,22 @@ TEST_F(DisplayTest, ExceptionsInsideAnOperationBecomeAStatus) {
   EXPECT_TRUE(BuffersReleased());
 }
 
+TEST_F(DisplayTest, DisplayStartedFromInsideADisplayIsRefused) {
+  const Frame plain = Load();
+  Status inner;
+  Frame outer;
+  const Status s = state_.RerenderDisplay(nullptr, [&](std::span<const uint8_t> frame) {
+    inner = state_.OriginalImageDisplay(nullptr);
+    // The outer frame is still there after the refused inner display.
+    outer.assign(frame.begin(), frame.begin() + kBmpFileBytes);
+  });
+  EXPECT_TRUE(s.ok()) << s.reason();
+  EXPECT_FALSE(inner.ok());
+  EXPECT_EQ(outer, plain);
+  EXPECT_TRUE(BuffersReleased());
+  EXPECT_EQ(Rerender([] {}), plain);  // and the next display runs normally
+}
+
 TEST_F(DisplayTest, OversizedGeometryIsRefusedNotRendered) {
   Load();
   const Status s = state_.RerenderDisplay([&] { state_.ImageHeight = 5000; }, nullptr);
