@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QWidgetAction>
 #include <QtTest>
 
@@ -278,6 +279,30 @@ class MainWindowTest : public QObject {
     QCOMPARE(form_->Print1, form_->ToolButton17);
     QVERIFY(form_->FileMenu->actions().contains(form_->FileForBtn));
     QVERIFY(form_->MojToolBar->actions().contains(form_->Next1));
+  }
+
+  // The tool buttons on screen trigger the same commands as the menu items.
+  void clickingToolButtons() {
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    dialogs_->open_answer = five_ + "p3.imq";
+    QTest::mouseClick(form_->MojToolBar->widgetForAction(form_->FileOpenBtn), Qt::LeftButton);
+    QCOMPARE(Caption(), QString("p3.imq"));
+    QTest::mouseClick(form_->MojToolBar->widgetForAction(form_->FileForBtn), Qt::LeftButton);
+    QCOMPARE(Caption(), QString("p4.imq"));
+    QCOMPARE(form_->Memo1->text(), QString("4/5"));
+
+    auto* scan = qobject_cast<QToolButton*>(form_->MojToolBar->widgetForAction(form_->FileTylAutBtn));
+    QVERIFY(scan != nullptr);
+    QTest::mouseClick(scan, Qt::LeftButton);
+    QVERIFY(scan->isChecked());
+    QVERIFY(form_->Timer1->isActive());
+    // Clicking the pressed button again leaves it pressed: the program sets the state.
+    QTest::mouseClick(scan, Qt::LeftButton);
+    QVERIFY(scan->isChecked());
+    QTest::mouseClick(form_->MojToolBar->widgetForAction(form_->FileStopBtn), Qt::LeftButton);
+    QVERIFY(!scan->isChecked());
+    QVERIFY(!form_->Timer1->isActive());
   }
 
   void openThroughTheSeam() {
