@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/render/literal_pipeline.h"
 #include "tests/render/render_test_util.h"
 
 namespace tessaroy {
@@ -202,6 +203,53 @@ TEST_F(DisplayTest, ReloadAfterChangesStartsFromDefaults) {
     state_.StepBrightness(-3);
   });
   EXPECT_EQ(Load(), plain);
+}
+
+// Whole frames of the real picture against the literal pipeline, for switch and
+// adjustment settings that exercise every stage and their interplay.
+struct FrameCase {
+  const char* name;
+  FilterSwitches on;
+  int32_t brightness_presses;
+  int32_t contrast_presses;
+};
+
+void PrintTo(const FrameCase& c, std::ostream* os) { *os << c.name; }
+
+const FrameCase kFrameCases[] = {
+    {"EveryStageOn", {1, 1, 1, 1, 1, 1, 1, 1}, 0, 0},
+    {"HalfViewWithDespeckleAndStretch", {1, 1, 0, 0, 0, 1, 0, 0}, 0, 0},
+    {"FillFlipRotate", {0, 0, 1, 1, 0, 0, 0, 1}, 0, 0},
+    {"RotateOnly", {0, 0, 0, 1, 0, 0, 0, 0}, 0, 0},
+    {"InvertedBrighter", {0, 0, 0, 0, 1, 0, 0, 0}, 2, 0},
+    {"StretchWithContrastUpAndDarker", {1, 0, 0, 0, 0, 0, 0, 0}, -3, 1},
+    {"HalvedDespeckled", {0, 1, 0, 0, 0, 0, 0, 0}, 1, -2},
+};
+
+class RealFrame : public DisplayTest, public ::testing::WithParamInterface<FrameCase> {};
+
+TEST_P(RealFrame, MatchesLiteralPipeline) {
+  Load();
+  const FrameCase& c = GetParam();
+  const Frame frame = Rerender([&] {
+    state_.FilterFlags = c.on;
+    state_.StepBrightness(c.brightness_presses);
+    state_.StepContrast(c.contrast_presses);
+  });
+  // The settings as ApplyTone saw them (it may raise ContrastStep, and the raise stays).
+  literal::Settings settings{c.on, state_.BrightnessOffset, state_.ContrastStep, state_.StretchGain,
+                             state_.StretchOffsetStep};
+  EXPECT_EQ(frame, literal::Frame(*raw_, settings));
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, RealFrame, ::testing::ValuesIn(kFrameCases), testing::CaseName());
+
+TEST_F(DisplayTest, EveryStageOnChangesThePicture) {
+  // Guards the comparison above against a reference that is wrong the same way.
+  const Frame plain = Load();
+  const Frame all = Rerender([&] { state_.FilterFlags = {1, 1, 1, 1, 1, 1, 1, 1}; });
+  EXPECT_NE(all, plain);
+  EXPECT_EQ(all[54], kReducedViewBackground);
 }
 
 // ---- Failures: a clear reason, nothing shown, both buffers released ------------------
