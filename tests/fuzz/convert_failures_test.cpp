@@ -1,0 +1,182 @@
+// tessaroy-convert over inputs of every kind at once: the fuzz corpus and past crashers,
+// an empty file, a folder, a missing name, an over-long file and, when the tests run as
+// root, a file without read permission read by an unprivileged user. Every input ends as
+// a picture or as one message naming it; nothing else is left in the folder.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/batch.h"
+#include "support/test_data.h"
+
+namespace tessaroy {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ReadBytes;
+using testing::WriteBytes;
+
+class Scratch {
+ public:
+  Scratch() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    path_ = fs::temp_directory_path() / ("tessaroy-robust-" + std::to_string(::getpid())) / info->name();
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+  }
+  ~Scratch() {
+    std::error_code ec;
+    fs::remove_all(path_.parent_path(), ec);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::set<std::string> Entries(const fs::path& dir) {
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+  return names;
+}
+
+TEST(ConvertEveryKindOfInput, EachBecomesAPictureOrOneMessageNamingIt) {
+  Scratch scratch;
+  const fs::path& dir = scratch.path();
+  std::vector<std::string> inputs;
+  std::set<std::string> expected_entries;
+  const auto add = [&](const std::string& name, const std::vector<uint8_t>& bytes) {
+    WriteBytes((dir / name).string(), bytes);
+    inputs.push_back((dir / name).string());
+    expected_entries.insert(name);
+  };
+  for (const char* folder : {"fuzz/corpus", "fuzz/crashers"}) {
+    for (const auto& e : fs::directory_iterator(fs::path(TESSAROY_SOURCE_DIR) / folder)) {
+      if (!e.is_regular_file() || e.path().filename().string().starts_with('.')) continue;
+      add(std::string(folder).substr(5) + "_" + e.path().filename().string() + ".imq", ReadBytes(e.path().string()));
+    }
+  }
+  std::vector<uint8_t> long_file = ReadBytes(testing::SamplePath("F429A13.IMQ"));
+  long_file.resize(2'300'000, 0xEE);
+  add("long.imq", long_file);
+  add("empty.imq", {});
+  fs::create_directory(dir / "folder.imq");
+  expected_entries.insert("folder.imq");
+  inputs.push_back((dir / "folder.imq").string());
+  inputs.push_back((dir / "missing.imq").string());
+
+  std::vector<std::string> args = {"-f", "pgm", "-j", "2"};
+  args.insert(args.end(), inputs.begin(), inputs.end());
+  const std::vector<std::string_view> views(args.begin(), args.end());
+  std::ostringstream out, err;
+  const int code = cli::RunProgram(views, out, err, false);
+
+  // One message per failed input, in the order given, each naming its file.
+  std::map<std::string, std::string> reasons;
+  for (const std::string& line : Lines(err.str())) {
+    const auto named = std::find_if(inputs.begin(), inputs.end(), [&](const std::string& in) {
+      return line.starts_with("tessaroy-convert: " + in + ": ");
+    });
+    ASSERT_NE(named, inputs.end()) << "message naming no input: " << line;
+    const std::string reason = line.substr(("tessaroy-convert: " + *named + ": ").size());
+    EXPECT_GE(reason.size(), 8u) << line;
+    EXPECT_TRUE(reasons.emplace(*named, reason).second) << "two messages for " << *named;
+  }
+  for (const std::string& in : inputs) {
+    const fs::path picture = fs::path(in).replace_extension(".pgm");
+    const bool converted = fs::is_regular_file(picture);
+    EXPECT_NE(converted, reasons.count(in) == 1) << in << ": converted and reported, or neither";
+    if (converted) {
+      EXPECT_GT(fs::file_size(picture), static_cast<uintmax_t>(kPictureSamples)) << picture;
+      expected_entries.insert(picture.filename().string());
+    }
+  }
+  for (const char* bad : {"empty.imq", "folder.imq", "missing.imq"}) EXPECT_EQ(reasons.count((dir / bad).string()), 1u) << bad;
+  EXPECT_EQ(reasons.count((dir / "long.imq").string()), 0u) << reasons[(dir / "long.imq").string()];
+  EXPECT_EQ(code, reasons.empty() ? cli::kExitOk : cli::kExitFailed);
+  // No temporary or half-written file is left behind.
+  EXPECT_EQ(Entries(dir), expected_entries);
+}
+
+// Runs the program as the unprivileged user when the tests run as root, whose reads no
+// permission bit stops.
+struct Child {
+  int code = -1;
+  std::string err;
+};
+
+Child RunConvertProgram(const std::vector<std::string>& args, bool drop_privileges) {
+  int pipe_fds[2];
+  if (::pipe(pipe_fds) != 0) return {};
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(pipe_fds[1], STDERR_FILENO);
+    ::close(pipe_fds[0]);
+    if (drop_privileges && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(100);
+    std::vector<char*> argv = {const_cast<char*>(TESSAROY_CONVERT_PATH)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(101);
+  }
+  ::close(pipe_fds[1]);
+  Child child;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) child.err.append(buffer, static_cast<size_t>(n));
+  ::close(pipe_fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  child.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return child;
+}
+
+TEST(ConvertEveryKindOfInput, FileWithoutReadPermissionIsReportedAndTheOthersConverted) {
+  Scratch scratch;
+  const fs::path& dir = scratch.path();
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    // The unprivileged user must reach the folder and write the picture into it.
+    for (fs::path p = dir; p != p.root_path(); p = p.parent_path()) {
+      if (p == fs::temp_directory_path()) break;
+      fs::permissions(p, fs::perms::all, fs::perm_options::replace);
+    }
+  }
+  const std::vector<uint8_t> sample = ReadBytes(testing::SamplePath("F429A13.IMQ"));
+  const std::string locked = (dir / "locked.imq").string();
+  const std::string good = (dir / "good.imq").string();
+  WriteBytes(locked, sample);
+  WriteBytes(good, sample);
+  fs::permissions(locked, fs::perms::none, fs::perm_options::replace);
+
+  const Child run = RunConvertProgram({"-f", "pgm", locked, good}, root);
+  ASSERT_NE(run.code, 100) << "could not drop to the unprivileged user";
+  ASSERT_NE(run.code, 101) << "could not start " << TESSAROY_CONVERT_PATH;
+  EXPECT_EQ(run.code, cli::kExitFailed) << run.err;
+  EXPECT_NE(run.err.find("tessaroy-convert: " + locked + ": "), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("Permission denied"), std::string::npos) << run.err;
+  EXPECT_TRUE(fs::is_regular_file(dir / "good.pgm"));
+  EXPECT_FALSE(fs::exists(dir / "locked.pgm"));
+  EXPECT_EQ(Entries(dir), (std::set<std::string>{"good.imq", "good.pgm", "locked.imq"}));
+}
+
+}  // namespace
+}  // namespace tessaroy
