@@ -57,6 +57,9 @@ class ImageState : public ImqDecoder {
   void RestoreWorkBuffer();
   void RenderPipeline();
 
+  // The stages work in place on the first ImageWidth x ImageHeight samples of WorkBuffer,
+  // for any size that fits it; they do nothing while WorkBuffer is not held or the size
+  // does not fit (and the BMP writers, while FrameBuffer is not held or too small).
   void FillMissingPixels();
   void FlipRows();
   void RotateHalfTurn();
