@@ -2,6 +2,10 @@
 // and every past crasher with it, and it times each input to find the slowest.
 //
 //   fuzz_replay [--times] decode|render|both <file or directory>...
+//   fuzz_replay --times table|walk <file or directory>...
+//
+// The last form times one DecodeImqFile of each input with that line decoder alone (the
+// best of five), for comparing the slowest input with a real picture.
 //
 // A broken invariant aborts, as under the fuzzer. Directories are read recursively, files
 // in name order, so runs compare.
@@ -16,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "decode/imq_decoder.h"
 #include "fuzz/fuzz_targets.h"
 
 namespace fs = std::filesystem;
@@ -43,6 +48,19 @@ std::vector<fs::path> CollectInputs(const std::vector<std::string>& roots, bool&
   return inputs;
 }
 
+// Best of five decodes of `bytes` in one decoder, in milliseconds.
+double TimeOneDecode(std::span<const uint8_t> bytes, tessaroy::LineDecoder how) {
+  static tessaroy::ImqDecoder decoder;
+  decoder.line_decoder = how;
+  double best = 1e300;
+  for (int run = 0; run < 5; ++run) {
+    const auto start = std::chrono::steady_clock::now();
+    if (decoder.PlaceFileBytes(bytes).ok()) (void)decoder.DecodeImqFile();
+    best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  }
+  return best;
+}
+
 bool ReadFile(const fs::path& path, std::vector<uint8_t>& bytes) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
@@ -66,7 +84,9 @@ int main(int argc, char** argv) {
   const std::string which = argv[arg++];
   const bool decode = which == "decode" || which == "both";
   const bool render = which == "render" || which == "both";
-  if (!decode && !render) {
+  const bool time_table = which == "table";
+  const bool time_walk = which == "walk";
+  if (!decode && !render && !time_table && !time_walk) {
     std::fprintf(stderr, "fuzz_replay: unknown target \"%s\"\n", which.c_str());
     return 2;
   }
@@ -86,7 +106,10 @@ int main(int argc, char** argv) {
     const auto start = std::chrono::steady_clock::now();
     if (decode) tessaroy::fuzz::FuzzDecode(bytes);
     if (render) tessaroy::fuzz::FuzzRender(bytes);
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    if (time_table || time_walk) {
+      ms = TimeOneDecode(bytes, time_table ? tessaroy::LineDecoder::kTable : tessaroy::LineDecoder::kWalk);
+    }
     if (times) std::printf("%10.2f ms  %8zu bytes  %s\n", ms, bytes.size(), path.c_str());
     if (ms > slowest_ms) {
       slowest_ms = ms;

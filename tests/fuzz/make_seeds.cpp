@@ -3,6 +3,7 @@
 // The sample files join the corpus as they are (see docs/robustness.md).
 //
 //   make_seeds <directory>
+//   make_seeds --slow <file>   the slowest file we know of, for timing (2.1 MB, not a seed)
 
 #include <algorithm>
 #include <array>
@@ -60,9 +61,27 @@ std::vector<uint8_t> Cut(const std::vector<uint8_t>& file, size_t length) {
 
 }  // namespace
 
+// Equal counts of 2^30 wrap to negative sums when merged, so every merged subtree sorts
+// first again: the tree becomes a chain 510 levels deep, and a zero bit always goes down
+// it. Records of 65,535 zero bytes then cost the most bits per sample the format allows,
+// as many of them as fit the bytes that are read.
+std::vector<uint8_t> SlowestFile() {
+  Counts chain;
+  chain.fill(0x40000000);
+  std::vector<uint8_t> file = Compact(12, chain, 0);
+  file.resize(file.size() - 4 * static_cast<size_t>(tessaroy::kLineCount));  // drop the line records
+  const std::vector<uint8_t> zeros(tessaroy::kMaxRecordBytes, 0);
+  while (file.size() + 2 + zeros.size() + 1 <= static_cast<size_t>(tessaroy::kRasterBytes)) AppendRecord(file, zeros);
+  return file;
+}
+
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--slow") {
+    WriteBytes(argv[2], SlowestFile());
+    return 0;
+  }
   if (argc != 2) {
-    std::fprintf(stderr, "usage: make_seeds <directory>\n");
+    std::fprintf(stderr, "usage: make_seeds <directory> | make_seeds --slow <file>\n");
     return 2;
   }
   const std::string dir = argv[1];
