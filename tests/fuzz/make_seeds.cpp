@@ -108,6 +108,11 @@ int main(int argc, char** argv) {
   for (size_t s = 230; s < 262; ++s, c = c * 3 / 2 + 1) deep[s] = c;
   const auto deep_file = Compact(12, deep, 8);
 
+  // Counts that wrap when merged: a chain of codes up to 510 bits.
+  Counts chain;
+  chain.fill(0x40000000);
+  const auto chain_file = Compact(12, chain, 24);
+
   // A negative count keeps every symbol in the tree.
   Counts negative = two;
   negative[10] = -5;
@@ -123,6 +128,7 @@ int main(int argc, char** argv) {
       {"smooth_counts.imq", smooth_file},
       {"all_symbols.imq", all_file},
       {"deep_tree.imq", deep_file},
+      {"chain_tree.imq", chain_file},
       {"negative_count.imq", negative_file},
       {"one_symbol.imq", one_file},
       {"cut_in_label.imq", Cut(all_file, 300)},
