@@ -143,6 +143,61 @@ inline uint32_t CandidateLanesAllEight(const uint8_t* p, int64_t k, int32_t w, U
                   std::bit_cast<I8x16>(low > AddSaturated(c, dark)));
 }
 
+#if defined(__SSE2__)
+// 16 samples from k under the all-eight rule, entirely in vector lanes. A lane's visit
+// depends on the rest of the block only through its left neighbour (the lane before it
+// as its own visit left it); its other neighbours are final (line above) or untouched
+// (right, line below). So the visits' result is the one vector V with
+// V[i] = visit(c[i], left = V[i - 1]) for every lane, V[-1] being the final sample k - 1.
+// Recomputing every lane from the previous round's V reaches it: after round r, lanes
+// 0..r-1 are exact, and a round that changes nothing has found it. Round one runs on the
+// buffer as it is, which is V = c; most blocks end there.
+inline void BlockAllEight(uint8_t* p, int64_t k, int32_t w, __m128i bright, __m128i dark) {
+  const auto load = [p](int64_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at)); };
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i c = load(k);
+  const __m128i others[7] = {load(k + 1),     load(k + w - 1), load(k + w + 1), load(k + w),
+                             load(k - w - 1), load(k - w + 1), load(k - w)};
+  __m128i low7 = others[0];
+  __m128i high7 = others[0];
+  for (int i = 1; i < 7; ++i) {
+    low7 = _mm_min_epu8(low7, others[i]);
+    high7 = _mm_max_epu8(high7, others[i]);
+  }
+  // Zero in the lanes that keep their value: c - max > bright or min - c > dark, tested
+  // as saturating differences.
+  const auto changing = [&](__m128i left) {
+    const __m128i low = _mm_min_epu8(low7, left);
+    const __m128i high = _mm_max_epu8(high7, left);
+    return _mm_or_si128(_mm_subs_epu8(_mm_subs_epu8(c, high), bright),
+                        _mm_subs_epu8(_mm_subs_epu8(low, c), dark));
+  };
+  __m128i left = load(k - 1);
+  __m128i stays = _mm_cmpeq_epi8(changing(left), zero);
+  if (_mm_movemask_epi8(stays) == 0xFFFF) return;
+
+  __m128i sum_low = zero;
+  __m128i sum_high = zero;
+  for (const __m128i& n : others) {
+    sum_low = _mm_add_epi16(sum_low, _mm_unpacklo_epi8(n, zero));
+    sum_high = _mm_add_epi16(sum_high, _mm_unpackhi_epi8(n, zero));
+  }
+  const __m128i before_block = _mm_cvtsi32_si128(p[k - 1]);
+  __m128i value = c;
+  for (int round = 0; round < kLanes; ++round) {
+    const __m128i mean = _mm_packus_epi16(
+        _mm_srli_epi16(_mm_add_epi16(sum_low, _mm_unpacklo_epi8(left, zero)), 3),
+        _mm_srli_epi16(_mm_add_epi16(sum_high, _mm_unpackhi_epi8(left, zero)), 3));
+    const __m128i next = _mm_or_si128(_mm_and_si128(stays, c), _mm_andnot_si128(stays, mean));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(next, value)) == 0xFFFF) break;
+    value = next;
+    left = _mm_or_si128(_mm_slli_si128(value, 1), before_block);
+    stays = _mm_cmpeq_epi8(changing(left), zero);
+  }
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(p + k), value);
+}
+#endif
+
 // One pass over samples first..last, all of whose neighbours lie inside the picture.
 template <int kMinCount>
 void Pass(uint8_t* p, int32_t w, int64_t first, int64_t last, uint8_t bright, uint8_t dark) {
@@ -161,6 +216,13 @@ void Pass(uint8_t* p, int32_t w, int64_t first, int64_t last, uint8_t bright, ui
       bright_lanes[i] = bright;
       dark_lanes[i] = dark;
     }
+#if defined(__SSE2__)
+    if constexpr (kMinCount == 8) {
+      const __m128i bright_vector = _mm_set1_epi8(static_cast<char>(bright));
+      const __m128i dark_vector = _mm_set1_epi8(static_cast<char>(dark));
+      for (; k + kLanes - 1 <= last; k += kLanes) BlockAllEight(p, k, w, bright_vector, dark_vector);
+    }
+#endif
     for (; k + kLanes - 1 <= last; k += kLanes) {
       U8x16 means;
       uint32_t lanes;
