@@ -50,7 +50,7 @@ void CheckSameOutputs(const ImqDecoder& a, const ImqDecoder& b) {
 }
 
 void DecodeBoth(ImqDecoder& table, ImqDecoder& walk, std::span<const uint8_t> file) {
-  const std::vector<uint8_t> before = table.DecodedImage;
+  const auto before = table.DecodedImage;
   Require(table.PlaceFileBytes(file).ok() && walk.PlaceFileBytes(file).ok(), "file bytes not placed");
   const Status t = table.DecodeImqFile();
   const Status w = walk.DecodeImqFile();
@@ -119,7 +119,7 @@ struct FrameCheck {
 
 void LoadAndRender(ImageState& s, std::span<const uint8_t> file, const RenderControl& control) {
   const bool had_picture = s.ImageWidth != 0;
-  const std::vector<uint8_t> before = s.DecodedImage;
+  const auto before = s.DecodedImage;
   for (int i = 0; i < kFilterCount; ++i) s.DefaultFilterFlags[i] = (control.defaults >> i) & 1;
 
   FrameCheck frames;

@@ -114,7 +114,7 @@ class Sweep {
   std::unique_ptr<ImqDecoder> table_ = std::make_unique<ImqDecoder>();
   std::unique_ptr<ImqDecoder> walk_ = std::make_unique<ImqDecoder>();
   std::unique_ptr<ImageState> viewer_ = std::make_unique<ImageState>();
-  std::vector<uint8_t> before_;
+  decltype(ImqDecoder::DecodedImage) before_;
   int cases_ = 0;
   int decoded_ = 0;
 };
