@@ -1,16 +1,46 @@
 #include "decode/heap_block.h"
 
+#include <algorithm>
 #include <cstring>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace tessaroy {
+
+namespace {
+
+// Blocks start on a 2 MiB boundary and are advised as huge pages where the system offers
+// them: a display touches about 7 MB of fresh memory, and with 4 KiB pages the page
+// faults alone can cost more than the whole render.
+constexpr size_t kHugePage = size_t{2} << 20;
+
+uint8_t* AllocateZeroed(size_t size) noexcept {
+  auto* p = static_cast<uint8_t*>(AllocateLargeBlock(size));
+  if (p != nullptr) std::memset(p, 0, size);
+  return p;
+}
+
+}  // namespace
+
+void* AllocateLargeBlock(size_t size) noexcept {
+#if defined(__linux__)
+  const size_t rounded = (std::max<size_t>(size, 1) + kHugePage - 1) / kHugePage * kHugePage;
+  void* p = std::aligned_alloc(kHugePage, rounded);
+  if (p != nullptr) madvise(p, rounded, MADV_HUGEPAGE);  // advice only
+  return p;
+#else
+  return std::malloc(size);
+#endif
+}
 
 bool HeapBlock::Obtain() noexcept {
   if (data_) {
     std::memset(data_.get(), 0, size_);
     return true;
   }
-  // calloc hands out fresh zero pages for blocks of this size, cheaper than a memset.
-  data_.reset(static_cast<uint8_t*>(std::calloc(size_, 1)));
+  data_.reset(AllocateZeroed(size_));
   return data_ != nullptr;
 }
 

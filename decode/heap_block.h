@@ -1,12 +1,37 @@
-// A zero-filled block of fixed size that one display operation obtains and releases.
+// Large blocks: a zero-filled block of fixed size that one display operation obtains and
+// releases, and the allocator of the decoded picture.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <new>
+#include <vector>
 
 namespace tessaroy {
+
+// Memory for a block of several megabytes, aligned and advised for huge pages where the
+// system has them; release it with std::free. Not zero-filled. Null when none is left.
+void* AllocateLargeBlock(size_t size) noexcept;
+
+template <typename T>
+struct LargeBlockAllocator {
+  using value_type = T;
+  LargeBlockAllocator() = default;
+  template <typename U>
+  LargeBlockAllocator(const LargeBlockAllocator<U>&) noexcept {}
+  T* allocate(size_t n) {
+    void* p = AllocateLargeBlock(n * sizeof(T));
+    if (p == nullptr) throw std::bad_alloc();
+    return static_cast<T*>(p);
+  }
+  void deallocate(T* p, size_t) noexcept { std::free(p); }
+  friend bool operator==(const LargeBlockAllocator&, const LargeBlockAllocator&) { return true; }
+};
+
+// The decoded picture's storage.
+using PictureBytes = std::vector<uint8_t, LargeBlockAllocator<uint8_t>>;
 
 class HeapBlock {
  public:

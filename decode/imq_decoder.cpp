@@ -24,9 +24,10 @@ ImqDecoder::ImqDecoder()
       decode_table_(size_t{1} << kTableBits) {}
 
 Status ImqDecoder::PlaceFileBytes(std::span<const uint8_t> file) {
-  if (!WorkBuffer.Obtain()) return Status::Failure("not enough memory to read the file");
+  if (!WorkBuffer.held() && !WorkBuffer.Obtain()) return Status::Failure("not enough memory to read the file");
   const size_t n = std::min(file.size(), static_cast<size_t>(kRasterBytes));
   if (n > 0) std::memcpy(WorkBuffer.data(), file.data(), n);
+  std::memset(WorkBuffer.data() + n, 0, kRasterBytes - n);
   return Status::Ok();
 }
 

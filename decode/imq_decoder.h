@@ -33,7 +33,7 @@ class ImqDecoder {
   // ---- Shared with the render pipeline -------------------------------------------------
 
   // The decoded picture in its first kPictureSamples bytes; the rest stays zero.
-  std::vector<uint8_t> DecodedImage;
+  PictureBytes DecodedImage;
   // The display operation's raster: the file's bytes before a decode, a copy of
   // DecodedImage after it. Obtained and released by the display operations.
   HeapBlock WorkBuffer{kRasterBytes};

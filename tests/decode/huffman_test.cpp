@@ -142,7 +142,7 @@ TEST(DecodeImqFile, FileWithoutUsableHistogramFailsAndKeepsThePreviousPicture) {
   for (size_t k = 0; k < raster.size(); ++k) raster[k] = static_cast<uint8_t>(k * 7 % 253);
   ASSERT_TRUE(d->PlaceFileBytes(testing::WriteImq({raster, {}, {}, 0})).ok());
   ASSERT_TRUE(d->DecodeImqFile().ok());
-  const std::vector<uint8_t> before = d->DecodedImage;
+  const PictureBytes before = d->DecodedImage;
   const int32_t gain = d->StretchGain;
 
   for (const auto& counts : {Counts({}), Counts({{256, 1000}})}) {
