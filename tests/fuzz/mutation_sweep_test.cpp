@@ -185,6 +185,39 @@ TEST(MutationSweep, EveryCutOfTheTinyFile) {
   EXPECT_GT(sweep.decoded(), 0);
 }
 
+// Line records of the longest length until the file runs past the 2,100,000 bytes that are
+// read: the last record read is cut by that limit and the records behind it lie beyond
+// it. The file must decode exactly as its first 2,100,000 bytes do, both ways.
+TEST(MutationSweep, RecordsRunningPastTheReadLimit) {
+  const TinyFile t = MakeTinyFile();
+  std::vector<uint8_t> file(t.bytes.begin(), t.bytes.begin() + static_cast<std::ptrdiff_t>(t.lines_start));
+  std::vector<uint8_t> record(static_cast<size_t>(kMaxRecordBytes));
+  uint32_t x = 1;
+  while (file.size() < static_cast<size_t>(kRasterBytes) + 200'000) {
+    for (uint8_t& b : record) {
+      x = x * 1103515245u + 12345u;
+      b = static_cast<uint8_t>(x >> 24);
+    }
+    AppendRecord(file, record);
+  }
+  const std::vector<uint8_t> read_part(file.begin(), file.begin() + kRasterBytes);
+
+  Sweep sweep;
+  ASSERT_TRUE(sweep.Check(file, "the long file"));
+  auto whole = std::make_unique<ImqDecoder>();
+  auto cut = std::make_unique<ImqDecoder>();
+  ASSERT_TRUE(whole->PlaceFileBytes(file).ok() && cut->PlaceFileBytes(read_part).ok());
+  ASSERT_TRUE(whole->DecodeImqFile().ok());
+  ASSERT_TRUE(cut->DecodeImqFile().ok());
+  EXPECT_TRUE(whole->DecodedImage == cut->DecodedImage);
+  // 32 records fit whole; the 33rd (line 32) is cut, and every record after it lies
+  // beyond the limit, reads as empty and repeats line 32.
+  const auto line = [&](int n) { return whole->DecodedImage.data() + static_cast<ptrdiff_t>(n) * kLineLength; };
+  EXPECT_FALSE(std::equal(line(31), line(32), line(32)));
+  for (int n : {33, 500, kLineCount - 1}) EXPECT_TRUE(std::equal(line(32), line(33), line(n))) << n;
+  ASSERT_TRUE(sweep.Render(file, "the long file"));
+}
+
 // Offsets of every record's length field in a real file.
 std::vector<size_t> RecordStarts(const std::vector<uint8_t>& file) {
   std::vector<size_t> starts;
