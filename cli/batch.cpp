@@ -114,7 +114,7 @@ FileResult ConvertOne(ImageState& state, const Job& job, const Options& options)
   const Status rendered = RenderFrame(state, bytes, settings, [&](std::span<const uint8_t> frame) {
     shown = true;
     try {
-      std::vector<uint8_t> storage;
+      PictureBytes storage;
       std::span<const uint8_t> encoded;
       written = EncodeFrame(options.format, frame, storage, encoded);
       if (written.ok()) written = WriteFileAtomically(job.output, encoded);

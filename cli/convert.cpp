@@ -117,7 +117,7 @@ Status RenderFrame(ImageState& state, std::span<const uint8_t> file_bytes,
 namespace {
 
 // Appends the shown picture of a frame of at least kBmpFileBytes, top row first.
-void AppendFramePicture(std::span<const uint8_t> frame, std::vector<uint8_t>& out) {
+void AppendFramePicture(std::span<const uint8_t> frame, PictureBytes& out) {
   const size_t start = out.size();
   out.resize(start + kPictureSamples);
   // Stored row 0 is the bottom row of the shown picture; the three bytes of a pixel are
@@ -136,8 +136,8 @@ std::string PgmHeader() {
 
 }  // namespace
 
-std::vector<uint8_t> FrameToGrey(std::span<const uint8_t> frame) {
-  std::vector<uint8_t> grey;
+PictureBytes FrameToGrey(std::span<const uint8_t> frame) {
+  PictureBytes grey;
   if (frame.size() >= static_cast<size_t>(kBmpFileBytes)) AppendFramePicture(frame, grey);
   return grey;
 }
@@ -147,7 +147,7 @@ namespace {
 // Shared with libpng's callbacks. Trivial members only: libpng leaves its frames by
 // longjmp, which must not skip a destructor.
 struct PngTarget {
-  std::vector<uint8_t>* out;
+  PictureBytes* out;
   char error[128];
 };
 
@@ -189,7 +189,7 @@ bool WritePngRows(png_structp png, png_infop info, png_bytepp rows, PngTarget* t
 
 }  // namespace
 
-Status EncodePng(std::span<const uint8_t> grey, std::vector<uint8_t>& png_bytes) {
+Status EncodePng(std::span<const uint8_t> grey, PictureBytes& png_bytes) {
   png_bytes.clear();
   if (grey.size() != static_cast<size_t>(kPictureSamples)) {
     return Status::Failure("internal error: the picture to encode has the wrong size");
@@ -217,7 +217,7 @@ Status EncodePng(std::span<const uint8_t> grey, std::vector<uint8_t>& png_bytes)
 }
 
 Status EncodeFrame(OutputFormat format, std::span<const uint8_t> frame,
-                   std::vector<uint8_t>& storage, std::span<const uint8_t>& encoded) {
+                   PictureBytes& storage, std::span<const uint8_t>& encoded) {
   encoded = {};
   if (frame.size() < static_cast<size_t>(kBmpFileBytes)) {
     return Status::Failure("internal error: the rendered frame is too short");

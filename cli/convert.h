@@ -37,15 +37,18 @@ Status RenderFrame(ImageState& state, std::span<const uint8_t> file_bytes,
                    const RenderSettings& settings, const ImageState::FrameSink& use);
 
 // The shown picture of a frame as 8-bit grey, top row first (1204 x 1056 bytes).
-std::vector<uint8_t> FrameToGrey(std::span<const uint8_t> frame);
+PictureBytes FrameToGrey(std::span<const uint8_t> frame);
 
 // 8-bit grey PNG of a grey picture from FrameToGrey.
-Status EncodePng(std::span<const uint8_t> grey, std::vector<uint8_t>& png);
+Status EncodePng(std::span<const uint8_t> grey, PictureBytes& png);
 
+// Output pictures live in large-block storage: in a one-file run, page faults on fresh
+// memory cost more than the encoding.
+//
 // The bytes of the output file for a finished frame. For BMP they are the frame's first
 // kBmpFileBytes, returned as a view into `frame`; otherwise they are encoded into `storage`.
 Status EncodeFrame(OutputFormat format, std::span<const uint8_t> frame,
-                   std::vector<uint8_t>& storage, std::span<const uint8_t>& encoded);
+                   PictureBytes& storage, std::span<const uint8_t>& encoded);
 
 // Writes `bytes` to a new file beside `path` and renames it over `path`, so that a
 // failure leaves neither a partial file nor a damaged earlier one.

@@ -145,7 +145,8 @@ TEST_P(Presses, GiveTheToolbarPicture) {
   int frames = 0;
   const Status status = RenderFrame(state, file, settings, [&](std::span<const uint8_t> frame) {
     ++frames;
-    picture = FrameToGrey(frame);
+    const PictureBytes grey = FrameToGrey(frame);
+    picture.assign(grey.begin(), grey.end());
   });
   ASSERT_TRUE(status.ok()) << status.reason();
   EXPECT_EQ(frames, 1) << "only the last display is handed over";
