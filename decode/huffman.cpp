@@ -81,6 +81,8 @@ bool ImqDecoder::BuildHuffmanTree() {
   }
   HuffmanRoot = next_slot - 1;
   BuildDecodeTable();
+  step_table_of_.assign(kNodeSlots + 1, -1);
+  step_tables_.clear();
   return true;
 }
 
@@ -163,10 +165,44 @@ void ImqDecoder::DecodeLineByWalk() {
   decoded_count_ = k;
 }
 
-// Follows the tree from `node` bit by bit, starting at bit `position` of `bits`, until a
-// leaf (its symbol is returned and `position` stands after it) or bit `end` (0 returned).
-int32_t ImqDecoder::WalkOneSymbol(int32_t node, const uint8_t* bits, int64_t& position,
-                                  int64_t end) const {
+const ImqDecoder::StepEntry* ImqDecoder::StepTableOf(int32_t node) {
+  if (step_table_of_[node] < 0) {
+    step_table_of_[node] = static_cast<int32_t>(step_tables_.size());
+    for (uint32_t byte = 0; byte < (1u << kStepBits); ++byte) {
+      StepEntry entry;
+      int32_t at = node;
+      for (int bit = 0; bit < kStepBits; ++bit) {
+        const Node& n = HuffmanNodeTable[at];
+        at = ((byte >> (kStepBits - 1 - bit)) & 1u) != 0 ? n.right : n.left;
+        entry.bits = static_cast<uint8_t>(bit + 1);
+        if (HuffmanNodeTable[at].value != -1) {
+          entry.leaf = 1;
+          at = HuffmanNodeTable[at].value;
+          break;
+        }
+      }
+      entry.to = static_cast<uint16_t>(at);
+      step_tables_.push_back(entry);
+    }
+  }
+  return step_tables_.data() + step_table_of_[node];
+}
+
+// Follows the tree from `node`, starting at bit `position` of `bits`, until a leaf (its
+// symbol is returned and `position` stands after it) or bit `end` (0 returned). Whole
+// bytes go through the step tables, the last bits before `end` one at a time.
+// Entry assumption: `bits` may be read one byte past the byte holding bit end - 1 (the
+// slack behind CompressedLine); that byte's bits are shifted out unused.
+int32_t ImqDecoder::WalkOneSymbol(int32_t node, const uint8_t* bits, int64_t& position, int64_t end) {
+  while (end - position >= kStepBits) {
+    const uint8_t* at = bits + (position >> 3);
+    const uint32_t pair = (uint32_t{at[0]} << 8) | at[1];
+    const uint32_t byte = (pair >> (8 - (position & 7))) & 0xFFu;
+    const StepEntry& e = StepTableOf(node)[byte];
+    position += e.bits;
+    if (e.leaf != 0) return e.to;
+    node = e.to;
+  }
   while (position < end) {
     const int bit = (bits[position >> 3] >> (7 - (position & 7))) & 1;
     ++position;

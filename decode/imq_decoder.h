@@ -126,7 +126,7 @@ class ImqDecoder {
 
  private:
   void CopyRecordData(uint8_t* destination, int64_t capacity) const;
-  int32_t WalkOneSymbol(int32_t node, const uint8_t* bits, int64_t& position, int64_t end) const;
+  int32_t WalkOneSymbol(int32_t node, const uint8_t* bits, int64_t& position, int64_t end);
   void DecodeLineByWalk();
   void DecodeLineByTable();
   void BuildDecodeTable();
@@ -145,6 +145,20 @@ class ImqDecoder {
     uint8_t last = 0;     // the sum of all their steps, modulo 256
   };
   std::vector<TableEntry> decode_table_;
+
+  // Codes longer than the table: for a node the walk stands on, where the next
+  // kStepBits bits lead (a leaf and the bits it took, or the node after all of them).
+  // Built the first time the walk needs that node, dropped with the tree, so a chain of
+  // long codes costs one lookup per byte instead of eight steps.
+  static constexpr int kStepBits = 8;
+  struct StepEntry {
+    uint16_t to = 0;    // the leaf's value, or the node reached
+    uint8_t bits = 0;   // bits taken
+    uint8_t leaf = 0;   // 1 when `to` is a leaf's value
+  };
+  const StepEntry* StepTableOf(int32_t node);
+  std::vector<int32_t> step_table_of_;  // per node slot: offset in step_tables_, -1 when not built
+  std::vector<StepEntry> step_tables_;
   int64_t record_data_ = 0;  // offset in WorkBuffer of the data of the record read last
   std::array<uint8_t, kLineLength> line_scratch_{};  // the table decoder's output
   int32_t decoded_count_ = 0;  // samples the current line decoded, its first included
