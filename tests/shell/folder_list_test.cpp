@@ -80,8 +80,8 @@ class FolderListTest : public QObject {
     QFETCH(int, position);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    for (const QString& spec : files) {
-      const QStringList parts = spec.split(':');
+    for (const QString& name_and_size : files) {
+      const QStringList parts = name_and_size.split(':');
       QVERIFY(MakeFile(dir.filePath(parts[0]), parts[1].toLongLong()));
     }
     BrowseState browse;
