@@ -155,14 +155,10 @@ void ImqDecoder::DecodeLineByWalk() {
         p = (p - v + 512) % 256;
         LineSamples[k++] = static_cast<uint8_t>(p);
         node = HuffmanRoot;
-        if (k == kLineLength) {
-          decoded_count_ = k;
-          return;
-        }
+        if (k == kLineLength) return;
       }
     }
   }
-  decoded_count_ = k;
 }
 
 const ImqDecoder::StepEntry* ImqDecoder::StepTableOf(int32_t node) {
@@ -264,7 +260,6 @@ void ImqDecoder::DecodeLineByTable() {
   }
   // Only the decoded samples replace the previous line's.
   std::memcpy(LineSamples.data(), out, static_cast<size_t>(k));
-  decoded_count_ = k;
 }
 
 }  // namespace tessaroy

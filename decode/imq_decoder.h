@@ -161,7 +161,6 @@ class ImqDecoder {
   std::vector<StepEntry> step_tables_;
   int64_t record_data_ = 0;  // offset in WorkBuffer of the data of the record read last
   std::array<uint8_t, kLineLength> line_scratch_{};  // the table decoder's output
-  int32_t decoded_count_ = 0;  // samples the current line decoded, its first included
 };
 
 }  // namespace tessaroy
