@@ -1,5 +1,6 @@
 // Decoding the real Viking picture from memory: the table decoder and the literal
-// bit-by-bit walk, each checked against the known picture before it is timed.
+// bit-by-bit walk, each checked against the known picture before it is timed. Then the
+// costliest files we know of for the line decoder, to compare with the real picture.
 
 #include <benchmark/benchmark.h>
 
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "decode/imq_decoder.h"
+#include "support/imq_writer.h"
 
 namespace {
 
@@ -46,9 +48,40 @@ void DecodeViking(benchmark::State& state, tessaroy::LineDecoder how) {
   state.SetItemsProcessed(state.iterations() * tessaroy::kPictureSamples);
 }
 
+void DecodeSlowest(benchmark::State& state, const char* name) {
+  std::vector<uint8_t> file;
+  for (auto& [n, bytes] : tessaroy::testing::SlowestFiles()) {
+    if (n == name) file = std::move(bytes);
+  }
+  auto table = std::make_unique<tessaroy::ImqDecoder>();
+  auto walk = std::make_unique<tessaroy::ImqDecoder>();
+  walk->line_decoder = tessaroy::LineDecoder::kWalk;
+  // The table decoder must give the walk's picture on it before it is timed.
+  for (auto* d : {table.get(), walk.get()}) {
+    if (!d->PlaceFileBytes(file).ok() || !d->DecodeImqFile().ok()) {
+      state.SkipWithError("the file does not decode");
+      return;
+    }
+  }
+  if (table->DecodedImage != walk->DecodedImage) {
+    state.SkipWithError("the table decoder differs from the walk");
+    return;
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (!table->PlaceFileBytes(file).ok()) state.SkipWithError("no memory");
+    state.ResumeTiming();
+    if (!table->DecodeImqFile().ok()) state.SkipWithError("decode failed");
+    benchmark::DoNotOptimize(table->DecodedImage.data());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(file.size()));
+}
+
 }  // namespace
 
 BENCHMARK_CAPTURE(DecodeViking, Table, tessaroy::LineDecoder::kTable)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DecodeViking, ReferenceWalk, tessaroy::LineDecoder::kWalk)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DecodeSlowest, LongestCodes, "longest_codes.imq")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DecodeSlowest, NineBitCodes, "nine_bit_codes.imq")->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

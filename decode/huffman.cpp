@@ -83,7 +83,42 @@ bool ImqDecoder::BuildHuffmanTree() {
   BuildDecodeTable();
   step_table_of_.assign(kNodeSlots + 1, -1);
   step_tables_.clear();
+  BuildHeavyPaths();
   return true;
+}
+
+void ImqDecoder::BuildHeavyPaths() {
+  // Children always have lower slots than their parent, so one pass upwards counts leaves.
+  std::array<int16_t, kNodeSlots + 1> leaves{};
+  for (int32_t s = 1; s <= HuffmanRoot; ++s) {
+    const Node& n = HuffmanNodeTable[s];
+    leaves[s] = n.value != -1 ? int16_t{1} : static_cast<int16_t>(leaves[n.left] + leaves[n.right]);
+  }
+  heavy_nodes_.assign(kNodeSlots + 1, 0);
+  heavy_bits_.assign((kNodeSlots + 1) / 8 + 1 + 8, 0);
+  heavy_start_.assign(kNodeSlots + 1, 0);
+  heavy_to_leaf_.assign(kNodeSlots + 1, 0);
+
+  std::vector<int32_t> heads{HuffmanRoot};
+  int32_t position = 0;
+  while (!heads.empty()) {
+    int32_t node = heads.back();
+    heads.pop_back();
+    const int32_t first = position;
+    for (;;) {
+      heavy_nodes_[position] = static_cast<int16_t>(node);
+      heavy_start_[node] = static_cast<int16_t>(position);
+      const Node& n = HuffmanNodeTable[node];
+      if (n.value != -1) break;
+      const bool right_heavy = leaves[n.right] > leaves[n.left];
+      if (right_heavy) heavy_bits_[position >> 3] |= static_cast<uint8_t>(0x80u >> (position & 7));
+      heads.push_back(right_heavy ? n.left : n.right);
+      node = right_heavy ? n.right : n.left;
+      ++position;
+    }
+    for (int32_t g = first; g <= position; ++g) heavy_to_leaf_[heavy_nodes_[g]] = static_cast<int16_t>(position - g);
+    ++position;
+  }
 }
 
 void ImqDecoder::SortPendingList() {
@@ -185,15 +220,40 @@ const ImqDecoder::StepEntry* ImqDecoder::StepTableOf(int32_t node) {
 }
 
 // Follows the tree from `node`, starting at bit `position` of `bits`, until a leaf (its
-// symbol is returned and `position` stands after it) or bit `end` (0 returned). Whole
-// bytes go through the step tables, the last bits before `end` one at a time.
-// Entry assumption: `bits` may be read one byte past the byte holding bit end - 1 (the
-// slack behind CompressedLine); that byte's bits are shifted out unused.
+// symbol is returned and `position` stands after it) or bit `end` (0 returned). Runs
+// along a heavy path go in one step, other stretches a byte at a time through the step
+// tables, the last bits before `end` one at a time. Every step but the last takes at
+// least kStepBits bits, so the walk's work is bounded by the record's length.
+// Entry assumption: `bits` may be read 8 bytes from the byte holding any bit before `end`
+// (the slack behind CompressedLine); bits past `end` are never used.
 int32_t ImqDecoder::WalkOneSymbol(int32_t node, const uint8_t* bits, int64_t& position, int64_t end) {
+  constexpr int64_t kRunBits = 57;  // bits a shifted 64-bit load always holds
   while (end - position >= kStepBits) {
-    const uint8_t* at = bits + (position >> 3);
-    const uint32_t pair = (uint32_t{at[0]} << 8) | at[1];
-    const uint32_t byte = (pair >> (8 - (position & 7))) & 0xFFu;
+    const int32_t g = heavy_start_[node];
+    const int32_t to_leaf = heavy_to_leaf_[node];
+    const uint64_t ahead = LoadBigEndian64(bits + (position >> 3)) << (position & 7);
+    const uint64_t path = LoadBigEndian64(heavy_bits_.data() + (g >> 3)) << (g & 7);
+    const uint64_t differ = ahead ^ path;
+    const int64_t agree = differ == 0 ? 64 : std::countl_zero(differ);
+    const int64_t usable = std::min(end - position, kRunBits);
+    if (agree >= to_leaf && to_leaf <= usable) {
+      position += to_leaf;
+      return HuffmanNodeTable[heavy_nodes_[g + to_leaf]].value;
+    }
+    if (agree >= kStepBits) {
+      if (agree < usable) {
+        // The bit after the run leaves the path for the light child.
+        const Node& at = HuffmanNodeTable[heavy_nodes_[g + agree]];
+        node = heavy_nodes_[g + agree + 1] == at.left ? at.right : at.left;
+        position += agree + 1;
+      } else {
+        node = heavy_nodes_[g + usable];
+        position += usable;
+      }
+      if (HuffmanNodeTable[node].value != -1) return HuffmanNodeTable[node].value;
+      continue;
+    }
+    const uint32_t byte = static_cast<uint32_t>(ahead >> (64 - kStepBits));
     const StepEntry& e = StepTableOf(node)[byte];
     position += e.bits;
     if (e.leaf != 0) return e.to;

@@ -159,6 +159,18 @@ class ImqDecoder {
   const StepEntry* StepTableOf(int32_t node);
   std::vector<int32_t> step_table_of_;  // per node slot: offset in step_tables_, -1 when not built
   std::vector<StepEntry> step_tables_;
+
+  // Heavy paths: from every inner node, the child with more leaves below it leads on to a
+  // leaf. However deep a tree is, a code leaves its heavy path at most nine times (each
+  // time into a subtree of at most half the leaves), so a long code is mostly runs along
+  // heavy paths, and a run is taken up to 57 bits at once by comparing the coming bits
+  // with the path's bits. All paths are laid end to end: position g holds a node, bit g
+  // of heavy_bits_ the side its heavy child is on.
+  void BuildHeavyPaths();
+  std::vector<int16_t> heavy_nodes_;     // per position: the node there
+  std::vector<uint8_t> heavy_bits_;      // per position, most significant bit first; 8 bytes of slack
+  std::vector<int16_t> heavy_start_;     // per node slot: its position
+  std::vector<int16_t> heavy_to_leaf_;   // per node slot: bits from it to the end of its path
   int64_t record_data_ = 0;  // offset in WorkBuffer of the data of the record read last
   std::array<uint8_t, kLineLength> line_scratch_{};  // the table decoder's output
 };

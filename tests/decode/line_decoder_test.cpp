@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <random>
+#include <string>
 
 #include "decode/imq_decoder.h"
 #include "support/imq_writer.h"
@@ -140,6 +142,30 @@ std::array<int32_t, 511> Fibonacci() {
   return c;
 }
 
+std::array<int32_t, 511> WrappingChain() {
+  // Equal counts of 2^30 wrap negative when merged, so each merged subtree sorts first
+  // again: a chain 510 levels deep whose long codes are runs of zeros.
+  std::array<int32_t, 511> c;
+  c.fill(0x40000000);
+  return c;
+}
+
+std::array<int32_t, 511> Zigzag() {
+  // A chain about 30 levels deep that turns at random: the next symbol's count is one
+  // less than the subtree so far (the subtree becomes the 1-branch) or one more (the
+  // 0-branch).
+  std::mt19937 rng(99);
+  std::array<int32_t, 511> c{};
+  c[0] = 1;
+  c[1] = 1;
+  int64_t subtree = 2;
+  for (size_t i = 2; subtree < (int64_t{1} << 30); ++i) {
+    c[i] = static_cast<int32_t>(rng() % 2 == 0 ? subtree - 1 : subtree + 1);
+    subtree += c[i];
+  }
+  return c;
+}
+
 std::array<int32_t, 511> NegativeCounts() {
   std::array<int32_t, 511> c{};
   c[100] = -5;
@@ -161,15 +187,37 @@ TEST_P(TableAgreesWithWalk, OnRandomRecordsOfEveryLength) {
   const auto counts = GetParam().counts();
   auto table = DecoderWithTree(counts, LineDecoder::kTable);
   auto walk = DecoderWithTree(counts, LineDecoder::kWalk);
+  // The tree's own codes, the longest ones most often: streams that run far down the
+  // tree and leave a long path at every depth.
+  const std::vector<std::string> codes = testing::HuffmanCodes(counts);
+  std::vector<int> symbols;
+  for (int v = 1; v <= 512; ++v) {
+    if (!codes[v].empty()) symbols.push_back(v);
+  }
+  std::sort(symbols.begin(), symbols.end(), [&](int a, int b) { return codes[a].size() > codes[b].size(); });
+
   std::mt19937 rng(12345);
-  for (int trial = 0; trial < 400; ++trial) {
+  for (int trial = 0; trial < 600; ++trial) {
     // Mostly short records (the end-of-record path), some long ones past 2,000 bytes.
     const size_t length = trial % 10 == 0 ? 2000 + rng() % 3000 : rng() % 700;
     std::vector<uint8_t> record(length);
-    const auto bias = static_cast<uint32_t>(rng() % 3);  // some streams rich in ones or zeros
-    for (auto& b : record) {
-      const auto r = static_cast<uint32_t>(rng());
-      b = static_cast<uint8_t>(bias == 0 ? r : bias == 1 ? (r | (r >> 8)) : (r & (r >> 8)));
+    if (trial % 3 == 2 && length > 0) {
+      std::string stream;
+      while (stream.size() < 8 * length) {
+        const size_t pick = rng() % 4 == 0 ? rng() % symbols.size() : rng() % std::min<size_t>(4, symbols.size());
+        stream += codes[symbols[pick]];
+        if (rng() % 50 == 0) stream += (rng() % 2 == 0 ? "0" : "1");  // a stray bit
+      }
+      record[0] = static_cast<uint8_t>(rng());
+      for (size_t i = 8; i < 8 * length; ++i) {
+        if (stream[i - 8] == '1') record[i / 8] |= static_cast<uint8_t>(0x80u >> (i % 8));
+      }
+    } else {
+      const auto bias = static_cast<uint32_t>(rng() % 3);  // some streams rich in ones or zeros
+      for (auto& b : record) {
+        const auto r = static_cast<uint32_t>(rng());
+        b = static_cast<uint8_t>(bias == 0 ? r : bias == 1 ? (r | (r >> 8)) : (r & (r >> 8)));
+      }
     }
     DecodeRecord(*table, record);
     DecodeRecord(*walk, record);
@@ -181,6 +229,8 @@ INSTANTIATE_TEST_SUITE_P(Trees, TableAgreesWithWalk,
                          ::testing::Values(TreeCase{"RealViking", RealVikingCounts},
                                            TreeCase{"TwoSymbols", TwoSymbols},
                                            TreeCase{"Fibonacci", Fibonacci},
+                                           TreeCase{"WrappingChain", WrappingChain},
+                                           TreeCase{"Zigzag", Zigzag},
                                            TreeCase{"NegativeCounts", NegativeCounts},
                                            TreeCase{"Random", RandomCounts}),
                          [](const ::testing::TestParamInfo<TreeCase>& p) { return p.param.name; });

@@ -102,6 +102,61 @@ void AppendRecord(std::vector<uint8_t>& file, const std::vector<uint8_t>& data) 
   if (data.size() % 2 == 1) file.push_back(0);
 }
 
+std::vector<uint8_t> CompactImq(int label_lines, const std::array<int32_t, 511>& counts, int code_bytes) {
+  std::vector<uint8_t> file;
+  for (const std::string& line : StandardLabel(label_lines)) AppendRecord(file, {line.begin(), line.end()});
+  AppendRecord(file, {'S'});
+  std::vector<uint8_t> histogram(2044, 0);
+  for (size_t i = 0; i < counts.size(); ++i) {
+    const auto v = static_cast<uint32_t>(counts[i]);
+    for (size_t b = 0; b < 4; ++b) histogram[4 * i + b] = static_cast<uint8_t>(v >> (8 * b));
+  }
+  AppendRecord(file, {histogram.begin(), histogram.begin() + 1000});
+  AppendRecord(file, {histogram.begin() + 1000, histogram.end()});
+  uint32_t x = 12345;
+  for (int line = 0; line < kLineCount; ++line) {
+    std::vector<uint8_t> record{static_cast<uint8_t>(line % 251)};
+    for (int b = 0; b < code_bytes; ++b) {
+      x = x * 1103515245u + 12345u;
+      record.push_back(static_cast<uint8_t>(x >> 24));
+    }
+    AppendRecord(file, record);
+  }
+  return file;
+}
+
+std::vector<std::pair<std::string, std::vector<uint8_t>>> SlowestFiles() {
+  // Both start as a compact file without line records and fill the bytes the decoder
+  // reads with the costliest records.
+  const auto without_lines = [](const std::array<int32_t, 511>& counts) {
+    std::vector<uint8_t> file = CompactImq(12, counts, 0);
+    file.resize(file.size() - 4 * static_cast<size_t>(kLineCount));
+    return file;
+  };
+  const auto fill = [](std::vector<uint8_t>& file, const std::vector<uint8_t>& record) {
+    while (file.size() + 2 + record.size() + 1 <= static_cast<size_t>(kRasterBytes)) AppendRecord(file, record);
+  };
+
+  std::array<int32_t, 511> chain;
+  chain.fill(0x40000000);
+  std::vector<uint8_t> longest = without_lines(chain);
+  fill(longest, std::vector<uint8_t>(kMaxRecordBytes, 0));
+
+  // 511 counts and symbol 512's zero: the zero sorts first and drops out, the rest pair
+  // off evenly, nine bits a code (one code is eight bits).
+  std::array<int32_t, 511> equal;
+  equal.fill(1);
+  std::vector<uint8_t> nine_bits = without_lines(equal);
+  std::vector<uint8_t> record(1 + (kLineLength * 9 + 7) / 8);
+  uint32_t x = 2024;
+  for (auto& b : record) {
+    x = x * 1103515245u + 12345u;
+    b = static_cast<uint8_t>(x >> 24);
+  }
+  fill(nine_bits, record);
+  return {{"longest_codes.imq", longest}, {"nine_bit_codes.imq", nine_bits}};
+}
+
 std::vector<std::vector<uint8_t>> SplitRecords(const std::vector<uint8_t>& file, size_t limit) {
   std::vector<std::vector<uint8_t>> records;
   size_t at = 0;

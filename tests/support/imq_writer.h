@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tessaroy::testing {
@@ -36,6 +37,19 @@ std::array<int32_t, 511> DifferenceCounts(const std::vector<uint8_t>& raster);
 // Codes of symbols 1..512 (bit strings of '0' and '1', empty for symbols not in the tree)
 // for the given counts, built independently of the decoder.
 std::vector<std::string> HuffmanCodes(const std::array<int32_t, 511>& counts);
+
+// A file as small as the format allows: `label_lines` label records, a spare record, the
+// counts in two histogram records and one short record per line (its first sample and
+// `code_bytes` pseudo-random code bytes; the rest of each line stays from the line before).
+std::vector<uint8_t> CompactImq(int label_lines, const std::array<int32_t, 511>& counts, int code_bytes);
+
+// The costliest files for the line decoder that we know of, each as long as the decoder
+// reads (2,100,000 bytes), with a name:
+// - "longest_codes.imq": counts that wrap when merged give a chain 510 levels deep, and
+//   records of 65,535 zero bytes descend it all the way for every sample;
+// - "nine_bit_codes.imq": 512 equal counts give a balanced tree, nine bits a sample, and
+//   records long enough for every line: one symbol per table lookup, all 1,204 samples.
+std::vector<std::pair<std::string, std::vector<uint8_t>>> SlowestFiles();
 
 // Appends one record (length field, data, pad byte when the length is odd).
 void AppendRecord(std::vector<uint8_t>& file, const std::vector<uint8_t>& data);
