@@ -142,24 +142,25 @@ void ImqDecoder::BuildDecodeTable() {
   // so the table can only ever agree with it.
   constexpr uint32_t kEntries = 1u << kTableBits;
   for (uint32_t prefix = 0; prefix < kEntries; ++prefix) {
-    TableEntry entry;
     int32_t node = HuffmanRoot;
     uint64_t sum = 0;
-    for (int bit = 0; bit < kTableBits && entry.symbols < kTableSymbols; ++bit) {
+    uint64_t steps = 0;
+    uint32_t symbols = 0;
+    uint32_t taken = 0;
+    for (int bit = 0; bit < kTableBits && symbols < kTableSymbols; ++bit) {
       const Node& n = HuffmanNodeTable[node];
       node = ((prefix >> (kTableBits - 1 - bit)) & 1u) != 0 ? n.right : n.left;
       const int32_t value = HuffmanNodeTable[node].value;
       if (value != -1) {
         sum = (sum + StepOf(value)) & 0xFFu;
-        entry.steps |= sum << (8 * entry.symbols);
-        entry.last = static_cast<uint8_t>(sum);
-        ++entry.symbols;
-        entry.bits = static_cast<uint8_t>(bit + 1);
+        steps |= sum << (8 * symbols);
+        ++symbols;
+        taken = static_cast<uint32_t>(bit + 1);
         node = HuffmanRoot;
       }
     }
-    if (entry.symbols == 0) entry.steps = static_cast<uint64_t>(node);
-    decode_table_[prefix] = entry;
+    table_steps_[prefix] = symbols == 0 ? static_cast<uint64_t>(node) : steps | (sum << 56);
+    table_shape_[prefix] = static_cast<uint8_t>(taken | (symbols << 4));
   }
 }
 
@@ -286,31 +287,42 @@ void ImqDecoder::DecodeLineByTable() {
   int32_t k = 1;
 
   while (k < kLineLength && position < end) {
-    const uint64_t word = LoadBigEndian64(bits + (position >> 3));
-    const uint32_t prefix = static_cast<uint32_t>((word << (position & 7)) >> (64 - kTableBits));
-    const TableEntry e = decode_table_[prefix];
-    // The common case: whole codes inside the record, and room for every lane.
-    if (e.symbols != 0 && e.bits <= end - position && k + kTableSymbols <= kLineLength) {
-      // Add p to each cumulative step, lane by lane, without carries between bytes.
+    // One load gives 57 bits, enough for four lookups of kTableBits: the bits of the
+    // next lookup come from a shift instead of a load that waits for the last one.
+    uint64_t word = LoadBigEndian64(bits + (position >> 3)) << (position & 7);
+    uint32_t prefix = 0;
+    int lookups = 0;
+    for (; lookups < 4; ++lookups) {
+      prefix = static_cast<uint32_t>(word >> (64 - kTableBits));
+      const uint32_t shape = table_shape_[prefix];
+      const uint32_t taken = shape & 15u;
+      const uint32_t symbols = shape >> 4;
+      // The common case: whole codes inside the record, and room for every lane.
+      if (symbols == 0 || taken > end - position || k + 8 > kLineLength) break;
+      // Add p to each cumulative step, lane by lane, without carries between bytes. Lanes
+      // past the symbols are written but not counted.
+      const uint64_t steps = table_steps_[prefix];
       const uint64_t broadcast = p * 0x0101010101010101u;
-      const uint64_t samples = ((broadcast & 0x7F7F7F7F7F7F7F7Fu) + (e.steps & 0x7F7F7F7F7F7F7F7Fu)) ^
-                               ((broadcast ^ e.steps) & 0x8080808080808080u);
+      const uint64_t samples = ((broadcast & 0x7F7F7F7F7F7F7F7Fu) + (steps & 0x7F7F7F7F7F7F7F7Fu)) ^
+                               ((broadcast ^ steps) & 0x8080808080808080u);
       if constexpr (std::endian::native == std::endian::little) {
         std::memcpy(out + k, &samples, 8);
       } else {
         for (int i = 0; i < 8; ++i) out[k + i] = static_cast<uint8_t>(samples >> (8 * i));
       }
-      k += e.symbols;
-      p = (p + e.last) & 0xFFu;
-      position += e.bits;
-      continue;
+      k += static_cast<int32_t>(symbols);
+      p = (p + (steps >> 56)) & 0xFFu;
+      position += taken;
+      word <<= taken;
     }
+    if (lookups == 4) continue;
+    if (k >= kLineLength || position >= end) break;
     // A code longer than the table, the last bits of the record, or the last samples of
     // the line: one symbol by the walk.
     int32_t v;
-    if (e.symbols == 0 && end - position >= kTableBits) {
+    if (table_shape_[prefix] == 0 && end - position >= kTableBits) {
       position += kTableBits;
-      v = WalkOneSymbol(static_cast<int32_t>(e.steps), bits, position, end);
+      v = WalkOneSymbol(static_cast<int32_t>(table_steps_[prefix]), bits, position, end);
     } else {
       v = WalkOneSymbol(HuffmanRoot, bits, position, end);
     }

@@ -21,7 +21,8 @@ constexpr std::array<uint8_t, 10> kBmpSizeBytes = {0xB6, 0x33, 0x3A, 0xB4, 0x04,
 ImqDecoder::ImqDecoder()
     : DecodedImage(kRasterBytes, 0),
       CompressedLine(kMaxRecordBytes + kCompressedLineSlack, 0),
-      decode_table_(size_t{1} << kTableBits) {}
+      table_shape_(size_t{1} << kTableBits),
+      table_steps_(size_t{1} << kTableBits) {}
 
 Status ImqDecoder::PlaceFileBytes(std::span<const uint8_t> file) {
   if (!WorkBuffer.held() && !WorkBuffer.Obtain()) return Status::Failure("not enough memory to read the file");

@@ -131,20 +131,18 @@ class ImqDecoder {
   void DecodeLineByTable();
   void BuildDecodeTable();
 
-  // The fast path: for every kTableBits-bit prefix, the symbols it decodes completely
-  // (up to kTableSymbols, as cumulative sample steps), the bits they take, and the node the walk
-  // reaches when the prefix ends inside a longer code.
+  // The fast path: for every kTableBits-bit prefix, the symbols it decodes completely (up
+  // to kTableSymbols), the bits they take, and their sample steps; or, when the prefix ends
+  // inside a longer code, the node the walk reaches. Kept in two arrays so that the loop's
+  // chain from one lookup to the next goes through the small one only.
   static constexpr int kTableBits = 12;
-  static constexpr int kTableSymbols = 8;
-  struct TableEntry {
-    // With symbols > 0, byte i: the sum of the first i+1 steps, modulo 256. With
-    // symbols == 0, the slot the walk reaches after kTableBits bits.
-    uint64_t steps = 0;
-    uint8_t symbols = 0;  // complete symbols in the prefix, 0..kTableSymbols
-    uint8_t bits = 0;     // bits they take
-    uint8_t last = 0;     // the sum of all their steps, modulo 256
-  };
-  std::vector<TableEntry> decode_table_;
+  static constexpr int kTableSymbols = 7;
+  // Per prefix: the bits taken in the low four bits, the number of complete symbols in the
+  // high four (0: the prefix ends inside a longer code).
+  std::vector<uint8_t> table_shape_;
+  // Per prefix with symbols: byte i (i < 7) the sum of the first i+1 steps, modulo 256, and
+  // byte 7 the sum of all of them. Per prefix without: the slot reached after kTableBits bits.
+  std::vector<uint64_t> table_steps_;
 
   // Codes longer than the table: for a node the walk stands on, where the next
   // kStepBits bits lead (a leaf and the bits it took, or the node after all of them).
