@@ -109,15 +109,13 @@ FileResult ConvertOne(ImageState& state, const Job& job, const Options& options)
                                 options.contrast_presses};
   bool shown = false;
   Status written;
-  // The frame lives only while the display operation runs, so it is encoded and written
+  // What the display hands over lives only while it runs, so it is encoded and written
   // from inside the sink.
-  const Status rendered = RenderFrame(state, bytes, settings, [&](std::span<const uint8_t> frame) {
+  state.display_output = DisplayOutputFor(options.format);
+  const Status rendered = RenderFrame(state, bytes, settings, [&](std::span<const uint8_t> picture) {
     shown = true;
     try {
-      PictureBytes storage;
-      std::span<const uint8_t> encoded;
-      written = EncodeFrame(options.format, frame, storage, encoded);
-      if (written.ok()) written = WriteFileAtomically(job.output, encoded);
+      written = WriteOutput(options.format, picture, job.output);
     } catch (const std::bad_alloc&) {
       written = Status::Failure("out of memory");
     }

@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <png.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
@@ -116,20 +118,6 @@ Status RenderFrame(ImageState& state, std::span<const uint8_t> file_bytes,
 
 namespace {
 
-// Appends the shown picture of a frame of at least kBmpFileBytes, top row first.
-void AppendFramePicture(std::span<const uint8_t> frame, PictureBytes& out) {
-  const size_t start = out.size();
-  out.resize(start + kPictureSamples);
-  // Stored row 0 is the bottom row of the shown picture; the three bytes of a pixel are
-  // equal, so the first one is the grey level.
-  for (int32_t y = 0; y < kLineCount; ++y) {
-    const uint8_t* source = frame.data() + kBmpHeaderBytes +
-                            3 * static_cast<size_t>(kLineCount - 1 - y) * kLineLength;
-    uint8_t* target = out.data() + start + static_cast<size_t>(y) * kLineLength;
-    for (int32_t x = 0; x < kLineLength; ++x) target[x] = source[3 * x];
-  }
-}
-
 std::string PgmHeader() {
   return "P5\n" + std::to_string(kLineLength) + " " + std::to_string(kLineCount) + "\n255\n";
 }
@@ -138,7 +126,15 @@ std::string PgmHeader() {
 
 PictureBytes FrameToGrey(std::span<const uint8_t> frame) {
   PictureBytes grey;
-  if (frame.size() >= static_cast<size_t>(kBmpFileBytes)) AppendFramePicture(frame, grey);
+  if (frame.size() < static_cast<size_t>(kBmpFileBytes)) return grey;
+  grey.resize(kPictureSamples);
+  // Stored row 0 is the bottom row of the shown picture; the three bytes of a pixel are
+  // equal, so the first one is the grey level.
+  for (int32_t y = 0; y < kLineCount; ++y) {
+    const uint8_t* source = frame.data() + kBmpHeaderBytes + 3 * static_cast<size_t>(kLineCount - 1 - y) * kLineLength;
+    uint8_t* target = grey.data() + static_cast<size_t>(y) * kLineLength;
+    for (int32_t x = 0; x < kLineLength; ++x) target[x] = source[3 * x];
+  }
   return grey;
 }
 
@@ -187,19 +183,23 @@ bool WritePngRows(png_structp png, png_infop info, png_bytepp rows, PngTarget* t
   return true;
 }
 
-}  // namespace
-
-Status EncodePng(std::span<const uint8_t> grey, PictureBytes& png_bytes) {
-  png_bytes.clear();
-  if (grey.size() != static_cast<size_t>(kPictureSamples)) {
-    return Status::Failure("internal error: the picture to encode has the wrong size");
-  }
-  std::vector<png_bytep> rows(kLineCount);
+// Rows top first, as pointers into a grey picture (top row first) or a raster (bottom
+// row first).
+std::vector<const uint8_t*> PictureRows(std::span<const uint8_t> picture, bool bottom_up) {
+  std::vector<const uint8_t*> rows(kLineCount);
   for (int32_t y = 0; y < kLineCount; ++y) {
-    // libpng's row type is not const, but it only reads the rows it writes out.
-    rows[y] = const_cast<png_bytep>(grey.data() + static_cast<size_t>(y) * kLineLength);
+    const int32_t stored = bottom_up ? kLineCount - 1 - y : y;
+    rows[y] = picture.data() + static_cast<size_t>(stored) * kLineLength;
   }
-  png_bytes.reserve(grey.size() / 2);
+  return rows;
+}
+
+Status EncodePngRows(const std::vector<const uint8_t*>& picture_rows, PictureBytes& png_bytes) {
+  png_bytes.clear();
+  std::vector<png_bytep> rows(picture_rows.size());
+  // libpng's row type is not const, but it only reads the rows it writes out.
+  for (size_t y = 0; y < rows.size(); ++y) rows[y] = const_cast<png_bytep>(picture_rows[y]);
+  png_bytes.reserve(static_cast<size_t>(kPictureSamples) / 2);
 
   PngTarget target{&png_bytes, {}};
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &target, PngError, PngWarning);
@@ -216,29 +216,47 @@ Status EncodePng(std::span<const uint8_t> grey, PictureBytes& png_bytes) {
   return Status::Ok();
 }
 
-Status EncodeFrame(OutputFormat format, std::span<const uint8_t> frame,
-                   PictureBytes& storage, std::span<const uint8_t>& encoded) {
-  encoded = {};
-  if (frame.size() < static_cast<size_t>(kBmpFileBytes)) {
-    return Status::Failure("internal error: the rendered frame is too short");
+}  // namespace
+
+Status EncodePng(std::span<const uint8_t> grey, PictureBytes& png_bytes) {
+  png_bytes.clear();
+  if (grey.size() != static_cast<size_t>(kPictureSamples)) {
+    return Status::Failure("internal error: the picture to encode has the wrong size");
   }
-  if (format == OutputFormat::kBmp) {
-    encoded = frame.first(kBmpFileBytes);
-    return Status::Ok();
-  }
-  if (format == OutputFormat::kPgm) {
-    // Header and picture straight into the output, without a separate grey copy.
-    const std::string header = PgmHeader();
-    storage.assign(header.begin(), header.end());
-    AppendFramePicture(frame, storage);
-  } else if (Status status = EncodePng(FrameToGrey(frame), storage); !status.ok()) {
-    return status;
-  }
-  encoded = storage;
-  return Status::Ok();
+  return EncodePngRows(PictureRows(grey, false), png_bytes);
 }
 
-Status WriteFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
+ImageState::DisplayOutput DisplayOutputFor(OutputFormat format) {
+  // Only a BMP needs the frame; the grey formats take the finished raster directly.
+  return format == OutputFormat::kBmp ? ImageState::DisplayOutput::kFrame : ImageState::DisplayOutput::kRaster;
+}
+
+Status WriteOutput(OutputFormat format, std::span<const uint8_t> shown, const std::filesystem::path& path) {
+  if (format == OutputFormat::kBmp) {
+    if (shown.size() < static_cast<size_t>(kBmpFileBytes)) {
+      return Status::Failure("internal error: the rendered frame is too short");
+    }
+    return WriteFileAtomically(path, shown.first(kBmpFileBytes));
+  }
+  if (shown.size() != static_cast<size_t>(kPictureSamples)) {
+    return Status::Failure("internal error: the rendered picture has the wrong size");
+  }
+  const std::vector<const uint8_t*> rows = PictureRows(shown, true);
+  if (format == OutputFormat::kPgm) {
+    // The header and the rows go straight from the raster to the file, without a copy.
+    const std::string header = PgmHeader();
+    std::vector<std::span<const uint8_t>> pieces;
+    pieces.reserve(rows.size() + 1);
+    pieces.emplace_back(reinterpret_cast<const uint8_t*>(header.data()), header.size());
+    for (const uint8_t* row : rows) pieces.emplace_back(row, static_cast<size_t>(kLineLength));
+    return WriteFileAtomically(path, pieces);
+  }
+  PictureBytes png;
+  if (Status status = EncodePngRows(rows, png); !status.ok()) return status;
+  return WriteFileAtomically(path, png);
+}
+
+Status WriteFileAtomically(const std::filesystem::path& path, std::span<const std::span<const uint8_t>> pieces) {
   const std::filesystem::path name = path.filename();
   if (name.empty() || name == "." || name == "..") {
     return Status::Failure("cannot write " + path.string() + ": not a file name");
@@ -275,18 +293,41 @@ Status WriteFileAtomically(const std::filesystem::path& path, std::span<const ui
     ::unlink(temporary.c_str());
     return Status::Failure("cannot write " + path.string() + ": " + ErrnoText(error));
   };
-  size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t n = ::write(file.get(), bytes.data() + written, bytes.size() - written);
+  // The pieces go out in gathered writes of at most kMaxPieces; a short write resumes
+  // inside the piece where it stopped.
+  constexpr size_t kMaxPieces = 256;
+  size_t piece = 0;
+  size_t offset = 0;  // bytes of pieces[piece] already written
+  while (piece < pieces.size()) {
+    std::array<iovec, kMaxPieces> vector{};
+    int count = 0;
+    for (size_t i = piece; i < pieces.size() && count < static_cast<int>(kMaxPieces); ++i) {
+      const size_t skip = i == piece ? offset : 0;
+      vector[count].iov_base = const_cast<uint8_t*>(pieces[i].data() + skip);
+      vector[count].iov_len = pieces[i].size() - skip;
+      ++count;
+    }
+    const ssize_t n = ::writev(file.get(), vector.data(), count);
     if (n < 0) {
       if (errno == EINTR) continue;
       return fail(errno);
     }
-    written += static_cast<size_t>(n);
+    auto left = static_cast<size_t>(n);
+    while (piece < pieces.size() && left >= pieces[piece].size() - offset) {
+      left -= pieces[piece].size() - offset;
+      offset = 0;
+      ++piece;
+    }
+    offset += left;
   }
   if (file.Close() != 0) return fail(errno);
   if (::rename(temporary.c_str(), path.c_str()) != 0) return fail(errno);
   return Status::Ok();
+}
+
+Status WriteFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
+  const std::span<const uint8_t> pieces[] = {bytes};
+  return WriteFileAtomically(path, pieces);
 }
 
 std::vector<std::string> LabelLines(const ImqDecoder& decoder) {

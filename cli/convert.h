@@ -32,7 +32,8 @@ Status ReadInputFile(const std::filesystem::path& path, std::vector<uint8_t>& by
 
 // Loads the file bytes with `settings.switches` as the defaults, then presses the
 // brightness and contrast buttons one display at a time, as the toolbar would. `use`
-// receives the final frame only.
+// receives what the final display hands over (the frame, or the raster, as
+// state.display_output says) and nothing from the displays before it.
 Status RenderFrame(ImageState& state, std::span<const uint8_t> file_bytes,
                    const RenderSettings& settings, const ImageState::FrameSink& use);
 
@@ -42,17 +43,20 @@ PictureBytes FrameToGrey(std::span<const uint8_t> frame);
 // 8-bit grey PNG of a grey picture from FrameToGrey.
 Status EncodePng(std::span<const uint8_t> grey, PictureBytes& png);
 
-// Output pictures live in large-block storage: in a one-file run, page faults on fresh
-// memory cost more than the encoding.
-//
-// The bytes of the output file for a finished frame. For BMP they are the frame's first
-// kBmpFileBytes, returned as a view into `frame`; otherwise they are encoded into `storage`.
-Status EncodeFrame(OutputFormat format, std::span<const uint8_t> frame,
-                   PictureBytes& storage, std::span<const uint8_t>& encoded);
+// What a display must hand over for an output format: the BMP frame for BMP, the
+// finished raster for the grey formats (see ImageState::DisplayOutput).
+ImageState::DisplayOutput DisplayOutputFor(OutputFormat format);
 
-// Writes `bytes` to a new file beside `path` and renames it over `path`, so that a
-// failure leaves neither a partial file nor a damaged earlier one.
+// Writes the output file for what a display handed over (the frame or the raster, as
+// DisplayOutputFor(format) says): the frame's first kBmpFileBytes, or the shown picture,
+// top row first, as PGM or PNG.
+Status WriteOutput(OutputFormat format, std::span<const uint8_t> shown, const std::filesystem::path& path);
+
+// Writes `bytes` (or the `pieces` one after another) to a new file beside `path` and
+// renames it over `path`, so that a failure leaves neither a partial file nor a damaged
+// earlier one.
 Status WriteFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes);
+Status WriteFileAtomically(const std::filesystem::path& path, std::span<const std::span<const uint8_t>> pieces);
 
 // Label lines 1..LabelLineCount of the last decode, each up to its first NUL.
 std::vector<std::string> LabelLines(const ImqDecoder& decoder);

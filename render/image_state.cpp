@@ -17,7 +17,7 @@ constexpr int64_t kMaxFrameSamples = (kFrameBufferBytes - kBmpHeaderBytes) / 3;
 
 DisplayBuffers::DisplayBuffers(ImageState& state) noexcept : state_(state) {
   const bool work = state_.WorkBuffer.Obtain();
-  const bool frame = state_.FrameBuffer.Obtain();
+  const bool frame = state_.display_output == ImageState::DisplayOutput::kRaster || state_.FrameBuffer.Obtain();
   ok_ = work && frame;
 }
 
@@ -81,6 +81,15 @@ std::span<const uint8_t> ImageState::Frame() const {
   return {FrameBuffer.data(), FrameBuffer.held() ? FrameBuffer.size() : 0};
 }
 
+std::span<const uint8_t> ImageState::Raster() const {
+  if (!WorkBuffer.held()) return {};
+  return {WorkBuffer.data(), static_cast<size_t>(raster::PictureSamples(ImageWidth, ImageHeight, WorkBuffer.size()))};
+}
+
+std::span<const uint8_t> ImageState::Shown() const {
+  return display_output == DisplayOutput::kRaster ? Raster() : Frame();
+}
+
 Status ImageState::LoadDisplay(std::span<const uint8_t> file_bytes, const Step& after_decode,
                                const FrameSink& show) {
   return RunDisplay([&]() -> Status {
@@ -94,7 +103,7 @@ Status ImageState::LoadDisplay(std::span<const uint8_t> file_bytes, const Step& 
     ContrastStep = 0;
     if (Status fits = CheckRenderable(); !fits.ok()) return fits;
     RenderPipeline();
-    if (show) show(Frame());
+    if (show) show(Shown());
     return Status::Ok();
   });
 }
@@ -109,7 +118,7 @@ Status ImageState::RerenderDisplay(const Step& change, const FrameSink& show) {
     // The change may only touch switches and adjustments, but check again rather than trust it.
     if (Status fits = CheckRenderable(); !fits.ok()) return fits;
     RenderPipeline();
-    if (show) show(Frame());
+    if (show) show(Shown());
     return Status::Ok();
   });
 }
@@ -126,7 +135,7 @@ Status ImageState::OriginalImageDisplay(const FrameSink& show) {
     FlipRows();
     WriteBmpHeader();
     WriteBmpPixels();
-    if (show) show(Frame());
+    if (show) show(Shown());
     return Status::Ok();
   });
 }

@@ -52,6 +52,14 @@ class ImageState : public ImqDecoder {
 
   HeapBlock FrameBuffer{kFrameBufferBytes};
 
+  // What the display operations hand to `show`: the BMP frame (what the viewer shows and
+  // saves), or for callers that need no BMP file only the finished raster: the first
+  // ImageWidth x ImageHeight samples of WorkBuffer, the bottom row of the shown picture
+  // first, as the frame stores them. With kRaster FrameBuffer is not obtained and the BMP
+  // writers do nothing; every other effect of the operations is the same.
+  enum class DisplayOutput { kFrame, kRaster };
+  DisplayOutput display_output = DisplayOutput::kFrame;
+
   // ---- The pipeline -----------------------------------------------------------------
 
   void RestoreWorkBuffer();
@@ -77,8 +85,8 @@ class ImageState : public ImqDecoder {
   //
   // Each obtains WorkBuffer and FrameBuffer zero-filled, runs its steps and releases both
   // on every way out. The finished frame (all kFrameBufferBytes of FrameBuffer, the BMP
-  // file image in its first kBmpFileBytes) is handed to `show` before the release; `show`
-  // copies what it keeps.
+  // file image in its first kBmpFileBytes), or the raster (see DisplayOutput), is handed
+  // to `show` before the release; `show` copies what it keeps.
 
   using FrameSink = std::function<void(std::span<const uint8_t> frame)>;
   using Step = std::function<void()>;
@@ -107,8 +115,11 @@ class ImageState : public ImqDecoder {
   // display operations check this before they render.
   Status CheckRenderable() const;
   // All of FrameBuffer while it is held (empty otherwise): what the display operations
-  // hand to their FrameSink.
+  // hand to their FrameSink with DisplayOutput::kFrame.
   std::span<const uint8_t> Frame() const;
+  // The picture's samples in WorkBuffer while it is held and the size fits (empty
+  // otherwise): what they hand over with DisplayOutput::kRaster.
+  std::span<const uint8_t> Raster() const;
 
  private:
   // Runs one display operation: refuses to start inside another (a sink or step that
@@ -117,6 +128,8 @@ class ImageState : public ImqDecoder {
   template <typename Body>
   Status RunDisplay(Body&& body) noexcept;
   bool display_running_ = false;
+  // Frame() or Raster(), as display_output says.
+  std::span<const uint8_t> Shown() const;
 
   // One despeckle pass over the window: a sample changes when at least `min_count` of its
   // eight neighbours lie more than `bright` below it (or `dark` above it).

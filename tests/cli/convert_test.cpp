@@ -1,8 +1,10 @@
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <csignal>
 #include <cstring>
 
 #include "cli/convert.h"
@@ -364,6 +366,48 @@ TEST(Batch, UnwritableOutputLeavesNoTemporaryFile) {
       << run.err;
   EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"a.bmp", "a.imq"}));
   EXPECT_TRUE(fs::is_empty(folder.path() / "a.bmp"));
+}
+
+TEST(WriteFileAtomically, PiecesArriveInOrderAcrossManyGatheredWrites) {
+  ScratchFolder folder;
+  // More pieces than one gathered write takes, of every size, empty ones among them.
+  std::vector<std::vector<uint8_t>> storage;
+  std::vector<uint8_t> expected;
+  uint32_t x = 7;
+  for (int i = 0; i < 700; ++i) {
+    x = x * 1103515245u + 12345u;
+    std::vector<uint8_t> piece((x >> 16) % 5 == 0 ? 0 : (x >> 8) % 3000);
+    for (auto& b : piece) b = static_cast<uint8_t>(x += 31);
+    expected.insert(expected.end(), piece.begin(), piece.end());
+    storage.push_back(std::move(piece));
+  }
+  std::vector<std::span<const uint8_t>> pieces(storage.begin(), storage.end());
+  ASSERT_TRUE(WriteFileAtomically(folder.path() / "out.bin", pieces).ok());
+  EXPECT_EQ(ReadBytes(folder / "out.bin"), expected);
+  EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"out.bin"}));
+}
+
+TEST(WriteFileAtomically, WriteStoppedPartWayLeavesTheEarlierFileAndNoTemporary) {
+  ScratchFolder folder;
+  const std::vector<uint8_t> earlier = {'o', 'l', 'd'};
+  WriteBytes(folder / "out.pgm", earlier);
+  // A file size limit stops the write after its first 64 KiB, as a full disk would.
+  struct rlimit saved {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limited = saved;
+  limited.rlim_cur = 65536;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+  const std::vector<uint8_t> big(200000, 0x5A);
+  const std::span<const uint8_t> pieces[] = {std::span(big).first(1000), std::span(big).subspan(1000)};
+  const Status status = WriteFileAtomically(folder.path() / "out.pgm", pieces);
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous_handler);
+
+  EXPECT_FALSE(status.ok());
+  EXPECT_TRUE(status.reason().starts_with("cannot write " + folder / "out.pgm" + ": ")) << status.reason();
+  EXPECT_EQ(ReadBytes(folder / "out.pgm"), earlier);
+  EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"out.pgm"}));
 }
 
 TEST(Batch, SuccessfulConversionReplacesTheOutput) {

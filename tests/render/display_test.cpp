@@ -252,6 +252,57 @@ TEST_F(DisplayTest, EveryStageOnChangesThePicture) {
   EXPECT_EQ(all[54], kReducedViewBackground);
 }
 
+// The raster output: the same operations in a second state that hands over only the
+// finished raster must show the frame's picture, without ever obtaining FrameBuffer.
+TEST_F(DisplayTest, RasterOutputHoldsTheFramesPictureWithoutAFrameBuffer) {
+  ImageState raster_state;
+  raster_state.display_output = ImageState::DisplayOutput::kRaster;
+  raster_state.DespeckleBrightThreshold = raster_state.DespeckleDarkThreshold = 10;
+  std::vector<uint8_t> raster;
+  const ImageState::FrameSink keep_raster = [&](std::span<const uint8_t> shown) {
+    EXPECT_FALSE(raster_state.FrameBuffer.held());
+    raster.assign(shown.begin(), shown.end());
+  };
+  // The raster's rows are stored bottom-up, as the frame's.
+  const auto top_first = [](const std::vector<uint8_t>& stored) {
+    std::vector<uint8_t> shown(stored.size());
+    for (int32_t row = 0; row < kLineCount; ++row) {
+      std::copy_n(stored.begin() + static_cast<ptrdiff_t>(kLineCount - 1 - row) * kLineLength, kLineLength,
+                  shown.begin() + static_cast<ptrdiff_t>(row) * kLineLength);
+    }
+    return shown;
+  };
+
+  const Frame loaded = Load();
+  ASSERT_TRUE(raster_state.LoadDisplay(*file_, nullptr, keep_raster).ok());
+  ASSERT_EQ(raster.size(), static_cast<size_t>(kPictureSamples));
+  EXPECT_EQ(top_first(raster), ShownPicture(loaded));
+
+  for (const FrameCase& c : kFrameCases) {
+    SCOPED_TRACE(c.name);
+    const auto change = [&c](ImageState& state) {
+      return [&c, &state] {
+        state.FilterFlags = c.on;
+        state.StepBrightness(c.brightness_presses);
+        state.StepContrast(c.contrast_presses);
+      };
+    };
+    const Frame frame = Rerender(change(state_));
+    raster.clear();
+    ASSERT_TRUE(raster_state.RerenderDisplay(change(raster_state), keep_raster).ok());
+    EXPECT_EQ(top_first(raster), ShownPicture(frame));
+    EXPECT_EQ(raster_state.ContrastStep, state_.ContrastStep);
+  }
+
+  Frame original;
+  ASSERT_TRUE(state_.OriginalImageDisplay(Keep(original)).ok());
+  raster.clear();
+  ASSERT_TRUE(raster_state.OriginalImageDisplay(keep_raster).ok());
+  EXPECT_EQ(top_first(raster), ShownPicture(original));
+  EXPECT_FALSE(raster_state.WorkBuffer.held());
+  EXPECT_FALSE(raster_state.FrameBuffer.held());
+}
+
 // ---- Failures: a clear reason, nothing shown, both buffers released ------------------
 
 TEST_F(DisplayTest, RerenderBeforeAnyLoadFails) {
