@@ -100,11 +100,6 @@ std::string PlanOutputs(const Options& options, std::vector<Job>& jobs) {
 
 FileResult ConvertOne(ImageState& state, const Job& job, const Options& options) {
   if (!job.early_error.empty()) return Failed(job.input, job.early_error);
-  std::vector<uint8_t> bytes;
-  if (Status status = ReadInputFile(job.input, bytes); !status.ok()) {
-    return Failed(job.input, status.reason());
-  }
-
   const RenderSettings settings{options.switches, options.brightness_presses,
                                 options.contrast_presses};
   bool shown = false;
@@ -112,7 +107,7 @@ FileResult ConvertOne(ImageState& state, const Job& job, const Options& options)
   // What the display hands over lives only while it runs, so it is encoded and written
   // from inside the sink.
   state.display_output = DisplayOutputFor(options.format);
-  const Status rendered = RenderFrame(state, bytes, settings, [&](std::span<const uint8_t> picture) {
+  const Status rendered = RenderFile(state, job.input, settings, [&](std::span<const uint8_t> picture) {
     shown = true;
     try {
       written = WriteOutput(options.format, picture, job.output);

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 namespace tessaroy::cli {
 
@@ -30,6 +31,13 @@ class FileDescriptor {
   }
   FileDescriptor(const FileDescriptor&) = delete;
   FileDescriptor& operator=(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(FileDescriptor&& other) noexcept {
+    if (this != &other) {
+      if (fd_ >= 0) ::close(fd_);
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+  }
   int get() const { return fd_; }
   // Closes now, reporting the error that a deferred write may only show here.
   int Close() {
@@ -49,54 +57,99 @@ void PrepareState(ImageState& state) {
   state.DespeckleDarkThreshold = 10;
 }
 
-Status ReadInputFile(const std::filesystem::path& path, std::vector<uint8_t>& bytes) {
-  bytes.clear();
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+namespace {
+
+// Opens an input file for reading; a directory is refused.
+Status OpenInput(const std::filesystem::path& path, FileDescriptor& fd, struct stat& info) {
+  fd = FileDescriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) {
     const int error = errno;
     return Status::Failure("cannot open: " + ErrnoText(error));
   }
-  struct stat info {};
   if (::fstat(fd.get(), &info) != 0) {
     const int error = errno;
     return Status::Failure("cannot read: " + ErrnoText(error));
   }
   if (S_ISDIR(info.st_mode)) return Status::Failure("is a directory, not a file");
+  return Status::Ok();
+}
+
+// Reads until `capacity` bytes are in or the file ends; `filled` counts what is in.
+Status ReadUpTo(int fd, uint8_t* data, size_t capacity, size_t& filled) {
+  while (filled < capacity) {
+    const ssize_t n = ::read(fd, data + filled, capacity - filled);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;
+      return Status::Failure("cannot read: " + ErrnoText(error));
+    }
+    if (n == 0) break;
+    filled += static_cast<size_t>(n);
+  }
+  return Status::Ok();
+}
+
+}  // namespace
+
+Status ReadInputFile(const std::filesystem::path& path, std::vector<uint8_t>& bytes) {
+  bytes.clear();
+  FileDescriptor fd(-1);
+  struct stat info {};
+  if (Status opened = OpenInput(path, fd, info); !opened.ok()) return opened;
 
   // Whatever lies past kRasterBytes is never read, as in the viewer. A regular file is
   // read in one go at its size; anything else (a pipe, a device) in pieces.
   const size_t limit = static_cast<size_t>(kRasterBytes);
   const bool sized = S_ISREG(info.st_mode) && info.st_size > 0;
+  // Room for the size and one more piece (the read that finds the end), without moving.
+  if (sized) bytes.reserve(std::min(static_cast<size_t>(info.st_size) + 65536, limit));
   size_t filled = 0;
   while (filled < limit) {
-    if (filled == bytes.size()) {
-      const size_t want = sized ? static_cast<size_t>(info.st_size) : filled + 65536;
-      bytes.resize(std::min(std::max(want, filled + 1), limit));
-    }
-    const ssize_t n = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
+    const size_t before = filled;
+    const size_t want = sized && filled == 0 ? static_cast<size_t>(info.st_size) : filled + 65536;
+    bytes.resize(std::min(std::max(want, filled + 1), limit));
+    if (Status read = ReadUpTo(fd.get(), bytes.data(), bytes.size(), filled); !read.ok()) {
       bytes.clear();
-      return Status::Failure("cannot read: " + ErrnoText(error));
+      return read;
     }
-    if (n == 0) break;
-    filled += static_cast<size_t>(n);
+    if (filled < bytes.size() || filled == before) break;  // the file ended
   }
   bytes.resize(filled);
   if (bytes.empty()) return Status::Failure("the file is empty");
   return Status::Ok();
 }
 
-Status RenderFrame(ImageState& state, std::span<const uint8_t> file_bytes,
-                   const RenderSettings& settings, const ImageState::FrameSink& use) {
+Status RenderFile(ImageState& state, const std::filesystem::path& path, const RenderSettings& settings,
+                  const ImageState::FrameSink& use) {
+  FileDescriptor fd(-1);
+  struct stat info {};
+  if (Status opened = OpenInput(path, fd, info); !opened.ok()) return opened;
+  // Straight into the display's WorkBuffer: no copy of the file in fresh memory.
+  const int descriptor = fd.get();
+  return RenderFrame(
+      state,
+      [descriptor](std::span<uint8_t> into, size_t& size) {
+        size = 0;
+        if (Status read = ReadUpTo(descriptor, into.data(), into.size(), size); !read.ok()) return read;
+        return size == 0 ? Status::Failure("the file is empty") : Status::Ok();
+      },
+      settings, use);
+}
+
+Status RenderFrame(ImageState& state, std::span<const uint8_t> file_bytes, const RenderSettings& settings,
+                   const ImageState::FrameSink& use) {
+  return RenderFrame(state, ImageState::CopyFrom(file_bytes), settings, use);
+}
+
+Status RenderFrame(ImageState& state, const ImageState::FileFiller& fill, const RenderSettings& settings,
+                   const ImageState::FrameSink& use) {
   const ImageState::FrameSink ignore = [](std::span<const uint8_t>) {};
   int32_t brightness_left = settings.brightness_presses;
   int32_t contrast_left = settings.contrast_presses;
   auto presses_left = [&] { return brightness_left != 0 || contrast_left != 0; };
 
   state.DefaultFilterFlags = settings.switches;
-  Status status = state.LoadDisplay(file_bytes, [] {}, presses_left() ? ignore : use);
+  Status status = state.LoadDisplay(fill, [] {}, presses_left() ? ignore : use);
   if (!status.ok()) return status;
 
   // One display per press: ApplyTone may raise ContrastStep during a display, and the

@@ -36,6 +36,13 @@ Status ReadInputFile(const std::filesystem::path& path, std::vector<uint8_t>& by
 // state.display_output says) and nothing from the displays before it.
 Status RenderFrame(ImageState& state, std::span<const uint8_t> file_bytes,
                    const RenderSettings& settings, const ImageState::FrameSink& use);
+Status RenderFrame(ImageState& state, const ImageState::FileFiller& fill, const RenderSettings& settings,
+                   const ImageState::FrameSink& use);
+
+// RenderFrame for a file on disk, read (at most kRasterBytes, as ReadInputFile) straight
+// into the display's WorkBuffer. The reasons are those of ReadInputFile.
+Status RenderFile(ImageState& state, const std::filesystem::path& path, const RenderSettings& settings,
+                  const ImageState::FrameSink& use);
 
 // The shown picture of a frame as 8-bit grey, top row first (1204 x 1056 bytes).
 PictureBytes FrameToGrey(std::span<const uint8_t> frame);

@@ -24,12 +24,25 @@ ImqDecoder::ImqDecoder()
       table_shape_(size_t{1} << kTableBits),
       table_steps_(size_t{1} << kTableBits) {}
 
-Status ImqDecoder::PlaceFileBytes(std::span<const uint8_t> file) {
+ImqDecoder::FileFiller ImqDecoder::CopyFrom(std::span<const uint8_t> file) {
+  return [file](std::span<uint8_t> into, size_t& size) {
+    size = std::min(file.size(), into.size());
+    if (size > 0) std::memcpy(into.data(), file.data(), size);
+    return Status::Ok();
+  };
+}
+
+Status ImqDecoder::PlaceFileBytes(std::span<const uint8_t> file) { return PlaceFileBytes(CopyFrom(file)); }
+
+Status ImqDecoder::PlaceFileBytes(const FileFiller& fill) {
   if (!WorkBuffer.held() && !WorkBuffer.Obtain()) return Status::Failure("not enough memory to read the file");
-  const size_t n = std::min(file.size(), static_cast<size_t>(kRasterBytes));
-  if (n > 0) std::memcpy(WorkBuffer.data(), file.data(), n);
-  std::memset(WorkBuffer.data() + n, 0, kRasterBytes - n);
-  return Status::Ok();
+  const std::span<uint8_t> into(WorkBuffer.data(), static_cast<size_t>(kRasterBytes));
+  size_t size = 0;
+  const Status filled = fill(into, size);
+  // Nothing of an earlier file may stay behind a shorter one, nor behind a failed read.
+  size = filled.ok() ? std::min(size, into.size()) : 0;
+  std::memset(into.data() + size, 0, into.size() - size);
+  return filled;
 }
 
 // Copies the data of the record read last into `destination`, at most `capacity` bytes.

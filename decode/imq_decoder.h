@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -106,6 +107,14 @@ class ImqDecoder {
   // Copies the first min(size, kRasterBytes) bytes of a file into WorkBuffer (obtaining it,
   // zero-filled, when it is not held).
   Status PlaceFileBytes(std::span<const uint8_t> file);
+  // The same with the bytes written straight into WorkBuffer by `fill`, for callers that
+  // read the file themselves: `fill` writes at most into.size() bytes at the start of
+  // `into` and sets `size` to how many; a failure it returns is the result. Whatever it
+  // does not write is zero.
+  using FileFiller = std::function<Status(std::span<uint8_t> into, size_t& size)>;
+  Status PlaceFileBytes(const FileFiller& fill);
+  // A FileFiller that copies bytes already in memory.
+  static FileFiller CopyFrom(std::span<const uint8_t> file);
 
   // Decodes the file bytes in WorkBuffer. Fails, before any image line is decoded and with
   // DecodedImage untouched, when the histogram gives fewer than two symbols to build a code

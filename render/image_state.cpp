@@ -92,10 +92,14 @@ std::span<const uint8_t> ImageState::Shown() const {
 
 Status ImageState::LoadDisplay(std::span<const uint8_t> file_bytes, const Step& after_decode,
                                const FrameSink& show) {
+  return LoadDisplay(CopyFrom(file_bytes), after_decode, show);
+}
+
+Status ImageState::LoadDisplay(const FileFiller& fill, const Step& after_decode, const FrameSink& show) {
   return RunDisplay([&]() -> Status {
     DisplayBuffers buffers(*this);
     if (!buffers.ok()) return Status::Failure("there is not enough memory for the display buffers");
-    if (Status placed = PlaceFileBytes(file_bytes); !placed.ok()) return placed;
+    if (Status placed = PlaceFileBytes(fill); !placed.ok()) return placed;
     if (Status decoded = DecodeImqFile(); !decoded.ok()) return decoded;
     if (after_decode) after_decode();
     FilterFlags = DefaultFilterFlags;

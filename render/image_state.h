@@ -97,6 +97,8 @@ class ImageState : public ImqDecoder {
   // previous picture when the decode stopped before the image lines.
   Status LoadDisplay(std::span<const uint8_t> file_bytes, const Step& after_decode,
                      const FrameSink& show);
+  // The same with the file read straight into WorkBuffer (see PlaceFileBytes).
+  Status LoadDisplay(const FileFiller& fill, const Step& after_decode, const FrameSink& show);
   // Toolbar change: RestoreWorkBuffer, `change` (toggles a switch or steps an
   // adjustment), RenderPipeline, `show`.
   Status RerenderDisplay(const Step& change, const FrameSink& show);

@@ -316,6 +316,42 @@ TEST_F(DisplayTest, RerenderBeforeAnyLoadFails) {
   EXPECT_TRUE(BuffersReleased());
 }
 
+TEST_F(DisplayTest, LoadReadingStraightIntoTheBufferGivesTheSameFrame) {
+  const Frame plain = Load();
+  Frame frame;
+  size_t offered = 0;
+  const Status s = state_.LoadDisplay(
+      [&](std::span<uint8_t> into, size_t& size) {
+        offered = into.size();
+        size = file_->size();
+        std::copy(file_->begin(), file_->end(), into.begin());
+        return Status::Ok();
+      },
+      nullptr, Keep(frame));
+  ASSERT_TRUE(s.ok()) << s.reason();
+  EXPECT_EQ(offered, static_cast<size_t>(kRasterBytes));
+  EXPECT_EQ(frame, plain);
+  EXPECT_TRUE(BuffersReleased());
+}
+
+TEST_F(DisplayTest, FailedReadKeepsThePreviousPicture) {
+  const Frame plain = Load();
+  Frame frame;
+  // The read fails half way, after it has written part of a different file.
+  const Status s = state_.LoadDisplay(
+      [](std::span<uint8_t> into, size_t& size) {
+        std::fill_n(into.begin(), 5000, uint8_t{0x77});
+        size = 5000;
+        return Status::Failure("cannot read: Input/output error");
+      },
+      nullptr, Keep(frame));
+  EXPECT_FALSE(s.ok());
+  EXPECT_EQ(s.reason(), "cannot read: Input/output error");
+  EXPECT_EQ(shown_, 1);  // only the first load showed a frame
+  EXPECT_TRUE(BuffersReleased());
+  EXPECT_EQ(Rerender([] {}), plain);
+}
+
 TEST_F(DisplayTest, FailedDecodeKeepsThePreviousPictureAndState) {
   const Frame plain = Load();
   state_.DefaultFilterFlags[Invert] = 1;
