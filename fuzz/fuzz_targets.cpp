@@ -75,7 +75,7 @@ void DecodeBoth(ImqDecoder& table, ImqDecoder& walk, std::span<const uint8_t> fi
 struct RenderControl {
   uint8_t defaults = 0;  // one bit per switch, in FilterIndex order
   std::array<uint8_t, kControlBytes - 2> steps{};
-  uint8_t counts = 0;  // how many steps, and whether "Original Image" comes in between
+  uint8_t counts = 0;  // how many steps, whether "Original Image" comes in between, raster output
 };
 
 RenderControl ControlOf(std::span<const uint8_t> input) {
@@ -107,11 +107,18 @@ void ApplyStep(ImageState& s, uint8_t step) {
   }
 }
 
-// A frame handed to `show` is a whole BMP file image of the picture.
+// A frame handed to `show` is a whole BMP file image of the picture; a raster is the
+// picture's samples, with no frame buffer held.
 struct FrameCheck {
+  const ImageState& state;
   int shown = 0;
   void operator()(std::span<const uint8_t> frame) {
     ++shown;
+    if (state.display_output == ImageState::DisplayOutput::kRaster) {
+      Require(frame.size() == static_cast<size_t>(kPictureSamples), "raster of the wrong size");
+      Require(!state.FrameBuffer.held(), "a raster display obtained the frame buffer");
+      return;
+    }
     Require(frame.size() == static_cast<size_t>(kFrameBufferBytes), "frame of the wrong size");
     Require(frame[0] == 'B' && frame[1] == 'M', "frame without the BMP signature");
   }
@@ -122,7 +129,7 @@ void LoadAndRender(ImageState& s, std::span<const uint8_t> file, const RenderCon
   const auto before = s.DecodedImage;
   for (int i = 0; i < kFilterCount; ++i) s.DefaultFilterFlags[i] = (control.defaults >> i) & 1;
 
-  FrameCheck frames;
+  FrameCheck frames{s};
   int label_listed = 0;
   const Status loaded = s.LoadDisplay(file, [&] { ++label_listed; }, std::ref(frames));
   Require(!s.WorkBuffer.held() && !s.FrameBuffer.held(), "a display operation kept its buffers");
@@ -184,6 +191,8 @@ void FuzzRender(std::span<const uint8_t> input) {
   // The viewer releases the decoder's file buffer between operations; start the same way.
   state->WorkBuffer.Release();
   LoadAndRender(*state, first, control);
+  // The converter's grey outputs take the raster instead of the frame.
+  if ((control.counts & 0x10) != 0) state->display_output = ImageState::DisplayOutput::kRaster;
   RenderControl next = control;
   next.defaults = static_cast<uint8_t>(~control.defaults);
   LoadAndRender(*state, second, next);
