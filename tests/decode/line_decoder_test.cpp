@@ -235,5 +235,26 @@ INSTANTIATE_TEST_SUITE_P(Trees, TableAgreesWithWalk,
                                            TreeCase{"Random", RandomCounts}),
                          [](const ::testing::TestParamInfo<TreeCase>& p) { return p.param.name; });
 
+// The costliest whole files we know of (codes 510 bits long, nine-bit codes filling
+// every line): both decoders give the same picture, and the long codes really are decoded.
+TEST(CostliestFiles, DecodeAlikeWithBothDecoders) {
+  for (const auto& [name, file] : testing::SlowestFiles()) {
+    SCOPED_TRACE(name);
+    ASSERT_LE(file.size(), static_cast<size_t>(kRasterBytes));
+    auto table = std::make_unique<ImqDecoder>();
+    auto walk = std::make_unique<ImqDecoder>();
+    walk->line_decoder = LineDecoder::kWalk;
+    for (ImqDecoder* d : {table.get(), walk.get()}) {
+      ASSERT_TRUE(d->PlaceFileBytes(file).ok());
+      const Status status = d->DecodeImqFile();
+      ASSERT_TRUE(status.ok()) << status.reason();
+    }
+    EXPECT_TRUE(table->DecodedImage == walk->DecodedImage);
+    // The first line changes along its length: codes were decoded, not just its first byte.
+    const uint8_t* first_line = table->DecodedImage.data();
+    EXPECT_FALSE(std::all_of(first_line, first_line + kLineLength, [&](uint8_t v) { return v == first_line[0]; }));
+  }
+}
+
 }  // namespace
 }  // namespace tessaroy
