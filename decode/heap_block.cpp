@@ -24,11 +24,19 @@ uint8_t* AllocateZeroed(size_t size) noexcept {
 
 }  // namespace
 
+// A few pages past the last whole huge page (the raster is 2,100,000 bytes, 2,848 past
+// 2 MiB) are cheaper as small pages than as one more huge page, which the kernel clears
+// in full on first touch.
+constexpr size_t kSmallTail = size_t{256} << 10;
+
 void* AllocateLargeBlock(size_t size) noexcept {
 #if defined(__linux__)
-  const size_t rounded = (std::max<size_t>(size, 1) + kHugePage - 1) / kHugePage * kHugePage;
+  size = std::max<size_t>(size, 1);
+  const size_t whole = size / kHugePage * kHugePage;
+  const size_t advised = size - whole > kSmallTail ? whole + kHugePage : whole;
+  const size_t rounded = std::max(advised, (size + 4095) / 4096 * 4096);
   void* p = std::aligned_alloc(kHugePage, rounded);
-  if (p != nullptr) madvise(p, rounded, MADV_HUGEPAGE);  // advice only
+  if (p != nullptr && advised > 0) madvise(p, advised, MADV_HUGEPAGE);  // advice only
   return p;
 #else
   return std::malloc(size);
