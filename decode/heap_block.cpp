@@ -4,6 +4,7 @@
 #include <cstring>
 
 #if defined(__linux__)
+#include <stdlib.h>
 #include <sys/mman.h>
 #endif
 
@@ -35,8 +36,10 @@ void* AllocateLargeBlock(size_t size) noexcept {
   const size_t whole = size / kHugePage * kHugePage;
   const size_t advised = size - whole > kSmallTail ? whole + kHugePage : whole;
   const size_t rounded = std::max(advised, (size + 4095) / 4096 * 4096);
-  void* p = std::aligned_alloc(kHugePage, rounded);
-  if (p != nullptr && advised > 0) madvise(p, advised, MADV_HUGEPAGE);  // advice only
+  // posix_memalign, not aligned_alloc: the size need not be a multiple of the alignment.
+  void* p = nullptr;
+  if (posix_memalign(&p, kHugePage, rounded) != 0) return nullptr;
+  if (advised > 0) madvise(p, advised, MADV_HUGEPAGE);  // advice only
   return p;
 #else
   return std::malloc(size);
