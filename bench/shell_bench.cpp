@@ -1,57 +1,19 @@
 // Open to shown and Next to shown in the real main window (offscreen): the command's whole
 // handler, from reading the file to the picture painted in the image window.
-#include <malloc.h>
-
-#include <QAction>
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <benchmark/benchmark.h>
-
-#include <cstdio>
-#include <memory>
 #include <string>
 
-#include "shell/MDIChild.h"
-#include "shell/MainUnit.h"
+#include "bench/shell_window.h"
 
 namespace {
 
+using tessaroy::bench::Window;
+
 const std::string kSampleDir = TESSAROY_SOURCE_DIR "/samples/";
 const std::string kDecodedRaw = TESSAROY_SOURCE_DIR "/tests/data/F429A13.decoded.raw";
-
-class AnswerOpen final : public DialogProvider {
- public:
-  QString path;
-  QString OpenFileName(QWidget*, const QString&, const QString&) override { return path; }
-  QString SaveFileName(QWidget*, const QString&, const QString&, const QString&, bool) override { return {}; }
-  bool RunPrintDialog(QWidget*, QPrinter&) override { return false; }
-  bool RunPageSetup(QWidget*, QPrinter&) override { return false; }
-  void ShowModal(QDialog&) override {}
-  void ErrorMessage(QWidget*, const QString&, const QString& text) override {
-    std::fprintf(stderr, "%s\n", qPrintable(text));
-  }
-};
-
-struct Window {
-  std::unique_ptr<TMainForm> form = std::make_unique<TMainForm>();
-  AnswerOpen* dialogs = nullptr;
-  Window() {
-    auto fake = std::make_unique<AnswerOpen>();
-    dialogs = fake.get();
-    form->SetDialogProvider(std::move(fake));
-    form->resize(1280, 1024);
-    form->show();
-  }
-  void Close() {
-    if (form->Child() != nullptr) form->Child()->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
-  // Shown means painted: force the paint instead of waiting for the event loop.
-  void Paint() { form->Child()->Image->repaint(); }
-};
 
 // The shown picture is the decoded sample with its first line at the top.
 bool ShowsSample(const TMainForm& form) {
@@ -67,9 +29,7 @@ bool ShowsSample(const TMainForm& form) {
 }
 
 void BM_OpenToShown(benchmark::State& state) {
-  Window window;
-  window.dialogs->path = QString::fromStdString(kSampleDir + "F429A13.IMQ");
-  window.form->Open1->trigger();
+  Window window(QString::fromStdString(kSampleDir + "F429A13.IMQ"));
   if (!ShowsSample(*window.form)) {
     state.SkipWithError("the opened sample is not shown as decoded");
     return;
@@ -93,9 +53,7 @@ void BM_NextToShown(benchmark::State& state) {
     state.SkipWithError("cannot copy the sample");
     return;
   }
-  Window window;
-  window.dialogs->path = dir.filePath("A.IMQ");
-  window.form->Open1->trigger();
+  Window window(dir.filePath("A.IMQ"));
   window.form->Next1->trigger();
   if (window.form->Child()->windowTitle() != "B.IMQ" || !ShowsSample(*window.form)) {
     state.SkipWithError("Next does not show the next sample");
@@ -113,15 +71,4 @@ BENCHMARK(BM_NextToShown)->Unit(benchmark::kMillisecond)->Iterations(40)->Repeti
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  // As the viewer's main() sets it: large blocks stay in the heap between displays.
-  mallopt(M_MMAP_THRESHOLD, 32 << 20);
-  mallopt(M_TRIM_THRESHOLD, 256 << 20);
-  // The window is real but needs no screen.
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return tessaroy::bench::RunBenchmarks(argc, argv); }

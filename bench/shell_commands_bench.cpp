@@ -1,49 +1,19 @@
 // A switch or adjustment button press to the new picture on screen, in the real main
 // window (offscreen): RerenderImage through ShowFrame to the image window painted. One
 // frame at 60 Hz is the budget.
-#include <QAction>
-#include <QApplication>
 #include <QFile>
 
-#include <benchmark/benchmark.h>
-
-#include <cstdio>
 #include <functional>
-#include <memory>
 #include <string>
-#include <vector>
 
+#include "bench/shell_window.h"
 #include "render/image_state.h"
-#include "shell/MDIChild.h"
-#include "shell/MainUnit.h"
 
 namespace {
 
+using tessaroy::bench::Window;
+
 const std::string kSample = TESSAROY_SOURCE_DIR "/samples/F429A13.IMQ";
-
-class AnswerOpen final : public DialogProvider {
- public:
-  QString OpenFileName(QWidget*, const QString&, const QString&) override { return QString::fromStdString(kSample); }
-  QString SaveFileName(QWidget*, const QString&, const QString&, const QString&, bool) override { return {}; }
-  bool RunPrintDialog(QWidget*, QPrinter&) override { return false; }
-  bool RunPageSetup(QWidget*, QPrinter&) override { return false; }
-  void ShowModal(QDialog&) override {}
-  void ErrorMessage(QWidget*, const QString&, const QString& text) override {
-    std::fprintf(stderr, "%s\n", qPrintable(text));
-  }
-};
-
-struct Window {
-  std::unique_ptr<TMainForm> form = std::make_unique<TMainForm>();
-  Window() {
-    form->SetDialogProvider(std::make_unique<AnswerOpen>());
-    form->resize(1280, 1024);
-    form->show();
-    form->Open1->trigger();
-  }
-  // Shown means painted: force the paint instead of waiting for the event loop.
-  void Paint() { form->Child()->Image->repaint(); }
-};
 
 // The frame the core alone renders for the sample after `change`.
 QByteArray CoreFrame(const std::function<void(tessaroy::ImageState&)>& change) {
@@ -67,7 +37,7 @@ using Button = QAction* TMainForm::*;
 
 // Presses `button` once per iteration; the check first: one press shows the core's frame.
 void PressToShown(benchmark::State& state, Button button, std::function<void(tessaroy::ImageState&)> change) {
-  Window window;
+  Window window(QString::fromStdString(kSample));
   if (window.form->Child() == nullptr) {
     state.SkipWithError("the sample did not open");
     return;
@@ -102,7 +72,7 @@ void BM_BrightnessUpToShown(benchmark::State& state) {
 }
 
 void BM_OriginalImageToShown(benchmark::State& state) {
-  Window window;
+  Window window(QString::fromStdString(kSample));
   if (window.form->Child() == nullptr) {
     state.SkipWithError("the sample did not open");
     return;
@@ -132,12 +102,4 @@ TESSAROY_PRESS_BENCH(BM_OriginalImageToShown);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  // The window is real but needs no screen.
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return tessaroy::bench::RunBenchmarks(argc, argv); }
