@@ -23,6 +23,18 @@ std::vector<uint8_t> ReadAll(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// Only the decode is timed: a decode replaces the file bytes with the picture, so they
+// are put back first.
+void TimeDecodes(benchmark::State& state, tessaroy::ImqDecoder& decoder, const std::vector<uint8_t>& file) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (!decoder.PlaceFileBytes(file).ok()) state.SkipWithError("no memory");
+    state.ResumeTiming();
+    if (!decoder.DecodeImqFile().ok()) state.SkipWithError("decode failed");
+    benchmark::DoNotOptimize(decoder.DecodedImage.data());
+  }
+}
+
 void DecodeViking(benchmark::State& state, tessaroy::LineDecoder how) {
   const std::string root = TESSAROY_SOURCE_DIR;
   const auto file = ReadAll(root + "/samples/F429A13.IMQ");
@@ -36,15 +48,7 @@ void DecodeViking(benchmark::State& state, tessaroy::LineDecoder how) {
     state.SkipWithError("decoded picture differs from the known one");
     return;
   }
-  for (auto _ : state) {
-    // Only the decode is timed: a decode replaces the file bytes with the picture, so
-    // they are put back first.
-    state.PauseTiming();
-    if (!decoder->PlaceFileBytes(file).ok()) state.SkipWithError("no memory");
-    state.ResumeTiming();
-    if (!decoder->DecodeImqFile().ok()) state.SkipWithError("decode failed");
-    benchmark::DoNotOptimize(decoder->DecodedImage.data());
-  }
+  TimeDecodes(state, *decoder, file);
   state.SetItemsProcessed(state.iterations() * tessaroy::kPictureSamples);
 }
 
@@ -67,13 +71,7 @@ void DecodeSlowest(benchmark::State& state, const char* name) {
     state.SkipWithError("the table decoder differs from the walk");
     return;
   }
-  for (auto _ : state) {
-    state.PauseTiming();
-    if (!table->PlaceFileBytes(file).ok()) state.SkipWithError("no memory");
-    state.ResumeTiming();
-    if (!table->DecodeImqFile().ok()) state.SkipWithError("decode failed");
-    benchmark::DoNotOptimize(table->DecodedImage.data());
-  }
+  TimeDecodes(state, *table, file);
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(file.size()));
 }
 

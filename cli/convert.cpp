@@ -236,18 +236,18 @@ bool WritePngRows(png_structp png, png_infop info, png_bytepp rows, PngTarget* t
   return true;
 }
 
-// Rows top first, as pointers into a grey picture (top row first) or a raster (bottom
-// row first).
-std::vector<const uint8_t*> PictureRows(std::span<const uint8_t> picture, bool bottom_up) {
+// The rows of a finished raster (bottom row first, as the frame stores them) in the order
+// the picture is shown, top row first.
+std::vector<const uint8_t*> ShownRows(std::span<const uint8_t> raster) {
   std::vector<const uint8_t*> rows(kLineCount);
   for (int32_t y = 0; y < kLineCount; ++y) {
-    const int32_t stored = bottom_up ? kLineCount - 1 - y : y;
-    rows[y] = picture.data() + static_cast<size_t>(stored) * kLineLength;
+    rows[y] = raster.data() + static_cast<size_t>(kLineCount - 1 - y) * kLineLength;
   }
   return rows;
 }
 
-Status EncodePngRows(const std::vector<const uint8_t*>& picture_rows, PictureBytes& png_bytes) {
+// 8-bit grey PNG of the rows, top row first.
+Status EncodePng(const std::vector<const uint8_t*>& picture_rows, PictureBytes& png_bytes) {
   png_bytes.clear();
   std::vector<png_bytep> rows(picture_rows.size());
   // libpng's row type is not const, but it only reads the rows it writes out.
@@ -271,14 +271,6 @@ Status EncodePngRows(const std::vector<const uint8_t*>& picture_rows, PictureByt
 
 }  // namespace
 
-Status EncodePng(std::span<const uint8_t> grey, PictureBytes& png_bytes) {
-  png_bytes.clear();
-  if (grey.size() != static_cast<size_t>(kPictureSamples)) {
-    return Status::Failure("internal error: the picture to encode has the wrong size");
-  }
-  return EncodePngRows(PictureRows(grey, false), png_bytes);
-}
-
 ImageState::DisplayOutput DisplayOutputFor(OutputFormat format) {
   // Only a BMP needs the frame; the grey formats take the finished raster directly.
   return format == OutputFormat::kBmp ? ImageState::DisplayOutput::kFrame : ImageState::DisplayOutput::kRaster;
@@ -294,7 +286,7 @@ Status WriteOutput(OutputFormat format, std::span<const uint8_t> shown, const st
   if (shown.size() != static_cast<size_t>(kPictureSamples)) {
     return Status::Failure("internal error: the rendered picture has the wrong size");
   }
-  const std::vector<const uint8_t*> rows = PictureRows(shown, true);
+  const std::vector<const uint8_t*> rows = ShownRows(shown);
   if (format == OutputFormat::kPgm) {
     // The header and the rows go straight from the raster to the file, without a copy.
     const std::string header = PgmHeader();
@@ -305,7 +297,7 @@ Status WriteOutput(OutputFormat format, std::span<const uint8_t> shown, const st
     return WriteFileAtomically(path, pieces);
   }
   PictureBytes png;
-  if (Status status = EncodePngRows(rows, png); !status.ok()) return status;
+  if (Status status = EncodePng(rows, png); !status.ok()) return status;
   return WriteFileAtomically(path, png);
 }
 

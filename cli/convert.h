@@ -47,9 +47,6 @@ Status RenderFile(ImageState& state, const std::filesystem::path& path, const Re
 // The shown picture of a frame as 8-bit grey, top row first (1204 x 1056 bytes).
 PictureBytes FrameToGrey(std::span<const uint8_t> frame);
 
-// 8-bit grey PNG of a grey picture from FrameToGrey.
-Status EncodePng(std::span<const uint8_t> grey, PictureBytes& png);
-
 // What a display must hand over for an output format: the BMP frame for BMP, the
 // finished raster for the grey formats (see ImageState::DisplayOutput).
 ImageState::DisplayOutput DisplayOutputFor(OutputFormat format);

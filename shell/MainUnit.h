@@ -76,7 +76,7 @@ class TMainForm : public QMainWindow {
   // Shows `reason` for `path` in the standard error report.
   void ReportFailure(const QString& what, const QString& path, const QString& reason);
 
-  // ---- Controls (named as the design's tables name them) ----------------------------
+  // ---- Controls --------------------------------------------------------------------
 
   // File menu and its tool buttons.
   QAction* Open1 = nullptr;

@@ -5,7 +5,7 @@
 #include <QImage>
 #include <QTest>
 
-#include <utility>
+#include <iterator>
 #include <vector>
 
 #include "shell/Icons.h"
@@ -21,6 +21,27 @@ int OpaquePixels(const QImage& image) {
     for (int x = 0; x < image.width(); ++x) count += qAlpha(image.pixel(x, y)) > 128 ? 1 : 0;
   return count;
 }
+
+// The tool buttons by the names the tool bar gives them, and the image index each shows.
+struct ButtonIcon {
+  const char* name;
+  QAction* TMainForm::*button;
+  int index;
+};
+const ButtonIcon kButtonIcons[] = {
+    {"FileOpenBtn", &TMainForm::FileOpenBtn, 0},       {"FileSaveBtn", &TMainForm::FileSaveBtn, 1},
+    {"ToolButton17", &TMainForm::ToolButton17, 13},    {"FileTylAutBtn", &TMainForm::FileTylAutBtn, 3},
+    {"FileTylBtn", &TMainForm::FileTylBtn, 15},        {"FileStopBtn", &TMainForm::FileStopBtn, 5},
+    {"FileForBtn", &TMainForm::FileForBtn, 6},         {"FileForAutoBtn", &TMainForm::FileForAutoBtn, 7},
+    {"ToolButton9", &TMainForm::ToolButton9, 11},      {"ToolButton10", &TMainForm::ToolButton10, 28},
+    {"ToolButton33", &TMainForm::ToolButton33, 29},    {"ToolButton18", &TMainForm::ToolButton18, 32},
+    {"ToolButton12", &TMainForm::ToolButton12, 10},    {"ToolButton13", &TMainForm::ToolButton13, 24},
+    {"ToolButton27", &TMainForm::ToolButton27, 21},    {"ToolButton28", &TMainForm::ToolButton28, 22},
+    {"ToolButton20", &TMainForm::ToolButton20, 17},    {"ToolButton21", &TMainForm::ToolButton21, 18},
+    {"ToolButton19", &TMainForm::ToolButton19, 16},    {"ToolButton30", &TMainForm::ToolButton30, 26},
+    {"ToolButton32", &TMainForm::ToolButton32, 30},    {"ToolButton29", &TMainForm::ToolButton29, 25},
+    {"HelpAboutBtn", &TMainForm::HelpAboutBtn, 2},
+};
 
 }  // namespace
 
@@ -49,38 +70,18 @@ class IconsTest : public QObject {
   }
 
   void buttonsShowTheirIndex_data() {
-    QTest::addColumn<QString>("action");
-    QTest::addColumn<int>("index");
-    const std::pair<const char*, int> buttons[] = {
-        {"FileOpenBtn", 0},    {"FileSaveBtn", 1},    {"ToolButton17", 13}, {"FileTylAutBtn", 3},
-        {"FileTylBtn", 15},    {"FileStopBtn", 5},    {"FileForBtn", 6},    {"FileForAutoBtn", 7},
-        {"ToolButton9", 11},   {"ToolButton10", 28},  {"ToolButton33", 29}, {"ToolButton18", 32},
-        {"ToolButton12", 10},  {"ToolButton13", 24},  {"ToolButton27", 21}, {"ToolButton28", 22},
-        {"ToolButton20", 17},  {"ToolButton21", 18},  {"ToolButton19", 16}, {"ToolButton30", 26},
-        {"ToolButton32", 30},  {"ToolButton29", 25},  {"HelpAboutBtn", 2},
-    };
-    for (const auto& [name, index] : buttons) QTest::newRow(name) << QString::fromLatin1(name) << index;
+    QTest::addColumn<int>("row");
+    for (int row = 0; row < static_cast<int>(std::size(kButtonIcons)); ++row) {
+      QTest::newRow(kButtonIcons[row].name) << row;
+    }
   }
   void buttonsShowTheirIndex() {
-    QFETCH(QString, action);
-    QFETCH(int, index);
+    QFETCH(int, row);
+    const ButtonIcon& expected = kButtonIcons[row];
     TMainForm form;
-    QAction* button = nullptr;
-    const std::pair<const char*, QAction*> named[] = {
-        {"FileOpenBtn", form.FileOpenBtn},   {"FileSaveBtn", form.FileSaveBtn},       {"ToolButton17", form.ToolButton17},
-        {"FileTylAutBtn", form.FileTylAutBtn}, {"FileTylBtn", form.FileTylBtn},       {"FileStopBtn", form.FileStopBtn},
-        {"FileForBtn", form.FileForBtn},     {"FileForAutoBtn", form.FileForAutoBtn}, {"ToolButton9", form.ToolButton9},
-        {"ToolButton10", form.ToolButton10}, {"ToolButton33", form.ToolButton33},     {"ToolButton18", form.ToolButton18},
-        {"ToolButton12", form.ToolButton12}, {"ToolButton13", form.ToolButton13},     {"ToolButton27", form.ToolButton27},
-        {"ToolButton28", form.ToolButton28}, {"ToolButton20", form.ToolButton20},     {"ToolButton21", form.ToolButton21},
-        {"ToolButton19", form.ToolButton19}, {"ToolButton30", form.ToolButton30},     {"ToolButton32", form.ToolButton32},
-        {"ToolButton29", form.ToolButton29}, {"HelpAboutBtn", form.HelpAboutBtn},
-    };
-    for (const auto& [name, a] : named) {
-      if (action == QLatin1String(name)) button = a;
-    }
+    QAction* button = form.*expected.button;
     QVERIFY(button);
-    QCOMPARE(Image16(button->icon()), Image16(ToolIcon(index)));
+    QCOMPARE(Image16(button->icon()), Image16(ToolIcon(expected.index)));
   }
 
   void applicationArtwork() {
