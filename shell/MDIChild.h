@@ -17,6 +17,7 @@ class TImage : public QWidget {
  public:
   explicit TImage(QWidget* parent = nullptr);
   const QImage& Picture() const { return picture_; }
+  // For the image window, which decodes each frame into the storage of the one before.
   QImage& MutablePicture() { return picture_; }
 
  protected:

@@ -27,6 +27,7 @@ const QString TMainForm::kOpenFilter = QStringLiteral("Viking 1 and  Viking 2  I
 
 namespace {
 
+// The Scan-pause items' waits, in milliseconds; every Open starts with the first.
 constexpr int32_t kScanPauses[] = {2000, 3000, 4000, 5000};
 
 // A menu item without a picture.
@@ -53,7 +54,7 @@ TMainForm::TMainForm(QWidget* parent)
 
   Timer1 = new QTimer(this);
   Timer1->setObjectName("Timer1");
-  Timer1->setInterval(2000);
+  Timer1->setInterval(kScanPauses[0]);
   connect(Timer1, &QTimer::timeout, this, &TMainForm::Timer1Timer);
 
   createActions();
@@ -339,7 +340,7 @@ bool TMainForm::LoadImqFile(const QString& path, LoadVariant variant) {
         ListLabel();
         if (opening) {
           ListFolder(browse_);
-          SetScanPause(2000);
+          SetScanPause(kScanPauses[0]);
         }
       },
       [&](std::span<const uint8_t> frame) {
