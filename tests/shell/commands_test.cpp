@@ -218,9 +218,9 @@ class CommandsTest : public WidgetTest {
     QVERIFY(viewer.Open(kSample));
     TMainForm& form = *viewer.form;
     Control(form, "Invert1")->trigger();  // an Options mark that must survive
-    for (QAction* a : {Control(form, "ToolButton13"), Control(form, "ToolButton12"), Control(form, "ToolButton10"), Control(form, "ToolButton33"), Control(form, "ToolButton19"),
-                       Control(form, "ToolButton30"), Control(form, "ToolButton32"), Control(form, "ToolButton18"), Control(form, "ToolButton21"), Control(form, "ToolButton27")}) {
-      a->trigger();
+    for (const char* name : {"ToolButton13", "ToolButton12", "ToolButton10", "ToolButton33", "ToolButton19",
+                             "ToolButton30", "ToolButton32", "ToolButton18", "ToolButton21", "ToolButton27"}) {
+      Control(form, name)->trigger();
     }
     QCOMPARE(SwitchButtonStates(form), std::vector<bool>(tessaroy::kFilterCount, true));
 
