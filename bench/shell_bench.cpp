@@ -31,14 +31,15 @@ bool ShowsSample(const TMainForm& form) {
 void BM_OpenToShown(benchmark::State& state) {
   Window window(QString::fromStdString(kSampleDir + "F429A13.IMQ"));
   if (!ShowsSample(*window.form)) {
-    state.SkipWithError("the opened sample is not shown as decoded");
+    state.SkipWithError(("the opened sample is not shown as decoded " + window.Errors()).c_str());
     return;
   }
+  QAction* const open = window.Action("Open1");
   for (auto _ : state) {
     state.PauseTiming();
     window.Close();
     state.ResumeTiming();
-    window.form->Open1->trigger();
+    open->trigger();
     window.Paint();
   }
 }
@@ -54,14 +55,16 @@ void BM_NextToShown(benchmark::State& state) {
     return;
   }
   Window window(dir.filePath("A.IMQ"));
-  window.form->Next1->trigger();
+  window.Action("Next1")->trigger();
   if (window.form->Child()->windowTitle() != "B.IMQ" || !ShowsSample(*window.form)) {
-    state.SkipWithError("Next does not show the next sample");
+    state.SkipWithError(("Next does not show the next sample " + window.Errors()).c_str());
     return;
   }
+  QAction* const next = window.Action("Next1");
+  QAction* const previous = window.Action("Previous1");
   bool forward = false;
   for (auto _ : state) {
-    (forward ? window.form->Next1 : window.form->Previous1)->trigger();
+    (forward ? next : previous)->trigger();
     window.Paint();
     forward = !forward;
   }

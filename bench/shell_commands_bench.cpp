@@ -33,16 +33,15 @@ QByteArray CoreFrame(const std::function<void(tessaroy::ImageState&)>& change) {
   return frame;
 }
 
-using Button = QAction* TMainForm::*;
-
-// Presses `button` once per iteration; the check first: one press shows the core's frame.
-void PressToShown(benchmark::State& state, Button button, std::function<void(tessaroy::ImageState&)> change) {
+// Presses the tool button named `button` once per iteration; the check first: one press
+// shows the core's frame.
+void PressToShown(benchmark::State& state, const char* button, std::function<void(tessaroy::ImageState&)> change) {
   Window window(QString::fromStdString(kSample));
   if (window.form->Child() == nullptr) {
-    state.SkipWithError("the sample did not open");
+    state.SkipWithError(("the sample did not open " + window.Errors()).c_str());
     return;
   }
-  QAction* action = window.form.get()->*button;
+  QAction* const action = window.Action(button);
   action->trigger();
   window.Paint();
   if (window.form->Child()->FrameBytes() != CoreFrame(change)) {
@@ -56,36 +55,37 @@ void PressToShown(benchmark::State& state, Button button, std::function<void(tes
 }
 
 void BM_DespecklePressToShown(benchmark::State& state) {
-  PressToShown(state, &TMainForm::ToolButton12, [](tessaroy::ImageState& s) { s.ToggleFilter(tessaroy::Despeckle); });
+  PressToShown(state, "ToolButton12", [](tessaroy::ImageState& s) { s.ToggleFilter(tessaroy::Despeckle); });
 }
 void BM_StretchPressToShown(benchmark::State& state) {
-  PressToShown(state, &TMainForm::ToolButton13, [](tessaroy::ImageState& s) { s.ToggleFilter(tessaroy::Stretch); });
+  PressToShown(state, "ToolButton13", [](tessaroy::ImageState& s) { s.ToggleFilter(tessaroy::Stretch); });
 }
 void BM_MissingLinesPressToShown(benchmark::State& state) {
-  PressToShown(state, &TMainForm::ToolButton18, [](tessaroy::ImageState& s) { s.ToggleFilter(tessaroy::MissingLines); });
+  PressToShown(state, "ToolButton18", [](tessaroy::ImageState& s) { s.ToggleFilter(tessaroy::MissingLines); });
 }
 void BM_HalfPressToShown(benchmark::State& state) {
-  PressToShown(state, &TMainForm::ToolButton30, [](tessaroy::ImageState& s) { s.ToggleFilter(tessaroy::Half); });
+  PressToShown(state, "ToolButton30", [](tessaroy::ImageState& s) { s.ToggleFilter(tessaroy::Half); });
 }
 void BM_BrightnessUpToShown(benchmark::State& state) {
-  PressToShown(state, &TMainForm::ToolButton21, [](tessaroy::ImageState& s) { s.StepBrightness(+1); });
+  PressToShown(state, "ToolButton21", [](tessaroy::ImageState& s) { s.StepBrightness(+1); });
 }
 
 void BM_OriginalImageToShown(benchmark::State& state) {
   Window window(QString::fromStdString(kSample));
   if (window.form->Child() == nullptr) {
-    state.SkipWithError("the sample did not open");
+    state.SkipWithError(("the sample did not open " + window.Errors()).c_str());
     return;
   }
   const QByteArray original = window.form->Child()->FrameBytes();
-  window.form->ToolButton12->trigger();
-  window.form->ToolButton9->trigger();
+  QAction* const original_image = window.Action("ToolButton9");
+  window.Action("ToolButton12")->trigger();
+  original_image->trigger();
   if (window.form->Child()->FrameBytes() != original) {
     state.SkipWithError("Original Image does not give back the frame of the load");
     return;
   }
   for (auto _ : state) {
-    window.form->ToolButton9->trigger();
+    original_image->trigger();
     window.Paint();
   }
 }

@@ -1,59 +1,59 @@
-// What the viewer benchmarks share: the real main window (offscreen) with a dialog provider
-// that answers Open with a chosen file and shows nothing, and a main() that sets the heap
-// up as the viewer's does.
+// What the viewer benchmarks share: the real main window (offscreen) with the tests' dialog
+// provider, which answers Open with a chosen file and shows nothing, and a main() that sets
+// the heap up as the viewer's does.
 #pragma once
 
 #include <malloc.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QPointer>
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <memory>
+#include <string>
 
 #include "shell/MDIChild.h"
 #include "shell/MainUnit.h"
+#include "tests/shell/controls.h"
+#include "tests/shell/fake_dialogs.h"
 
 namespace tessaroy::bench {
 
-class AnswerOpen final : public DialogProvider {
- public:
-  QString path;  // what Open answers
-  QString OpenFileName(QWidget*, const QString&, const QString&) override { return path; }
-  QString SaveFileName(QWidget*, const QString&, const QString&, const QString&, bool) override { return {}; }
-  bool RunPrintDialog(QWidget*, QPrinter&) override { return false; }
-  bool RunPageSetup(QWidget*, QPrinter&) override { return false; }
-  void ShowModal(QDialog&) override {}
-  void ErrorMessage(QWidget*, const QString&, const QString& text) override {
-    std::fprintf(stderr, "%s\n", qPrintable(text));
-  }
-};
-
 struct Window {
   std::unique_ptr<TMainForm> form = std::make_unique<TMainForm>();
-  AnswerOpen* dialogs = nullptr;
+  FakeDialogs* dialogs = nullptr;
 
   // With a path, the window opens it as the user would.
   explicit Window(const QString& open = {}) {
-    auto fake = std::make_unique<AnswerOpen>();
+    auto fake = std::make_unique<FakeDialogs>();
     dialogs = fake.get();
     form->SetDialogProvider(std::move(fake));
     form->resize(1280, 1024);
     form->show();
     if (!open.isEmpty()) Open(open);
   }
+  // The action named `name` (Open1, ToolButton12, ...).
+  QAction* Action(const char* name) const { return Control(*form, name); }
   void Open(const QString& path) {
-    dialogs->path = path;
-    form->Open1->trigger();
+    dialogs->open_answer = path;
+    Action("Open1")->trigger();
   }
+  // What went wrong, for a benchmark that has to stop.
+  std::string Errors() const { return dialogs->errors.join(' ').toStdString(); }
   void Close() {
     if (form->Child() != nullptr) form->Child()->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
   // Shown means painted: force the paint instead of waiting for the event loop.
-  void Paint() { form->Child()->Image->repaint(); }
+  void Paint() {
+    if (!image_) image_ = Control<TImage>(*form->Child(), "Image");
+    image_->repaint();
+  }
+
+ private:
+  QPointer<TImage> image_;  // of the image window open now; gone with the window
 };
 
 inline int RunBenchmarks(int argc, char** argv) {

@@ -6,8 +6,8 @@
 #
 # FILE defaults to samples/F429A13.IMQ and OUTPUT to docs/screenshot.png. Each ACTION is
 # the name of a command to trigger after the file is open (for example ToolButton12 for
-# "Despeckle"). The viewer reads no command line; the helper tessaroy_open_demo answers
-# its open dialog instead.
+# "Despeckle"). The viewer reads no command line; the helper tessaroy_open_demo
+# (tools/open_file_demo.cpp) answers its open dialog instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -33,5 +33,5 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   import -window root "$output"
   kill "$pid"
   wait "$pid" 2>/dev/null || true
-' screenshot build/dev/tests/shell/tessaroy_open_demo "$file" "$output" "$@"
+' screenshot build/dev/shell/tessaroy_open_demo "$file" "$output" "$@"
 echo "Screenshot written to $output"

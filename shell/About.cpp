@@ -8,10 +8,6 @@
 
 #include "shell/Icons.h"
 
-#ifndef TESSAROY_VERSION
-#define TESSAROY_VERSION "unknown"
-#endif
-
 namespace {
 
 QLabel* AddLabel(QWidget* parent, const QString& text, int x, int y, int pixel_size, bool bold = false) {
@@ -36,7 +32,7 @@ QFrame* AddFrame(QWidget* parent, int x, int y, int w, int h, QFrame::Shadow sha
 }  // namespace
 
 TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
-  setWindowTitle(QStringLiteral("About"));
+  setWindowTitle(tr("About"));
   setFixedSize(329, 391);
   move(216, 108);
 
@@ -50,31 +46,25 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
   icon->setGeometry(240, 40, 32, 32);
   icon->setPixmap(AppIcon().pixmap(32, 32));
 
-  ProgramName = AddLabel(this, QStringLiteral("Tessaroy"), 216, 88, 13, true);
-  Version = AddLabel(this, QStringLiteral("Version %1").arg(QLatin1String(TESSAROY_VERSION)), 232, 112, 11);
-  Platform = AddLabel(this,
-                      QStringLiteral("%1 %2").arg(QSysInfo::kernelType(), QSysInfo::buildCpuArchitecture()),
-                      232, 128, 11);
+  AddLabel(this, QStringLiteral("Tessaroy"), 216, 88, 13, true)->setObjectName("ProgramName");
+  AddLabel(this, tr("Version %1").arg(QLatin1String(TESSAROY_VERSION)), 232, 112, 11)->setObjectName("Version");
+  AddLabel(this, QStringLiteral("%1 %2").arg(QSysInfo::kernelType(), QSysInfo::buildCpuArchitecture()), 232, 128, 11)
+      ->setObjectName("Platform");
 
-  AddLabel(this, QStringLiteral("Reads"), 16, 176, 12, true);
+  AddLabel(this, tr("Reads"), 16, 176, 12, true);
   AddFrame(this, 8, 200, 209, 65, QFrame::Sunken);
-  AddLabel(this, QStringLiteral("PDS compressed Viking Orbiter"), 16, 216, 11);
-  AddLabel(this, QStringLiteral("1 and 2 images (.imq files)"), 16, 240, 11);
+  AddLabel(this, tr("PDS compressed Viking Orbiter"), 16, 216, 11);
+  AddLabel(this, tr("1 and 2 images (.imq files)"), 16, 240, 11);
 
-  AddLabel(this, QStringLiteral("Pictures from"), 16, 272, 12, true);
+  AddLabel(this, tr("Pictures from"), 16, 272, 12, true);
   AddFrame(this, 8, 296, 209, 33, QFrame::Sunken);
-  AddLabel(this, QStringLiteral("NASA Planetary Data System"), 16, 304, 11);
+  AddLabel(this, tr("NASA Planetary Data System"), 16, 304, 11);
 
-  AddLabel(this, QStringLiteral("Tessaroy project"), 16, 336, 11);
-  QLabel* contact = AddLabel(this, QStringLiteral("tessaroy@example.org"), 16, 352, 11);
-  QFont underlined = contact->font();
-  underlined.setUnderline(true);
-  contact->setFont(underlined);
-  contact->setStyleSheet(QStringLiteral("color: #0000ff;"));
-  contact->adjustSize();
+  AddLabel(this, tr("Tessaroy project"), 16, 336, 11);
 
-  OKButton = new QPushButton(QStringLiteral("OK"), this);
-  OKButton->setGeometry(224, 344, 75, 25);
-  OKButton->setDefault(true);
-  connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
+  auto* ok = new QPushButton(tr("OK"), this);
+  ok->setObjectName("OKButton");
+  ok->setGeometry(224, 344, 75, 25);
+  ok->setDefault(true);
+  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 }

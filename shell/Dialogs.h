@@ -35,7 +35,7 @@ class DialogProvider {
 };
 
 // The real dialogs: QFileDialog, QPrintDialog, QPageSetupDialog and QMessageBox.
-class QtDialogProvider final : public DialogProvider {
+class QtDialogProvider : public DialogProvider {
  public:
   QString OpenFileName(QWidget* parent, const QString& filter, const QString& proposed) override;
   QString SaveFileName(QWidget* parent, const QString& title, const QString& filter,

@@ -8,12 +8,50 @@
 #include <QIcon>
 #include <QPixmap>
 
+// Entries of the tool bar's image list, by what each picture shows. Some serve no button
+// today; the list keeps its order so the bundled files keep their numbers.
+enum ToolIconIndex : int {
+  kIconOpen = 0,
+  kIconSave,
+  kIconAbout,
+  kIconScanBackward,
+  kIconFirst,
+  kIconScanStop,
+  kIconNext,
+  kIconScanForward,
+  kIconLast,
+  kIconExit,
+  kIconDespeckle,
+  kIconOriginal,
+  kIconView,
+  kIconPrint,
+  kIconPageSetup,
+  kIconPrevious,
+  kIconInvert,
+  kIconBrightnessDown,
+  kIconBrightnessUp,
+  kIconToolbar,
+  kIconScanPause,
+  kIconContrastDown,
+  kIconContrastUp,
+  kIconClose,
+  kIconStretch,
+  kIconImageInfo,
+  kIconHalf,
+  kIconZoomIn,
+  kIconFlip,
+  kIconRotate,
+  kIconQuarter,
+  kIconFolderList,
+  kIconMissingLines,
+};
+
 // Number of entries in the tool bar's image list (indices 0 to 32).
-inline constexpr int kToolIconCount = 33;
+inline constexpr int kToolIconCount = kIconMissingLines + 1;
 
 // Icon `index` of the tool bar's image list; an empty icon outside 0..32.
 QIcon ToolIcon(int index);
-// The bundled artwork alone, without the theme (for tests and the About box).
+// The bundled artwork alone, without the theme.
 QIcon BundledToolIcon(int index);
 
 // The application and window icon, at 16, 32 and 48 pixels.

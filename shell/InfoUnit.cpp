@@ -8,7 +8,7 @@
 #include <QPushButton>
 
 TInfoBox::TInfoBox(QWidget* parent) : QDialog(parent) {
-  setWindowTitle(QStringLiteral("Info"));
+  setWindowTitle(tr("Info"));
   // A fixed dialog: the list is sized for a whole 78-character label line.
   setFixedSize(707, 476);
   move(55, 61);
@@ -18,6 +18,7 @@ TInfoBox::TInfoBox(QWidget* parent) : QDialog(parent) {
   setFont(dialog_font);
 
   ListBox1 = new QListWidget(this);
+  ListBox1->setObjectName("ListBox1");
   ListBox1->setGeometry(8, 8, 689, 393);
   QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
   // Some platforms name no fixed font; ask for any monospaced family then.
@@ -38,8 +39,14 @@ TInfoBox::TInfoBox(QWidget* parent) : QDialog(parent) {
   bevel->setFrameShape(QFrame::HLine);
   bevel->setFrameShadow(QFrame::Sunken);
 
-  OKButton = new QPushButton(QStringLiteral("OK"), this);
+  OKButton = new QPushButton(tr("OK"), this);
+  OKButton->setObjectName("OKButton");
   OKButton->setGeometry(312, 440, 75, 25);
   OKButton->setDefault(true);
   connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void TInfoBox::ShowLabel(const QStringList& lines) {
+  ListBox1->clear();
+  ListBox1->addItems(lines);
 }

@@ -11,14 +11,13 @@
 #include <cstdint>
 #include <span>
 
-class TMainForm;
-
 // The image control: paints the picture unscaled at its top-left corner.
 class TImage : public QWidget {
   Q_OBJECT
  public:
   explicit TImage(QWidget* parent = nullptr);
   const QImage& Picture() const { return picture_; }
+  // For the image window, which decodes each frame into the storage of the one before.
   QImage& MutablePicture() { return picture_; }
 
  protected:
@@ -36,7 +35,8 @@ class TChild : public QMdiSubWindow {
   static constexpr int kMaxOuterWidth = 832;
   static constexpr int kMaxOuterHeight = 700;
 
-  explicit TChild(TMainForm* owner);
+  // Without a parent: the MDI area takes the window when it is added.
+  TChild();
 
   // Keeps the BMP file image that starts `frame` and shows its picture. False, with the
   // window unchanged, when the frame does not hold a complete 24-bit uncompressed BMP.
@@ -47,18 +47,16 @@ class TChild : public QMdiSubWindow {
   // The picture shown, decoded from FrameBytes().
   const QImage& Picture() const { return Image->Picture(); }
 
-  TImage* Image = nullptr;
+ signals:
+  // The window is about to close; the main window puts its commands back to the no-image
+  // state.
+  void closing();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  TMainForm* owner_;
+  TImage* Image = nullptr;  // object name "Image"
   QWidget* client_ = nullptr;
   QByteArray frame_bytes_;
 };
-
-// Reads a complete bottom-up 24-bit uncompressed BMP file image from the start of `bytes`
-// into `bmp` (exactly the file's bytes) and `picture`, reusing their storage where it fits.
-// False, with both unchanged, when the bytes do not hold one.
-bool DecodeBmpFrame(std::span<const uint8_t> bytes, QByteArray& bmp, QImage& picture);

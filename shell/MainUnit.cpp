@@ -5,33 +5,33 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QIcon>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
 #include <QToolBar>
 
+#if QT_CONFIG(printer)
+#include <QPrinter>
+#endif
+
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 #include "shell/About.h"
-#include "shell/InfoUnit.h"
-#include "shell/MDIChild.h"
-
 #include "shell/Icons.h"
+#include "shell/InfoUnit.h"
 
 const QString TMainForm::kOpenFilter = QStringLiteral("Viking 1 and  Viking 2  Images  (*.imq)");
 
 namespace {
 
+// The Scan-pause items' waits, in milliseconds; every Open starts with the first.
 constexpr int32_t kScanPauses[] = {2000, 3000, 4000, 5000};
 
-// The icon of tool bar image index `index` (0..32).
-QIcon ButtonIcon(int index) { return ToolIcon(index); }
+// A menu item without a picture.
+constexpr int kNoIcon = -1;
 
 // A gap in the tool bar: blank space as wide as three narrow separators.
 void AddGap(QToolBar* bar) {
@@ -53,7 +53,8 @@ TMainForm::TMainForm(QWidget* parent)
   setCentralWidget(mdi_area_);
 
   Timer1 = new QTimer(this);
-  Timer1->setInterval(2000);
+  Timer1->setObjectName("Timer1");
+  Timer1->setInterval(kScanPauses[0]);
   connect(Timer1, &QTimer::timeout, this, &TMainForm::Timer1Timer);
 
   createActions();
@@ -62,8 +63,10 @@ TMainForm::TMainForm(QWidget* parent)
   SetImageCommands(false);
 
   AboutBox = new TAboutBox(this);
+  AboutBox->setObjectName("AboutBox");
   AboutBox->hide();
   InfoBox = new TInfoBox(this);
+  InfoBox->setObjectName("InfoBox");
   InfoBox->hide();
 }
 
@@ -80,7 +83,7 @@ void TMainForm::createActions() {
                            auto handler, bool checkable = false) {
     auto* action = new QAction(text, this);
     action->setObjectName(name);
-    if (icon >= 0) action->setIcon(ButtonIcon(icon));
+    if (icon != kNoIcon) action->setIcon(ToolIcon(icon));
     action->setToolTip(hint.isEmpty() ? QString(text).remove('&').trimmed() : hint);
     action->setCheckable(checkable);
     connect(action, &QAction::triggered, this, handler);
@@ -88,84 +91,98 @@ void TMainForm::createActions() {
   };
 
   // Shared by a menu item and a tool button.
-  Open1 = FileOpenBtn = make("Open1", "&Open...", "Open", 0, &TMainForm::Open1Click);
-  SaveAs1 = FileSaveBtn = make("SaveAs1", "Save &As...", "Save as BMP", 1, &TMainForm::SaveAs1Click);
-  Print1 = ToolButton17 = make("Print1", "&Print...", "Print", 13, &TMainForm::Print1Click);
-  ScanBackward1 = FileTylAutBtn =
-      make("ScanBackward1", "Scan Backward", "Scan Backword", 3, &TMainForm::FileTylAutBtnClick, true);
-  Previous1 = FileTylBtn = make("Previous1", "Pr&evious", "Previous", 15, &TMainForm::FileTylBtnClick);
-  ScanStop1 = FileStopBtn = make("ScanStop1", "Scan Stop", "Scan Stop", 5, &TMainForm::FileStopBtnClick);
-  Next1 = FileForBtn = make("Next1", "&Next ", "Next", 6, &TMainForm::FileForBtnClick);
-  ScanForward1 = FileForAutoBtn =
-      make("ScanForward1", "Scan Forward", "Scan Forword", 7, &TMainForm::FileForAutoBtnClick, true);
+  Open1 = make("Open1", tr("&Open..."), tr("Open"), kIconOpen, &TMainForm::Open1Click);
+  SaveAs1 = make("SaveAs1", tr("Save &As..."), tr("Save as BMP"), kIconSave, &TMainForm::SaveAs1Click);
+  Print1 = make("Print1", tr("&Print..."), tr("Print"), kIconPrint, &TMainForm::Print1Click);
+  ScanBackward1 = make("ScanBackward1", tr("Scan Backward"), tr("Scan Backword"), kIconScanBackward,
+                       &TMainForm::FileTylAutBtnClick, true);
+  Previous1 = make("Previous1", tr("Pr&evious"), tr("Previous"), kIconPrevious, &TMainForm::FileTylBtnClick);
+  ScanStop1 = make("ScanStop1", tr("Scan Stop"), tr("Scan Stop"), kIconScanStop, &TMainForm::FileStopBtnClick);
+  Next1 = make("Next1", tr("&Next "), tr("Next"), kIconNext, &TMainForm::FileForBtnClick);
+  ScanForward1 = make("ScanForward1", tr("Scan Forward"), tr("Scan Forword"), kIconScanForward,
+                      &TMainForm::FileForAutoBtnClick, true);
 
   // Menu only.
-  PrintSetup1 = make("PrintSetup1", "P&rint Setup...", "", -1, &TMainForm::PrintSetup1Click);
-  Exit1 = make("Exit1", "E&xit", "", -1, &TMainForm::Exit1Click);
-  About1 = make("About1", "&About...", "", -1, &TMainForm::About1Click);
-  Atostretch1 = make("Atostretch1", "&Stretch", "", -1, &TMainForm::Atostretch1Click, true);
-  Addmissinglines1 = make("Addmissinglines1", "&Add missing lines", "", -1, &TMainForm::Addmissinglines1Click, true);
-  Despeckleon1 = make("Despeckleon1", "&Despeckle ", "", -1, &TMainForm::Despeckleon1Click, true);
-  FlipVertically1 = make("FlipVertically1", "&Flip Vertically", "", -1, &TMainForm::FlipVertically1Click, true);
-  Invert1 = make("Invert1", "&Invert", "", -1, &TMainForm::Invert1Click, true);
-  Minimize1 = make("Minimize1", "&Minimize 1/2", "", -1, &TMainForm::Minimize1Click, true);
-  Minimize141 = make("Minimize141", "Minimize 1/4", "", -1, &TMainForm::Minimize141Click, true);
-  Rotate1 = make("Rotate1", "&Rotate", "", -1, &TMainForm::Rotate1Click, true);
-  Toolbar1 = make("Toolbar1", "Toolbar", "", -1, &TMainForm::Toolbar1Click, true);
+  PrintSetup1 = make("PrintSetup1", tr("P&rint Setup..."), {}, kNoIcon, &TMainForm::PrintSetup1Click);
+  Exit1 = make("Exit1", tr("E&xit"), {}, kNoIcon, &TMainForm::Exit1Click);
+  About1 = make("About1", tr("&About..."), {}, kNoIcon, &TMainForm::About1Click);
+  Atostretch1 = make("Atostretch1", tr("&Stretch"), {}, kNoIcon, &TMainForm::Atostretch1Click, true);
+  Addmissinglines1 =
+      make("Addmissinglines1", tr("&Add missing lines"), {}, kNoIcon, &TMainForm::Addmissinglines1Click, true);
+  Despeckleon1 = make("Despeckleon1", tr("&Despeckle "), {}, kNoIcon, &TMainForm::Despeckleon1Click, true);
+  FlipVertically1 =
+      make("FlipVertically1", tr("&Flip Vertically"), {}, kNoIcon, &TMainForm::FlipVertically1Click, true);
+  Invert1 = make("Invert1", tr("&Invert"), {}, kNoIcon, &TMainForm::Invert1Click, true);
+  Minimize1 = make("Minimize1", tr("&Minimize 1/2"), {}, kNoIcon, &TMainForm::Minimize1Click, true);
+  Minimize141 = make("Minimize141", tr("Minimize 1/4"), {}, kNoIcon, &TMainForm::Minimize141Click, true);
+  Rotate1 = make("Rotate1", tr("&Rotate"), {}, kNoIcon, &TMainForm::Rotate1Click, true);
+  Toolbar1 = make("Toolbar1", tr("Toolbar"), {}, kNoIcon, &TMainForm::Toolbar1Click, true);
   Toolbar1->setChecked(true);
-  N2seconds1 = make("N2seconds1", "2 seconds", "", -1, &TMainForm::N2seconds1Click, true);
-  N3seconds1 = make("N3seconds1", "3 seconds", "", -1, &TMainForm::N3seconds1Click, true);
-  N4seconds1 = make("N4seconds1", "4 seconds", "", -1, &TMainForm::N4seconds1Click, true);
-  N5seconds1 = make("N5seconds1", "5 seconds", "", -1, &TMainForm::N5seconds1Click, true);
+  N2seconds1 = make("N2seconds1", tr("2 seconds"), {}, kNoIcon, &TMainForm::N2seconds1Click, true);
+  N3seconds1 = make("N3seconds1", tr("3 seconds"), {}, kNoIcon, &TMainForm::N3seconds1Click, true);
+  N4seconds1 = make("N4seconds1", tr("4 seconds"), {}, kNoIcon, &TMainForm::N4seconds1Click, true);
+  N5seconds1 = make("N5seconds1", tr("5 seconds"), {}, kNoIcon, &TMainForm::N5seconds1Click, true);
 
   // Tool buttons only; the switch buttons show pressed while their switch is on.
-  ToolButton9 = make("ToolButton9", "Original Image", "Original Image", 11, &TMainForm::ToolButton9Click);
-  ToolButton10 = make("ToolButton10", "Flip Vertically", "Flip Vertically", 28, &TMainForm::ToolButton10Click, true);
-  ToolButton33 = make("ToolButton33", "Rotate", "Rotate", 29, &TMainForm::ToolButton33Click, true);
-  ToolButton18 = make("ToolButton18", "Missing lines", "Missing lines", 32, &TMainForm::ToolButton18Click, true);
-  ToolButton12 = make("ToolButton12", "Despeckle", "Despeckle", 10, &TMainForm::ToolButton12Click, true);
-  ToolButton13 = make("ToolButton13", "Stretch", "Stretch", 24, &TMainForm::ToolButton13Click, true);
-  ToolButton27 = make("ToolButton27", "Contrast Down", "Contrast Down", 21, &TMainForm::ToolButton27Click);
-  ToolButton28 = make("ToolButton28", "Contrast Up", "Contrast Up", 22, &TMainForm::ToolButton28Click);
-  ToolButton20 = make("ToolButton20", "Brightness Down", "Brightness Down", 17, &TMainForm::ToolButton20Click);
-  ToolButton21 = make("ToolButton21", "Brightness Up", "Brightness Up", 18, &TMainForm::ToolButton21Click);
-  ToolButton19 = make("ToolButton19", "Invert Display", "Invert Display", 16, &TMainForm::ToolButton19Click, true);
-  ToolButton30 = make("ToolButton30", "Minimize", "Minimize", 26, &TMainForm::ToolButton30Click, true);
-  ToolButton32 = make("ToolButton32", "Minimize - 25 % original size", "Minimize - 25 % original size", 30,
-                      &TMainForm::ToolButton32Click, true);
-  ToolButton29 = make("ToolButton29", "Image Info", "Image Info", 25, &TMainForm::ToolButton29Click);
-  HelpAboutBtn = make("HelpAboutBtn", "About", "About", 2, &TMainForm::HelpAboutBtnClick);
+  ToolButton9 = make("ToolButton9", tr("Original Image"), tr("Original Image"), kIconOriginal,
+                     &TMainForm::ToolButton9Click);
+  ToolButton10 = make("ToolButton10", tr("Flip Vertically"), tr("Flip Vertically"), kIconFlip,
+                      &TMainForm::ToolButton10Click, true);
+  ToolButton33 = make("ToolButton33", tr("Rotate"), tr("Rotate"), kIconRotate, &TMainForm::ToolButton33Click, true);
+  ToolButton18 = make("ToolButton18", tr("Missing lines"), tr("Missing lines"), kIconMissingLines,
+                      &TMainForm::ToolButton18Click, true);
+  ToolButton12 = make("ToolButton12", tr("Despeckle"), tr("Despeckle"), kIconDespeckle,
+                      &TMainForm::ToolButton12Click, true);
+  ToolButton13 = make("ToolButton13", tr("Stretch"), tr("Stretch"), kIconStretch, &TMainForm::ToolButton13Click, true);
+  ToolButton27 = make("ToolButton27", tr("Contrast Down"), tr("Contrast Down"), kIconContrastDown,
+                      &TMainForm::ToolButton27Click);
+  ToolButton28 = make("ToolButton28", tr("Contrast Up"), tr("Contrast Up"), kIconContrastUp,
+                      &TMainForm::ToolButton28Click);
+  ToolButton20 = make("ToolButton20", tr("Brightness Down"), tr("Brightness Down"), kIconBrightnessDown,
+                      &TMainForm::ToolButton20Click);
+  ToolButton21 = make("ToolButton21", tr("Brightness Up"), tr("Brightness Up"), kIconBrightnessUp,
+                      &TMainForm::ToolButton21Click);
+  ToolButton19 = make("ToolButton19", tr("Invert Display"), tr("Invert Display"), kIconInvert,
+                      &TMainForm::ToolButton19Click, true);
+  ToolButton30 = make("ToolButton30", tr("Minimize"), tr("Minimize"), kIconHalf, &TMainForm::ToolButton30Click, true);
+  ToolButton32 = make("ToolButton32", tr("Minimize - 25 % original size"), tr("Minimize - 25 % original size"),
+                      kIconQuarter, &TMainForm::ToolButton32Click, true);
+  ToolButton29 = make("ToolButton29", tr("Image Info"), tr("Image Info"), kIconImageInfo,
+                      &TMainForm::ToolButton29Click);
+  HelpAboutBtn = make("HelpAboutBtn", tr("About"), tr("About"), kIconAbout, &TMainForm::HelpAboutBtnClick);
+
+  switch_buttons_[tessaroy::Stretch] = ToolButton13;
+  switch_buttons_[tessaroy::Despeckle] = ToolButton12;
+  switch_buttons_[tessaroy::Flip] = ToolButton10;
+  switch_buttons_[tessaroy::Rotate] = ToolButton33;
+  switch_buttons_[tessaroy::Invert] = ToolButton19;
+  switch_buttons_[tessaroy::Half] = ToolButton30;
+  switch_buttons_[tessaroy::Quarter] = ToolButton32;
+  switch_buttons_[tessaroy::MissingLines] = ToolButton18;
 }
 
 void TMainForm::createMenus() {
-  FileMenu = menuBar()->addMenu("&File");
-  FileMenu->addAction(Open1);
-  FileMenu->addAction(Next1);
-  FileMenu->addAction(Previous1);
-  FileMenu->addAction(SaveAs1);
-  FileMenu->addSeparator();
-  FileMenu->addAction(ScanForward1);
-  FileMenu->addAction(ScanBackward1);
-  FileMenu->addAction(ScanStop1);
-  FileMenu->addSeparator();
-  FileMenu->addAction(Print1);
-  FileMenu->addAction(PrintSetup1);
-  FileMenu->addSeparator();
-  FileMenu->addAction(Exit1);
+  const auto add_menu = [this](const char* name, const QString& title) {
+    QMenu* menu = menuBar()->addMenu(title);
+    menu->setObjectName(name);
+    return menu;
+  };
 
-  OptionsMenu = menuBar()->addMenu("&Options");
-  for (QAction* item : {Atostretch1, Addmissinglines1, Despeckleon1, FlipVertically1, Invert1,
-                        Minimize1, Minimize141, Rotate1})
-    OptionsMenu->addAction(item);
+  QMenu* file_menu = add_menu("FileMenu", tr("&File"));
+  file_menu->addActions({Open1, Next1, Previous1, SaveAs1});
+  file_menu->addSeparator();
+  file_menu->addActions({ScanForward1, ScanBackward1, ScanStop1});
+  file_menu->addSeparator();
+  file_menu->addActions({Print1, PrintSetup1});
+  file_menu->addSeparator();
+  file_menu->addAction(Exit1);
 
-  ViewMenu = menuBar()->addMenu("View");
-  ViewMenu->addAction(Toolbar1);
-
-  ScanPauseMenu = menuBar()->addMenu("Scan-pause");
-  for (QAction* item : {N2seconds1, N3seconds1, N4seconds1, N5seconds1}) ScanPauseMenu->addAction(item);
-
-  AboutMenu = menuBar()->addMenu("&About");
-  AboutMenu->addAction(About1);
+  add_menu("OptionsMenu", tr("&Options"))
+      ->addActions({Atostretch1, Addmissinglines1, Despeckleon1, FlipVertically1, Invert1, Minimize1, Minimize141,
+                    Rotate1});
+  add_menu("ViewMenu", tr("View"))->addAction(Toolbar1);
+  add_menu("ScanPauseMenu", tr("Scan-pause"))->addActions({N2seconds1, N3seconds1, N4seconds1, N5seconds1});
+  add_menu("AboutMenu", tr("&About"))->addAction(About1);
 }
 
 void TMainForm::createToolBars() {
@@ -181,26 +198,27 @@ void TMainForm::createToolBars() {
     return bar;
   };
 
+  // The tool buttons FileOpenBtn, FileSaveBtn and ToolButton17 are the File menu's actions,
+  // as are FileTylAutBtn, FileTylBtn, FileStopBtn, FileForBtn and FileForAutoBtn.
   MojToolBar = make_row("MojToolBar");
-  MojToolBar->addActions({FileOpenBtn, FileSaveBtn, ToolButton17});
+  MojToolBar->addActions({Open1, SaveAs1, Print1});
   AddGap(MojToolBar);
-  MojToolBar->addActions({FileTylAutBtn, FileTylBtn, FileStopBtn, FileForBtn, FileForAutoBtn});
+  MojToolBar->addActions({ScanBackward1, Previous1, ScanStop1, Next1, ScanForward1});
   AddGap(MojToolBar);
-  MojToolBar->addActions({ToolButton9, ToolButton10, ToolButton33, ToolButton18, ToolButton12,
-                          ToolButton13});
+  MojToolBar->addActions({ToolButton9, ToolButton10, ToolButton33, ToolButton18, ToolButton12, ToolButton13});
   AddGap(MojToolBar);
   addToolBar(Qt::TopToolBarArea, MojToolBar);
   addToolBarBreak(Qt::TopToolBarArea);
 
-  MojToolBarRow2 = make_row("MojToolBarRow2");
-  MojToolBarRow2->addActions({ToolButton27, ToolButton28, ToolButton20, ToolButton21});
-  AddGap(MojToolBarRow2);
-  MojToolBarRow2->addActions({ToolButton19, ToolButton30, ToolButton32});
-  AddGap(MojToolBarRow2);
-  MojToolBarRow2->addActions({ToolButton29, HelpAboutBtn});
-  AddGap(MojToolBarRow2);
+  second_tool_bar_ = make_row("secondToolBar");
+  second_tool_bar_->addActions({ToolButton27, ToolButton28, ToolButton20, ToolButton21});
+  AddGap(second_tool_bar_);
+  second_tool_bar_->addActions({ToolButton19, ToolButton30, ToolButton32});
+  AddGap(second_tool_bar_);
+  second_tool_bar_->addActions({ToolButton29, HelpAboutBtn});
+  AddGap(second_tool_bar_);
 
-  Memo1 = new QLineEdit("0/0", MojToolBarRow2);
+  Memo1 = new QLineEdit("0/0", second_tool_bar_);
   Memo1->setObjectName("Memo1");
   Memo1->setReadOnly(true);
   Memo1->setFocusPolicy(Qt::NoFocus);
@@ -209,8 +227,8 @@ void TMainForm::createToolBars() {
   QFont font = Memo1->font();
   font.setPixelSize(16);
   Memo1->setFont(font);
-  MojToolBarRow2->addWidget(Memo1);
-  addToolBar(Qt::TopToolBarArea, MojToolBarRow2);
+  second_tool_bar_->addWidget(Memo1);
+  addToolBar(Qt::TopToolBarArea, second_tool_bar_);
 }
 
 // ---- Command states -------------------------------------------------------------------
@@ -226,15 +244,7 @@ void TMainForm::SetImageCommands(bool image_shown) {
 }
 
 void TMainForm::ShowSwitchButtons(const tessaroy::FilterSwitches& flags) {
-  using namespace tessaroy;
-  ToolButton13->setChecked(flags[Stretch] == 1);
-  ToolButton12->setChecked(flags[Despeckle] == 1);
-  ToolButton10->setChecked(flags[Flip] == 1);
-  ToolButton33->setChecked(flags[Rotate] == 1);
-  ToolButton18->setChecked(flags[MissingLines] == 1);
-  ToolButton19->setChecked(flags[Invert] == 1);
-  ToolButton30->setChecked(flags[Half] == 1);
-  ToolButton32->setChecked(flags[Quarter] == 1);
+  for (size_t i = 0; i < switch_buttons_.size(); ++i) switch_buttons_[i]->setChecked(flags[i] != 0);
 }
 
 void TMainForm::ShowPosition() {
@@ -244,27 +254,34 @@ void TMainForm::ShowPosition() {
 void TMainForm::FormClose() {
   SetImageCommands(false);
   Timer1->stop();
-  FileTylAutBtn->setChecked(false);
-  FileForAutoBtn->setChecked(false);
+  ScanBackward1->setChecked(false);
+  ScanForward1->setChecked(false);
   Memo1->setText("0/0");
 }
 
 void TMainForm::Toolbar1Click() {
   const bool show = MojToolBar->isHidden();
   MojToolBar->setVisible(show);
-  MojToolBarRow2->setVisible(show);
+  second_tool_bar_->setVisible(show);
   Toolbar1->setChecked(show);
 }
 
 void TMainForm::Exit1Click() { QCoreApplication::exit(0); }
 
-// ---- Opening and showing --------------------------------------------------------------
+// ---- Failure reports ------------------------------------------------------------------
 
 void TMainForm::ReportFailure(const QString& what, const QString& path, const QString& reason) {
   QString text = what + " \"" + QDir::toNativeSeparators(path) + "\":\n" + reason;
   if (!text.endsWith('.')) text += '.';
   dialogs_->ErrorMessage(this, kAppTitle, text);
 }
+
+void TMainForm::ReportShowFailure(const QString& path, const tessaroy::Status& status) {
+  ReportFailure(tr("Cannot show"), path,
+                !status.ok() ? QString::fromStdString(status.reason()) : tr("the picture could not be shown"));
+}
+
+// ---- Opening and showing --------------------------------------------------------------
 
 void TMainForm::Open1Click() {
   const QString path = dialogs_->OpenFileName(this, kOpenFilter, open_dialog_file_name_);
@@ -278,62 +295,72 @@ void TMainForm::Open1Click() {
 bool TMainForm::LoadImqFile(const QString& path, LoadVariant variant) {
   const bool opening = variant == LoadVariant::Open;
 
-  // Only the first kRasterBytes of a file are ever read.
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) {
     ReportFailure(tr("Cannot open"), path, file.errorString());
     return false;
   }
-  const qint64 wanted = std::min<qint64>(file.size(), tessaroy::kRasterBytes);
-  std::vector<uint8_t> bytes(static_cast<size_t>(wanted));
-  qint64 got = 0;
-  while (got < wanted) {
-    const qint64 n = file.read(reinterpret_cast<char*>(bytes.data()) + got, wanted - got);
-    if (n <= 0) break;
-    got += n;
-  }
-  if (got != wanted) {
-    ReportFailure(tr("Cannot read"), path,
-                  file.error() != QFileDevice::NoError ? file.errorString()
-                                                       : tr("the file ended before its expected size"));
-    return false;
-  }
-  file.close();
 
-  const QFileInfo info(path);
-  if (opening) {
-    browse_.CurrentFolder = info.absolutePath();
-    if (!browse_.CurrentFolder.endsWith('/')) browse_.CurrentFolder += '/';
-  }
-  browse_.CurrentFileName = info.fileName();
+  // The file is read straight into the display's work buffer. That buffer is as long as
+  // the most of a file that is ever read, so a longer file's tail is never looked at.
+  bool read_failed = false;
+  QString read_failure;
+  const auto read_file = [&](std::span<uint8_t> into, size_t& size) {
+    const qint64 wanted = std::min<qint64>(file.size(), static_cast<qint64>(into.size()));
+    qint64 got = 0;
+    while (got < wanted) {
+      const qint64 n = file.read(reinterpret_cast<char*>(into.data()) + got, wanted - got);
+      if (n <= 0) break;
+      got += n;
+    }
+    if (got != wanted) {
+      read_failed = true;
+      read_failure = file.error() != QFileDevice::NoError ? file.errorString()
+                                                          : tr("the file ended before its expected size");
+      return tessaroy::Status::Failure(read_failure.toStdString());
+    }
+    file.close();
+    size = static_cast<size_t>(got);
+
+    // Only a file that could be read becomes the current one.
+    const QFileInfo info(path);
+    if (opening) {
+      browse_.CurrentFolder = info.absolutePath();
+      if (!browse_.CurrentFolder.endsWith('/')) browse_.CurrentFolder += '/';
+    }
+    browse_.CurrentFileName = info.fileName();
+    return tessaroy::Status::Ok();
+  };
 
   bool created_window = false;
   bool shown = false;
   const tessaroy::Status status = image_.LoadDisplay(
-      bytes,
+      read_file,
       [&] {
         ListLabel();
         if (opening) {
           ListFolder(browse_);
-          SetScanPause(2000);
+          SetScanPause(kScanPauses[0]);
         }
       },
       [&](std::span<const uint8_t> frame) {
         if (!child_) {
-          child_ = new TChild(this);
+          child_ = new TChild();
+          connect(child_, &TChild::closing, this, &TMainForm::FormClose);
           mdi_area_->addSubWindow(child_);
           child_->show();
           created_window = true;
         }
         shown = ShowFrame(frame);
       });
-  bytes = {};  // the file's bytes are not kept past the load
 
+  if (read_failed) {
+    ReportFailure(tr("Cannot read"), path, read_failure);
+    return false;
+  }
   if (!status.ok() || !shown) {
     if (created_window) delete child_.data();
-    ReportFailure(tr("Cannot show"), path,
-                  !status.ok() ? QString::fromStdString(status.reason())
-                               : tr("the picture could not be built from its frame"));
+    ReportShowFailure(path, status);
     return false;
   }
 
@@ -353,14 +380,11 @@ bool TMainForm::RerenderImage(const std::function<void()>& change) {
   const tessaroy::Status status = image_.RerenderDisplay(
       change, [&](std::span<const uint8_t> frame) { shown = ShowFrame(frame); });
   if (status.ok() && shown) return true;
-  ReportFailure(tr("Cannot show"), browse_.CurrentFolder + browse_.CurrentFileName,
-                !status.ok() ? QString::fromStdString(status.reason()) : tr("there is no image window"));
+  ReportShowFailure(CurrentPath(), status);
   return false;
 }
 
 void TMainForm::ListLabel() {
-  QListWidget* list = InfoBox->ListBox1;
-  list->clear();
   const int32_t lines = std::clamp<int32_t>(image_.LabelLineCount, 0, tessaroy::kLabelLines);
   QStringList items;
   items.reserve(lines);
@@ -370,7 +394,7 @@ void TMainForm::ListLabel() {
     const size_t length = strnlen(line, tessaroy::kLabelLineChars);
     items.append(QString::fromLatin1(line, static_cast<qsizetype>(length)));
   }
-  list->addItems(items);
+  InfoBox->ShowLabel(items);
 }
 
 // ---- Next, Previous and the timed scan ------------------------------------------------
@@ -396,28 +420,26 @@ void TMainForm::FileForAutoBtnClick() {
   // A running timer keeps its wait; switching direction does not restart it.
   if (!Timer1->isActive()) Timer1->start();
   browse_.ScanDirection = kScanForward;
-  FileTylAutBtn->setChecked(false);
-  FileForAutoBtn->setChecked(true);
+  ScanBackward1->setChecked(false);
+  ScanForward1->setChecked(true);
 }
 
 void TMainForm::FileTylAutBtnClick() {
   if (!Timer1->isActive()) Timer1->start();
   browse_.ScanDirection = kScanBackward;
-  FileTylAutBtn->setChecked(true);
-  FileForAutoBtn->setChecked(false);
+  ScanBackward1->setChecked(true);
+  ScanForward1->setChecked(false);
 }
 
 void TMainForm::FileStopBtnClick() {
-  Timer1->stop();
+  EndScan();
   browse_.ScanDirection = kScanStopped;
-  FileTylAutBtn->setChecked(false);
-  FileForAutoBtn->setChecked(false);
 }
 
 void TMainForm::EndScan() {
   Timer1->stop();
-  FileTylAutBtn->setChecked(false);
-  FileForAutoBtn->setChecked(false);
+  ScanBackward1->setChecked(false);
+  ScanForward1->setChecked(false);
 }
 
 void TMainForm::Timer1Timer() {
@@ -445,7 +467,7 @@ void TMainForm::SetScanPause(int32_t milliseconds) {
   for (size_t i = 0; i < std::size(items); ++i) items[i]->setChecked(kScanPauses[i] == milliseconds);
 }
 
-void TMainForm::N2seconds1Click() { SetScanPause(2000); }
-void TMainForm::N3seconds1Click() { SetScanPause(3000); }
-void TMainForm::N4seconds1Click() { SetScanPause(4000); }
-void TMainForm::N5seconds1Click() { SetScanPause(5000); }
+void TMainForm::N2seconds1Click() { SetScanPause(kScanPauses[0]); }
+void TMainForm::N3seconds1Click() { SetScanPause(kScanPauses[1]); }
+void TMainForm::N4seconds1Click() { SetScanPause(kScanPauses[2]); }
+void TMainForm::N5seconds1Click() { SetScanPause(kScanPauses[3]); }

@@ -3,7 +3,9 @@
 //
 // Handler names follow the controls they serve (Open1Click, Timer1Timer, ...). A menu item
 // and a tool button that do the same thing share one QAction, so their enabled and pressed
-// states cannot drift apart; both names point at it (Open1 == FileOpenBtn).
+// states cannot drift apart; the action carries the menu item's name (Open1, Next1, ...)
+// and its handler the name the design gives it (Open1Click, FileForBtnClick, ...). Every
+// control has its name as its Qt object name, which is how tests reach it.
 //
 // The handlers of the switch, adjustment, Save, Print, Info and About commands live in
 // MainUnitCommands.cpp; everything else, RerenderImage included, in MainUnit.cpp.
@@ -12,7 +14,9 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
+#include <QtPrintSupport/qtprintsupportglobal.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -26,7 +30,7 @@
 class QAction;
 class QLineEdit;
 class QMdiArea;
-class QMenu;
+class QPrinter;
 class QTimer;
 class QToolBar;
 
@@ -44,111 +48,14 @@ class TMainForm : public QMainWindow {
   static const QString kOpenFilter;
   static constexpr const char* kAppTitle = "Tessaroy";
 
-  enum class LoadVariant { Open, Browse };
-
-  // Loads one file and shows it. Open lists the folder, resets the scan pause and creates
-  // the image window; Browse reuses the window. A failure is reported by a message box
-  // naming the file; the caller's state stays as the failing step found it. True when the
-  // picture was shown.
-  bool LoadImqFile(const QString& path, LoadVariant variant);
-  // Puts a finished frame (the BMP file image at its start) into the image window.
-  bool ShowFrame(std::span<const uint8_t> frame);
-  // Fills the Info dialog's list with the label of the file just decoded.
-  void ListLabel();
-  // The display operation of the switch and adjustment buttons: `change` is applied to the
-  // restored picture before it is rendered and shown again.
-  bool RerenderImage(const std::function<void()>& change);
-
-  // The image window's close steps (all but freeing it, which Qt does).
-  void FormClose();
-
-  // ---- Access for the command handlers and tests ------------------------------------
-
   tessaroy::ImageState& State() { return image_; }
   BrowseState& Browse() { return browse_; }
+  // The image window, or null while none is open.
   TChild* Child() const { return child_; }
-  QMdiArea* MdiArea() const { return mdi_area_; }
-  DialogProvider& Dialogs() { return *dialogs_; }
+  // Every modal dialog goes through `provider` from now on.
   void SetDialogProvider(std::unique_ptr<DialogProvider> provider);
-  // The file name the open dialog proposes next time.
-  const QString& OpenDialogFileName() const { return open_dialog_file_name_; }
 
-  // Shows `reason` for `path` in the standard error report.
-  void ReportFailure(const QString& what, const QString& path, const QString& reason);
-
-  // ---- Controls --------------------------------------------------------------------
-
-  // File menu and its tool buttons.
-  QAction* Open1 = nullptr;
-  QAction* FileOpenBtn = nullptr;  // == Open1
-  QAction* Next1 = nullptr;
-  QAction* FileForBtn = nullptr;  // == Next1
-  QAction* Previous1 = nullptr;
-  QAction* FileTylBtn = nullptr;  // == Previous1
-  QAction* SaveAs1 = nullptr;
-  QAction* FileSaveBtn = nullptr;  // == SaveAs1
-  QAction* ScanForward1 = nullptr;
-  QAction* FileForAutoBtn = nullptr;  // == ScanForward1
-  QAction* ScanBackward1 = nullptr;
-  QAction* FileTylAutBtn = nullptr;  // == ScanBackward1
-  QAction* ScanStop1 = nullptr;
-  QAction* FileStopBtn = nullptr;  // == ScanStop1
-  QAction* Print1 = nullptr;
-  QAction* ToolButton17 = nullptr;  // == Print1
-  QAction* PrintSetup1 = nullptr;
-  QAction* Exit1 = nullptr;
-
-  // Tool buttons without a menu item.
-  QAction* ToolButton9 = nullptr;   // Original Image
-  QAction* ToolButton10 = nullptr;  // Flip Vertically
-  QAction* ToolButton33 = nullptr;  // Rotate
-  QAction* ToolButton18 = nullptr;  // Missing lines
-  QAction* ToolButton12 = nullptr;  // Despeckle
-  QAction* ToolButton13 = nullptr;  // Stretch
-  QAction* ToolButton27 = nullptr;  // Contrast Down
-  QAction* ToolButton28 = nullptr;  // Contrast Up
-  QAction* ToolButton20 = nullptr;  // Brightness Down
-  QAction* ToolButton21 = nullptr;  // Brightness Up
-  QAction* ToolButton19 = nullptr;  // Invert Display
-  QAction* ToolButton30 = nullptr;  // Minimize
-  QAction* ToolButton32 = nullptr;  // Minimize - 25 % original size
-  QAction* ToolButton29 = nullptr;  // Image Info
-  QAction* HelpAboutBtn = nullptr;
-
-  // Options menu.
-  QAction* Atostretch1 = nullptr;
-  QAction* Addmissinglines1 = nullptr;
-  QAction* Despeckleon1 = nullptr;
-  QAction* FlipVertically1 = nullptr;
-  QAction* Invert1 = nullptr;
-  QAction* Minimize1 = nullptr;
-  QAction* Minimize141 = nullptr;
-  QAction* Rotate1 = nullptr;
-
-  // View, Scan-pause and About menus.
-  QAction* Toolbar1 = nullptr;
-  QAction* N2seconds1 = nullptr;
-  QAction* N3seconds1 = nullptr;
-  QAction* N4seconds1 = nullptr;
-  QAction* N5seconds1 = nullptr;
-  QAction* About1 = nullptr;
-
-  QMenu* FileMenu = nullptr;
-  QMenu* OptionsMenu = nullptr;
-  QMenu* ViewMenu = nullptr;
-  QMenu* ScanPauseMenu = nullptr;
-  QMenu* AboutMenu = nullptr;
-
-  // The tool bar: two rows, the second after a tool bar break. "Toolbar" hides both.
-  QToolBar* MojToolBar = nullptr;
-  QToolBar* MojToolBarRow2 = nullptr;
-  QLineEdit* Memo1 = nullptr;  // position box, "BrowsePosition/BrowseCount"
-  QTimer* Timer1 = nullptr;    // the timed scan
-
-  TAboutBox* AboutBox = nullptr;
-  TInfoBox* InfoBox = nullptr;
-
- public slots:
+ private slots:
   // Opening, browsing and the scan (MainUnit.cpp).
   void Open1Click();
   void FileForBtnClick();
@@ -163,6 +70,8 @@ class TMainForm : public QMainWindow {
   void Timer1Timer();
   void Toolbar1Click();
   void Exit1Click();
+  // The image window's close steps (all but freeing it, which Qt does).
+  void FormClose();
 
   // Corrections, Options, Save, Print, Info and About (MainUnitCommands.cpp).
   void ToolButton9Click();
@@ -194,23 +103,119 @@ class TMainForm : public QMainWindow {
   void HelpAboutBtnClick();
 
  private:
+  enum class LoadVariant { Open, Browse };
+
   void createActions();
   void createMenus();
   void createToolBars();
+
+  // Loads one file and shows it. Open lists the folder, resets the scan pause and creates
+  // the image window; Browse reuses the window. A failure is reported by a message box
+  // naming the file; the caller's state stays as the failing step found it. True when the
+  // picture was shown.
+  bool LoadImqFile(const QString& path, LoadVariant variant);
+  // Puts a finished frame (the BMP file image at its start) into the image window.
+  bool ShowFrame(std::span<const uint8_t> frame);
+  // Fills the Info dialog's list with the label of the file just decoded.
+  void ListLabel();
+  // The display operation of the switch and adjustment buttons: `change` is applied to the
+  // restored picture before it is rendered and shown again.
+  bool RerenderImage(const std::function<void()>& change);
+
+  // The standard error report: "<what> "<path>":" and the reason, as one sentence.
+  void ReportFailure(const QString& what, const QString& path, const QString& reason);
+  // A display that did not reach the screen: the core's reason, or that the image window
+  // did not take the frame.
+  void ReportShowFailure(const QString& path, const tessaroy::Status& status);
+  QString CurrentPath() const { return browse_.CurrentFolder + browse_.CurrentFileName; }
+
   // Enables the commands of the image-shown state, or of the no-image state.
   void SetImageCommands(bool image_shown);
-  // Pressed states of the eight switch buttons from the switches a load started with.
+  // Pressed states of the eight switch buttons from `flags`: pressed while a switch is on.
   void ShowSwitchButtons(const tessaroy::FilterSwitches& flags);
+  // A switch button's press: the change toggles the switch; the button's pressed state
+  // follows the switch afterwards, also when the display failed after the change.
+  void ToggleSwitch(tessaroy::FilterIndex which);
+  // An Options item: only the default and the item's own check mark change.
+  void ToggleDefault(QAction* item, tessaroy::FilterIndex which);
   void ShowPosition();
   void SetScanPause(int32_t milliseconds);
   void EndScan();
   // One step of Next or Previous to list position `position`.
   void BrowseTo(int32_t position);
+#if QT_CONFIG(printer)
+  // The printer of the print and set-up dialogs, made at first use. It lives as long as
+  // the window, so the set-up made in one dialog applies to the following print jobs.
+  QPrinter& Printer();
+#endif
 
   tessaroy::ImageState image_;
   BrowseState browse_;
   std::unique_ptr<DialogProvider> dialogs_;
-  QString open_dialog_file_name_;
+  QString open_dialog_file_name_;  // the file name the open dialog proposes next time
   QMdiArea* mdi_area_ = nullptr;
   QPointer<TChild> child_;
+#if QT_CONFIG(printer)
+  std::unique_ptr<QPrinter> printer_;
+#endif
+
+  // ---- Controls, by their names in the design --------------------------------------
+
+  // File menu; the first eight are tool buttons as well.
+  QAction* Open1 = nullptr;          // tool button FileOpenBtn
+  QAction* SaveAs1 = nullptr;        // tool button FileSaveBtn
+  QAction* Print1 = nullptr;         // tool button ToolButton17
+  QAction* ScanBackward1 = nullptr;  // tool button FileTylAutBtn
+  QAction* Previous1 = nullptr;      // tool button FileTylBtn
+  QAction* ScanStop1 = nullptr;      // tool button FileStopBtn
+  QAction* Next1 = nullptr;          // tool button FileForBtn
+  QAction* ScanForward1 = nullptr;   // tool button FileForAutoBtn
+  QAction* PrintSetup1 = nullptr;
+  QAction* Exit1 = nullptr;
+
+  // Tool buttons without a menu item.
+  QAction* ToolButton9 = nullptr;   // Original Image
+  QAction* ToolButton10 = nullptr;  // Flip Vertically
+  QAction* ToolButton33 = nullptr;  // Rotate
+  QAction* ToolButton18 = nullptr;  // Missing lines
+  QAction* ToolButton12 = nullptr;  // Despeckle
+  QAction* ToolButton13 = nullptr;  // Stretch
+  QAction* ToolButton27 = nullptr;  // Contrast Down
+  QAction* ToolButton28 = nullptr;  // Contrast Up
+  QAction* ToolButton20 = nullptr;  // Brightness Down
+  QAction* ToolButton21 = nullptr;  // Brightness Up
+  QAction* ToolButton19 = nullptr;  // Invert Display
+  QAction* ToolButton30 = nullptr;  // Minimize
+  QAction* ToolButton32 = nullptr;  // Minimize - 25 % original size
+  QAction* ToolButton29 = nullptr;  // Image Info
+  QAction* HelpAboutBtn = nullptr;
+  // The switch buttons by the switch they show, in FilterFlags order.
+  std::array<QAction*, tessaroy::kFilterCount> switch_buttons_{};
+
+  // Options menu.
+  QAction* Atostretch1 = nullptr;
+  QAction* Addmissinglines1 = nullptr;
+  QAction* Despeckleon1 = nullptr;
+  QAction* FlipVertically1 = nullptr;
+  QAction* Invert1 = nullptr;
+  QAction* Minimize1 = nullptr;
+  QAction* Minimize141 = nullptr;
+  QAction* Rotate1 = nullptr;
+
+  // View, Scan-pause and About menus.
+  QAction* Toolbar1 = nullptr;
+  QAction* N2seconds1 = nullptr;
+  QAction* N3seconds1 = nullptr;
+  QAction* N4seconds1 = nullptr;
+  QAction* N5seconds1 = nullptr;
+  QAction* About1 = nullptr;
+
+  // The tool bar: two rows, the second after a tool bar break. "Toolbar" hides both.
+  QToolBar* MojToolBar = nullptr;
+  QToolBar* second_tool_bar_ = nullptr;
+  QLineEdit* Memo1 = nullptr;  // position box, "BrowsePosition/BrowseCount"
+  QTimer* Timer1 = nullptr;    // the timed scan
+
+  TAboutBox* AboutBox = nullptr;
+  TInfoBox* InfoBox = nullptr;
 };

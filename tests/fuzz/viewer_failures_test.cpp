@@ -16,26 +16,14 @@
 #include <memory>
 #include <vector>
 
-#include "shell/Dialogs.h"
 #include "shell/MDIChild.h"
 #include "shell/MainUnit.h"
 #include "support/imq_writer.h"
+#include "tests/shell/controls.h"
+#include "tests/shell/fake_dialogs.h"
+#include "tests/shell/widget_test.h"
 
 namespace {
-
-class FakeDialogs final : public DialogProvider {
- public:
-  QString open_answer;
-  QString save_answer;
-  QStringList errors;
-
-  QString OpenFileName(QWidget*, const QString&, const QString&) override { return open_answer; }
-  QString SaveFileName(QWidget*, const QString&, const QString&, const QString&, bool) override { return save_answer; }
-  bool RunPrintDialog(QWidget*, QPrinter&) override { return false; }
-  bool RunPageSetup(QWidget*, QPrinter&) override { return false; }
-  void ShowModal(QDialog&) override {}
-  void ErrorMessage(QWidget*, const QString&, const QString& text) override { errors.append(text); }
-};
 
 // A picture big enough to be listed (the folder list takes files over 200,000 bytes);
 // `shade` tells the pictures apart.
@@ -73,7 +61,7 @@ struct Viewer {
   }
   bool Open(const QString& path) {
     dialogs->open_answer = path;
-    form->Open1->trigger();
+    Control(*form, "Open1")->trigger();
     return form->Child() != nullptr;
   }
   QString Caption() const { return form->Child() ? form->Child()->windowTitle() : QString(); }
@@ -89,7 +77,7 @@ bool NamesFileAndReason(const QString& message, const QString& path, const QStri
 
 }  // namespace
 
-class ViewerFailuresTest : public QObject {
+class ViewerFailuresTest : public WidgetTest {
   Q_OBJECT
 
  private:
@@ -106,7 +94,7 @@ class ViewerFailuresTest : public QObject {
     QVERIFY(!v.Open(empty));
     QCOMPARE(v.dialogs->errors.size(), 1);
     QVERIFY2(NamesFileAndReason(v.dialogs->errors[0], empty, "histogram"), qPrintable(v.dialogs->errors[0]));
-    QVERIFY(!v.form->Next1->isEnabled());
+    QVERIFY(!Control(*v.form, "Next1")->isEnabled());
     QVERIFY(v.Open(Write(dir, "GOOD.IMQ", first_)));
   }
 
@@ -151,13 +139,13 @@ class ViewerFailuresTest : public QObject {
     {
       Viewer reference;
       QVERIFY(reference.Open(dir.filePath("A.IMQ")));
-      reference.form->ToolButton13->trigger();
+      Control(*reference.form, "ToolButton13")->trigger();
       a_stretched = reference.Frame();
     }
 
     Viewer v;
     QVERIFY(v.Open(dir.filePath("A.IMQ")));
-    QCOMPARE(v.form->Memo1->text(), QString("1/3"));
+    QCOMPARE(Control<QLineEdit>(*v.form, "Memo1")->text(), QString("1/3"));
     const QByteArray a_frame = v.Frame();
 
     QVERIFY(QFile::remove(b));
@@ -167,20 +155,20 @@ class ViewerFailuresTest : public QObject {
 
     const auto take_step = [&] {
       if (step == "Next") {
-        v.form->Next1->trigger();
+        Control(*v.form, "Next1")->trigger();
       } else {
-        v.form->Timer1Timer();
+        ScanTick(*v.form);
       }
     };
-    if (step != "Next") v.form->ScanForward1->trigger();
+    if (step != "Next") Control(*v.form, "ScanForward1")->trigger();
     take_step();
     QCOMPARE(v.dialogs->errors.size(), 1);
     QVERIFY2(NamesFileAndReason(v.dialogs->errors[0], b, reason), qPrintable(v.dialogs->errors[0]));
     // The picture shown before stays, and it is still the one the switches work on.
     QCOMPARE(v.Caption(), QString("A.IMQ"));
     QCOMPARE(v.Frame(), a_frame);
-    if (step != "Next") QVERIFY(v.form->Timer1->isActive());
-    v.form->ToolButton13->trigger();
+    if (step != "Next") QVERIFY(Control<QTimer>(*v.form, "Timer1")->isActive());
+    Control(*v.form, "ToolButton13")->trigger();
     QCOMPARE(v.dialogs->errors.size(), 1);
     QVERIFY(v.Frame() == a_stretched);
 
@@ -188,7 +176,7 @@ class ViewerFailuresTest : public QObject {
     take_step();
     QCOMPARE(v.dialogs->errors.size(), 1);
     QCOMPARE(v.Caption(), QString("C.IMQ"));
-    QCOMPARE(v.form->Memo1->text(), QString("3/3"));
+    QCOMPARE(Control<QLineEdit>(*v.form, "Memo1")->text(), QString("3/3"));
     QVERIFY(v.Frame() != a_frame);
   }
 
@@ -203,16 +191,16 @@ class ViewerFailuresTest : public QObject {
     }
     Viewer v;
     QVERIFY(v.Open(dir.filePath("F1499.IMQ")));
-    QCOMPARE(v.form->Memo1->text(), QString("1499/1500"));
+    QCOMPARE(Control<QLineEdit>(*v.form, "Memo1")->text(), QString("1499/1500"));
     const QByteArray f1499 = v.Frame();
-    v.form->Next1->trigger();
+    Control(*v.form, "Next1")->trigger();
     QCOMPARE(v.Caption(), QString("F1500.IMQ"));
-    QCOMPARE(v.form->Memo1->text(), QString("1500/1500"));
+    QCOMPARE(Control<QLineEdit>(*v.form, "Memo1")->text(), QString("1500/1500"));
     QVERIFY(v.Frame() != f1499);
-    v.form->Next1->trigger();  // past the end: nothing happens
+    Control(*v.form, "Next1")->trigger();  // past the end: nothing happens
     QCOMPARE(v.Caption(), QString("F1500.IMQ"));
-    v.form->ScanBackward1->trigger();
-    v.form->Timer1Timer();
+    Control(*v.form, "ScanBackward1")->trigger();
+    ScanTick(*v.form);
     QCOMPARE(v.Caption(), QString("F1499.IMQ"));
     QVERIFY(v.Frame() == f1499);
     QVERIFY(v.dialogs->errors.isEmpty());
@@ -234,14 +222,14 @@ class ViewerFailuresTest : public QObject {
     QVERIFY(v.Open(Write(dir, "A.IMQ", first_)));
     const QByteArray frame = v.Frame();
     v.dialogs->save_answer = target;
-    v.form->SaveAs1->trigger();
+    Control(*v.form, "SaveAs1")->trigger();
     QCOMPARE(v.dialogs->errors.size(), 1);
     QVERIFY2(v.dialogs->errors[0].contains(target), qPrintable(v.dialogs->errors[0]));
     QCOMPARE(ReadFile(target), before);
     QCOMPARE(v.Frame(), frame);
     // The program goes on: the same picture saves elsewhere.
     v.dialogs->save_answer = dir.filePath("saved.bmp");
-    v.form->SaveAs1->trigger();
+    Control(*v.form, "SaveAs1")->trigger();
     QCOMPARE(v.dialogs->errors.size(), 1);
     QVERIFY(ReadFile(dir.filePath("saved.bmp")) == frame);
   }

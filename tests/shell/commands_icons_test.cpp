@@ -4,12 +4,15 @@
 #include <QIcon>
 #include <QImage>
 #include <QTest>
+#include <QToolButton>
 
 #include <iterator>
 #include <vector>
 
 #include "shell/Icons.h"
 #include "shell/MainUnit.h"
+#include "tests/shell/controls.h"
+#include "tests/shell/widget_test.h"
 
 namespace {
 
@@ -22,30 +25,31 @@ int OpaquePixels(const QImage& image) {
   return count;
 }
 
-// The tool buttons by the names the tool bar gives them, and the image index each shows.
+// The tool buttons by their names in the design, the action each shows and its image
+// index.
 struct ButtonIcon {
   const char* name;
-  QAction* TMainForm::*button;
+  const char* action;
   int index;
 };
 const ButtonIcon kButtonIcons[] = {
-    {"FileOpenBtn", &TMainForm::FileOpenBtn, 0},       {"FileSaveBtn", &TMainForm::FileSaveBtn, 1},
-    {"ToolButton17", &TMainForm::ToolButton17, 13},    {"FileTylAutBtn", &TMainForm::FileTylAutBtn, 3},
-    {"FileTylBtn", &TMainForm::FileTylBtn, 15},        {"FileStopBtn", &TMainForm::FileStopBtn, 5},
-    {"FileForBtn", &TMainForm::FileForBtn, 6},         {"FileForAutoBtn", &TMainForm::FileForAutoBtn, 7},
-    {"ToolButton9", &TMainForm::ToolButton9, 11},      {"ToolButton10", &TMainForm::ToolButton10, 28},
-    {"ToolButton33", &TMainForm::ToolButton33, 29},    {"ToolButton18", &TMainForm::ToolButton18, 32},
-    {"ToolButton12", &TMainForm::ToolButton12, 10},    {"ToolButton13", &TMainForm::ToolButton13, 24},
-    {"ToolButton27", &TMainForm::ToolButton27, 21},    {"ToolButton28", &TMainForm::ToolButton28, 22},
-    {"ToolButton20", &TMainForm::ToolButton20, 17},    {"ToolButton21", &TMainForm::ToolButton21, 18},
-    {"ToolButton19", &TMainForm::ToolButton19, 16},    {"ToolButton30", &TMainForm::ToolButton30, 26},
-    {"ToolButton32", &TMainForm::ToolButton32, 30},    {"ToolButton29", &TMainForm::ToolButton29, 25},
-    {"HelpAboutBtn", &TMainForm::HelpAboutBtn, 2},
+    {"FileOpenBtn", "Open1", 0},           {"FileSaveBtn", "SaveAs1", 1},
+    {"ToolButton17", "Print1", 13},        {"FileTylAutBtn", "ScanBackward1", 3},
+    {"FileTylBtn", "Previous1", 15},       {"FileStopBtn", "ScanStop1", 5},
+    {"FileForBtn", "Next1", 6},            {"FileForAutoBtn", "ScanForward1", 7},
+    {"ToolButton9", "ToolButton9", 11},    {"ToolButton10", "ToolButton10", 28},
+    {"ToolButton33", "ToolButton33", 29},  {"ToolButton18", "ToolButton18", 32},
+    {"ToolButton12", "ToolButton12", 10},  {"ToolButton13", "ToolButton13", 24},
+    {"ToolButton27", "ToolButton27", 21},  {"ToolButton28", "ToolButton28", 22},
+    {"ToolButton20", "ToolButton20", 17},  {"ToolButton21", "ToolButton21", 18},
+    {"ToolButton19", "ToolButton19", 16},  {"ToolButton30", "ToolButton30", 26},
+    {"ToolButton32", "ToolButton32", 30},  {"ToolButton29", "ToolButton29", 25},
+    {"HelpAboutBtn", "HelpAboutBtn", 2},
 };
 
 }  // namespace
 
-class IconsTest : public QObject {
+class IconsTest : public WidgetTest {
   Q_OBJECT
 
  private slots:
@@ -79,7 +83,7 @@ class IconsTest : public QObject {
     QFETCH(int, row);
     const ButtonIcon& expected = kButtonIcons[row];
     TMainForm form;
-    QAction* button = form.*expected.button;
+    QToolButton* button = ToolButtonFor(form, expected.action);
     QVERIFY(button);
     QCOMPARE(Image16(button->icon()), Image16(ToolIcon(expected.index)));
   }

@@ -1,11 +1,10 @@
-// Shared by the command, save and print widget tests: a dialog provider that answers from
-// the test, and a main window with a sample picture open.
+// Shared by the command, save and print widget tests: a main window with a sample picture
+// open, its dialogs answered by the test, and the frames the core renders for comparison.
 #pragma once
 
-#include <QDialog>
+#include <QAction>
 #include <QImage>
 #include <QString>
-#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -13,50 +12,11 @@
 #include <vector>
 
 #include "render/image_state.h"
-#include "shell/Dialogs.h"
 #include "shell/MDIChild.h"
 #include "shell/MainUnit.h"
 #include "support/test_data.h"
-
-struct SaveDialogCall {
-  QString title;
-  QString filter;
-  QString default_suffix;
-  bool confirm_overwrite = false;
-};
-
-class FakeDialogs final : public DialogProvider {
- public:
-  QString open_answer;  // empty: the user cancels
-  QString save_answer;
-  std::function<bool(QPrinter&)> print_answer;  // unset: the user cancels
-  std::function<bool(QPrinter&)> page_setup_answer;
-
-  std::vector<SaveDialogCall> save_calls;
-  int print_dialogs = 0;
-  int page_setups = 0;
-  QStringList errors;
-  std::vector<QDialog*> shown;
-
-  QString OpenFileName(QWidget*, const QString&, const QString&) override { return open_answer; }
-  QString SaveFileName(QWidget*, const QString& title, const QString& filter, const QString& default_suffix,
-                       bool confirm_overwrite) override {
-    save_calls.push_back({title, filter, default_suffix, confirm_overwrite});
-    return save_answer;
-  }
-  bool RunPrintDialog(QWidget*, QPrinter& printer) override {
-    ++print_dialogs;
-    return print_answer && print_answer(printer);
-  }
-  bool RunPageSetup(QWidget*, QPrinter& printer) override {
-    ++page_setups;
-    return page_setup_answer && page_setup_answer(printer);
-  }
-  void ShowModal(QDialog& dialog) override { shown.push_back(&dialog); }
-  void ErrorMessage(QWidget*, const QString& title, const QString& text) override {
-    errors.append(title + ": " + text);
-  }
-};
+#include "tests/shell/controls.h"
+#include "tests/shell/fake_dialogs.h"
 
 // A main window whose dialogs answer from the test.
 struct Viewer {
@@ -69,10 +29,13 @@ struct Viewer {
     form->SetDialogProvider(std::move(fake));
   }
 
+  // The action named `name` (Open1, ToolButton12, ...).
+  QAction* Action(const char* name) const { return Control(*form, name); }
+
   // Opens samples/<name> through the Open command; true when a picture is shown.
   bool Open(const std::string& name) {
     dialogs->open_answer = QString::fromStdString(tessaroy::testing::SamplePath(name));
-    form->Open1->trigger();
+    Action("Open1")->trigger();
     return form->Child() != nullptr && !form->Child()->FrameBytes().isEmpty();
   }
 

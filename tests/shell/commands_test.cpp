@@ -14,9 +14,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "commands_support.h"
+#include "tests/shell/commands_support.h"
 #include "shell/About.h"
 #include "shell/InfoUnit.h"
+#include "tests/shell/widget_test.h"
 
 using tessaroy::FilterIndex;
 
@@ -24,28 +25,28 @@ namespace {
 
 QAction* SwitchButton(TMainForm& form, FilterIndex which) {
   switch (which) {
-    case tessaroy::Stretch: return form.ToolButton13;
-    case tessaroy::Despeckle: return form.ToolButton12;
-    case tessaroy::Flip: return form.ToolButton10;
-    case tessaroy::Rotate: return form.ToolButton33;
-    case tessaroy::Invert: return form.ToolButton19;
-    case tessaroy::Half: return form.ToolButton30;
-    case tessaroy::Quarter: return form.ToolButton32;
-    case tessaroy::MissingLines: return form.ToolButton18;
+    case tessaroy::Stretch: return Control(form, "ToolButton13");
+    case tessaroy::Despeckle: return Control(form, "ToolButton12");
+    case tessaroy::Flip: return Control(form, "ToolButton10");
+    case tessaroy::Rotate: return Control(form, "ToolButton33");
+    case tessaroy::Invert: return Control(form, "ToolButton19");
+    case tessaroy::Half: return Control(form, "ToolButton30");
+    case tessaroy::Quarter: return Control(form, "ToolButton32");
+    case tessaroy::MissingLines: return Control(form, "ToolButton18");
     default: return nullptr;
   }
 }
 
 QAction* OptionsItem(TMainForm& form, FilterIndex which) {
   switch (which) {
-    case tessaroy::Stretch: return form.Atostretch1;
-    case tessaroy::Despeckle: return form.Despeckleon1;
-    case tessaroy::Flip: return form.FlipVertically1;
-    case tessaroy::Rotate: return form.Rotate1;
-    case tessaroy::Invert: return form.Invert1;
-    case tessaroy::Half: return form.Minimize1;
-    case tessaroy::Quarter: return form.Minimize141;
-    case tessaroy::MissingLines: return form.Addmissinglines1;
+    case tessaroy::Stretch: return Control(form, "Atostretch1");
+    case tessaroy::Despeckle: return Control(form, "Despeckleon1");
+    case tessaroy::Flip: return Control(form, "FlipVertically1");
+    case tessaroy::Rotate: return Control(form, "Rotate1");
+    case tessaroy::Invert: return Control(form, "Invert1");
+    case tessaroy::Half: return Control(form, "Minimize1");
+    case tessaroy::Quarter: return Control(form, "Minimize141");
+    case tessaroy::MissingLines: return Control(form, "Addmissinglines1");
     default: return nullptr;
   }
 }
@@ -87,7 +88,7 @@ int MismatchesAgainstDecoded(const QImage& picture, Map expected) {
 
 }  // namespace
 
-class CommandsTest : public QObject {
+class CommandsTest : public WidgetTest {
   Q_OBJECT
 
  private slots:
@@ -113,7 +114,7 @@ class CommandsTest : public QObject {
     QVERIFY(!button->isChecked());
     const QByteArray before = viewer.Frame();
     const QString caption = form.Child()->windowTitle();
-    const QString position = form.Memo1->text();
+    const QString position = Control<QLineEdit>(form, "Memo1")->text();
 
     button->trigger();
     QCOMPARE(form.State().FilterFlags[index], 1);
@@ -126,7 +127,7 @@ class CommandsTest : public QObject {
     QVERIFY(!button->isChecked());
     QVERIFY(viewer.Frame() == before);
     QCOMPARE(form.Child()->windowTitle(), caption);
-    QCOMPARE(form.Memo1->text(), position);
+    QCOMPARE(Control<QLineEdit>(form, "Memo1")->text(), position);
     QVERIFY(viewer.dialogs->errors.isEmpty());
   }
 
@@ -137,7 +138,7 @@ class CommandsTest : public QObject {
     TMainForm& form = *viewer.form;
     QToolButton* despeckle = nullptr;
     for (QToolBar* bar : form.findChildren<QToolBar*>()) {
-      if (auto* w = qobject_cast<QToolButton*>(bar->widgetForAction(form.ToolButton12))) despeckle = w;
+      if (auto* w = qobject_cast<QToolButton*>(bar->widgetForAction(Control(form, "ToolButton12")))) despeckle = w;
     }
     QVERIFY(despeckle);
     QTest::mouseClick(despeckle, Qt::LeftButton);
@@ -153,17 +154,17 @@ class CommandsTest : public QObject {
     QVERIFY(viewer.Open(kSample));
     TMainForm& form = *viewer.form;
 
-    form.ToolButton12->trigger();  // Despeckle on the picture only
+    Control(form, "ToolButton12")->trigger();  // Despeckle on the picture only
     QCOMPARE(form.State().DefaultFilterFlags, tessaroy::FilterSwitches{});
     QCOMPARE(OptionsMarks(form), std::vector<bool>(tessaroy::kFilterCount, false));
 
     // An Options item changes neither the picture nor a button.
     const QByteArray shown = viewer.Frame();
     const auto buttons = SwitchButtonStates(form);
-    form.Atostretch1->trigger();
-    form.Minimize1->trigger();
-    QVERIFY(form.Atostretch1->isChecked());
-    QVERIFY(form.Minimize1->isChecked());
+    Control(form, "Atostretch1")->trigger();
+    Control(form, "Minimize1")->trigger();
+    QVERIFY(Control(form, "Atostretch1")->isChecked());
+    QVERIFY(Control(form, "Minimize1")->isChecked());
     QCOMPARE(form.State().DefaultFilterFlags[tessaroy::Stretch], 1);
     QCOMPARE(form.State().DefaultFilterFlags[tessaroy::Half], 1);
     QCOMPARE(form.State().FilterFlags[tessaroy::Stretch], 0);
@@ -171,16 +172,16 @@ class CommandsTest : public QObject {
     QCOMPARE(SwitchButtonStates(form), buttons);
 
     // Clicking an item again clears its mark and its default.
-    form.Minimize1->trigger();
-    QVERIFY(!form.Minimize1->isChecked());
+    Control(form, "Minimize1")->trigger();
+    QVERIFY(!Control(form, "Minimize1")->isChecked());
     QCOMPARE(form.State().DefaultFilterFlags[tessaroy::Half], 0);
 
     // The next load starts from the Options: Stretch pressed, Despeckle released.
     form.Child()->close();
     QTRY_VERIFY(form.Child() == nullptr);
     QVERIFY(viewer.Open(kSample));
-    QVERIFY(form.ToolButton13->isChecked());
-    QVERIFY(!form.ToolButton12->isChecked());
+    QVERIFY(Control(form, "ToolButton13")->isChecked());
+    QVERIFY(!Control(form, "ToolButton12")->isChecked());
     QCOMPARE(form.State().FilterFlags[tessaroy::Stretch], 1);
     QCOMPARE(form.State().FilterFlags[tessaroy::Despeckle], 0);
     QCOMPARE(viewer.Frame(), ReferenceFrame([](tessaroy::ImageState& s) { s.DefaultFilterFlags[tessaroy::Stretch] = 1; }));
@@ -190,11 +191,11 @@ class CommandsTest : public QObject {
     Viewer viewer;
     QVERIFY(viewer.Open(kSample));
     TMainForm& form = *viewer.form;
-    for (int i = 0; i < 3; ++i) form.ToolButton21->trigger();
+    for (int i = 0; i < 3; ++i) Control(form, "ToolButton21")->trigger();
     QCOMPARE(form.State().BrightnessOffset, 60);
-    QVERIFY(!form.ToolButton21->isChecked());
+    QVERIFY(!Control(form, "ToolButton21")->isChecked());
     QCOMPARE(MismatchesAgainstDecoded(viewer.Picture(), [](int v) { return std::min(255, v + 60); }), 0);
-    form.ToolButton20->trigger();
+    Control(form, "ToolButton20")->trigger();
     QCOMPARE(form.State().BrightnessOffset, 40);
     QCOMPARE(MismatchesAgainstDecoded(viewer.Picture(), [](int v) { return std::min(255, v + 40); }), 0);
   }
@@ -204,10 +205,10 @@ class CommandsTest : public QObject {
     QVERIFY(viewer.Open(kSample));
     TMainForm& form = *viewer.form;
     QCOMPARE(form.State().FilterFlags[tessaroy::Stretch], 0);
-    for (int i = 0; i < 3; ++i) form.ToolButton27->trigger();
+    for (int i = 0; i < 3; ++i) Control(form, "ToolButton27")->trigger();
     QCOMPARE(form.State().ContrastStep, -1);
     QCOMPARE(MismatchesAgainstDecoded(viewer.Picture(), HalveToEven), 0);
-    form.ToolButton28->trigger();
+    Control(form, "ToolButton28")->trigger();
     QCOMPARE(form.State().ContrastStep, 0);
     QCOMPARE(MismatchesAgainstDecoded(viewer.Picture(), [](int v) { return v; }), 0);
   }
@@ -216,21 +217,21 @@ class CommandsTest : public QObject {
     Viewer viewer;
     QVERIFY(viewer.Open(kSample));
     TMainForm& form = *viewer.form;
-    form.Invert1->trigger();  // an Options mark that must survive
-    for (QAction* a : {form.ToolButton13, form.ToolButton12, form.ToolButton10, form.ToolButton33, form.ToolButton19,
-                       form.ToolButton30, form.ToolButton32, form.ToolButton18, form.ToolButton21, form.ToolButton27}) {
-      a->trigger();
+    Control(form, "Invert1")->trigger();  // an Options mark that must survive
+    for (const char* name : {"ToolButton13", "ToolButton12", "ToolButton10", "ToolButton33", "ToolButton19",
+                             "ToolButton30", "ToolButton32", "ToolButton18", "ToolButton21", "ToolButton27"}) {
+      Control(form, name)->trigger();
     }
     QCOMPARE(SwitchButtonStates(form), std::vector<bool>(tessaroy::kFilterCount, true));
 
-    form.ToolButton9->trigger();
+    Control(form, "ToolButton9")->trigger();
     QCOMPARE(SwitchButtonStates(form), std::vector<bool>(tessaroy::kFilterCount, false));
     QCOMPARE(form.State().FilterFlags, tessaroy::FilterSwitches{});
     QCOMPARE(form.State().BrightnessOffset, 0);
     QCOMPARE(form.State().ContrastStep, 0);
-    QVERIFY(form.Invert1->isChecked());
+    QVERIFY(Control(form, "Invert1")->isChecked());
     QCOMPARE(form.State().DefaultFilterFlags[tessaroy::Invert], 1);
-    QVERIFY(!form.ToolButton9->isChecked());
+    QVERIFY(!Control(form, "ToolButton9")->isChecked());
     // The picture as decoded, first line at the top.
     QCOMPARE(MismatchesAgainstDecoded(viewer.Picture(), [](int v) { return v; }), 0);
     QVERIFY(viewer.dialogs->errors.isEmpty());
@@ -240,11 +241,11 @@ class CommandsTest : public QObject {
     Viewer viewer;
     QVERIFY(viewer.Open(kSample));
     TMainForm& form = *viewer.form;
-    form.ToolButton30->trigger();
+    Control(form, "ToolButton30")->trigger();
     const QByteArray half = viewer.Frame();
-    form.ToolButton32->trigger();
-    QVERIFY(form.ToolButton30->isChecked());
-    QVERIFY(form.ToolButton32->isChecked());
+    Control(form, "ToolButton32")->trigger();
+    QVERIFY(Control(form, "ToolButton30")->isChecked());
+    QVERIFY(Control(form, "ToolButton32")->isChecked());
     const QByteArray quarter_only = ReferenceFrame([](tessaroy::ImageState& s) { s.DefaultFilterFlags[tessaroy::Quarter] = 1; });
     QVERIFY(!quarter_only.isEmpty());
     QVERIFY(viewer.Frame() == quarter_only);
@@ -264,7 +265,7 @@ class CommandsTest : public QObject {
     Viewer viewer;
     QVERIFY(viewer.Open(kSample));
     TMainForm& form = *viewer.form;
-    form.ToolButton13->trigger();  // Stretch on, so "Original Image" has something to clear
+    Control(form, "ToolButton13")->trigger();  // Stretch on, so "Original Image" has something to clear
     const QByteArray shown = viewer.Frame();
     const tessaroy::FilterSwitches flags = form.State().FilterFlags;
     const auto buttons = SwitchButtonStates(form);
@@ -290,29 +291,30 @@ class CommandsTest : public QObject {
     Viewer viewer;
     QVERIFY(viewer.Open(kSample));
     TMainForm& form = *viewer.form;
-    form.ToolButton29->trigger();
+    Control(form, "ToolButton29")->trigger();
     QCOMPARE(viewer.dialogs->shown.size(), size_t{1});
     auto* info = qobject_cast<TInfoBox*>(viewer.dialogs->shown.back());
     QVERIFY(info);
     QCOMPARE(info->windowTitle(), QStringLiteral("Info"));
-    QCOMPARE(info->ListBox1->count(), form.State().LabelLineCount);
-    QCOMPARE(info->ListBox1->count(), 60);
-    for (int i = 0; i < info->ListBox1->count(); ++i) {
-      const QString text = info->ListBox1->item(i)->text();
+    auto* list = Control<QListWidget>(*info, "ListBox1");
+    QCOMPARE(list->count(), form.State().LabelLineCount);
+    QCOMPARE(list->count(), 60);
+    for (int i = 0; i < list->count(); ++i) {
+      const QString text = list->item(i)->text();
       QVERIFY(!text.contains(QChar(0)));
       QVERIFY(text.size() <= tessaroy::kLabelTextChars);
     }
     // Fixed pitch as drawn: a narrow and a wide letter take the same room.
-    const QFontMetrics metrics(info->ListBox1->font());
+    const QFontMetrics metrics(list->font());
     QCOMPARE(metrics.horizontalAdvance(QLatin1Char('i')), metrics.horizontalAdvance(QLatin1Char('M')));
 
-    form.HelpAboutBtn->trigger();
-    form.About1->trigger();
+    Control(form, "HelpAboutBtn")->trigger();
+    Control(form, "About1")->trigger();
     QCOMPARE(viewer.dialogs->shown.size(), size_t{3});
     auto* about = qobject_cast<TAboutBox*>(viewer.dialogs->shown.back());
     QVERIFY(about);
     QCOMPARE(about->windowTitle(), QStringLiteral("About"));
-    QCOMPARE(about->ProgramName->text(), QStringLiteral("Tessaroy"));
+    QCOMPARE(Control<QLabel>(*about, "ProgramName")->text(), QStringLiteral("Tessaroy"));
 
     // OK closes each dialog.
     for (QDialog* dialog : {static_cast<QDialog*>(info), static_cast<QDialog*>(about)}) {

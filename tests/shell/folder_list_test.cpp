@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include "shell/FolderList.h"
+#include "tests/shell/widget_test.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ void ExchangeSort(QList<QByteArray>& names) {
 
 }  // namespace
 
-class FolderListTest : public QObject {
+class FolderListTest : public WidgetTest {
   Q_OBJECT
 
  private slots:

@@ -31,30 +31,11 @@
 #include "shell/MDIChild.h"
 #include "shell/MainUnit.h"
 #include "support/imq_writer.h"
+#include "tests/shell/controls.h"
+#include "tests/shell/fake_dialogs.h"
+#include "tests/shell/widget_test.h"
 
 namespace {
-
-struct OpenCall {
-  QString filter;
-  QString proposed;
-};
-
-class FakeDialogs final : public DialogProvider {
- public:
-  QString open_answer;  // empty: the user cancels
-  std::vector<OpenCall> open_calls;
-  QStringList errors;
-
-  QString OpenFileName(QWidget*, const QString& filter, const QString& proposed) override {
-    open_calls.push_back({filter, proposed});
-    return open_answer;
-  }
-  QString SaveFileName(QWidget*, const QString&, const QString&, const QString&, bool) override { return {}; }
-  bool RunPrintDialog(QWidget*, QPrinter&) override { return false; }
-  bool RunPageSetup(QWidget*, QPrinter&) override { return false; }
-  void ShowModal(QDialog&) override {}
-  void ErrorMessage(QWidget*, const QString&, const QString& text) override { errors.append(text); }
-};
 
 // A decodable picture: a diagonal ramp, so each line has two difference values.
 std::vector<uint8_t> RampImq(size_t min_bytes, int label_lines = 20) {
@@ -97,7 +78,7 @@ QStringList ToolBarContents(QToolBar* bar) {
 
 }  // namespace
 
-class MainWindowTest : public QObject {
+class MainWindowTest : public WidgetTest {
   Q_OBJECT
 
  private:
@@ -109,10 +90,13 @@ class MainWindowTest : public QObject {
   std::unique_ptr<TMainForm> form_;
   FakeDialogs* dialogs_ = nullptr;
 
+  QAction* Action(const char* name) const { return Control(*form_, name); }
+  QLineEdit* Memo1() const { return Control<QLineEdit>(*form_, "Memo1"); }
+  QTimer* Timer1() const { return Control<QTimer>(*form_, "Timer1"); }
   QString Caption() const { return form_->Child() ? form_->Child()->windowTitle() : QString(); }
   bool Open(const QString& path) {
     dialogs_->open_answer = path;
-    form_->Open1->trigger();
+    Action("Open1")->trigger();
     return form_->Child() != nullptr;
   }
   void CloseChild() {
@@ -164,18 +148,20 @@ class MainWindowTest : public QObject {
 
   void startUp() {
     QCOMPARE(form_->windowTitle(), QString("Tessaroy"));
-    QCOMPARE(form_->Memo1->text(), QString("0/0"));
-    QVERIFY(form_->Memo1->isReadOnly());
-    QCOMPARE(form_->Memo1->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+    QCOMPARE(Memo1()->text(), QString("0/0"));
+    QVERIFY(Memo1()->isReadOnly());
+    QCOMPARE(Memo1()->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
     QVERIFY(form_->Child() == nullptr);
-    QVERIFY(!form_->Timer1->isActive());
-    QCOMPARE(form_->Timer1->interval(), 2000);
-    QVERIFY(form_->AboutBox != nullptr && form_->AboutBox->isHidden());
-    QVERIFY(form_->InfoBox != nullptr && form_->InfoBox->isHidden());
+    QVERIFY(!Timer1()->isActive());
+    QCOMPARE(Timer1()->interval(), 2000);
+    auto* about = form_->findChild<TAboutBox*>("AboutBox");
+    auto* info = form_->findChild<TInfoBox*>("InfoBox");
+    QVERIFY(about != nullptr && about->isHidden());
+    QVERIFY(info != nullptr && info->isHidden());
     // Only "Toolbar" carries a check mark, and nothing has a shortcut.
     for (QAction* a : form_->findChildren<QAction*>()) {
       QVERIFY2(a->shortcut().isEmpty(), qPrintable(a->objectName()));
-      QCOMPARE(a->isChecked(), a == form_->Toolbar1);
+      QCOMPARE(a->isChecked(), a == Action("Toolbar1"));
     }
   }
 
@@ -205,16 +191,16 @@ class MainWindowTest : public QObject {
   }
 
   void toolBarRows() {
-    QCOMPARE(ToolBarContents(form_->MojToolBar),
+    QCOMPARE(ToolBarContents(Control<QToolBar>(*form_, "MojToolBar")),
              (QStringList{"Open", "Save as BMP", "Print", "|", "Scan Backword", "Previous", "Scan Stop", "Next",
                           "Scan Forword", "|", "Original Image", "Flip Vertically", "Rotate", "Missing lines",
                           "Despeckle", "Stretch", "|"}));
-    QCOMPARE(ToolBarContents(form_->MojToolBarRow2),
+    QCOMPARE(ToolBarContents(Control<QToolBar>(*form_, "secondToolBar")),
              (QStringList{"Contrast Down", "Contrast Up", "Brightness Down", "Brightness Up", "|",
                           "Invert Display", "Minimize", "Minimize - 25 % original size", "|", "Image Info",
                           "About", "|", "Memo1"}));
     // The second row starts below the first.
-    QCOMPARE(form_->toolBarBreak(form_->MojToolBarRow2), true);
+    QCOMPARE(form_->toolBarBreak(Control<QToolBar>(*form_, "secondToolBar")), true);
   }
 
   void toolButtonIcons_data() {
@@ -269,16 +255,14 @@ class MainWindowTest : public QObject {
 
   // Menu item and tool button are one action, so they cannot disagree.
   void sharedActions() {
-    QCOMPARE(form_->Open1, form_->FileOpenBtn);
-    QCOMPARE(form_->Next1, form_->FileForBtn);
-    QCOMPARE(form_->Previous1, form_->FileTylBtn);
-    QCOMPARE(form_->SaveAs1, form_->FileSaveBtn);
-    QCOMPARE(form_->ScanForward1, form_->FileForAutoBtn);
-    QCOMPARE(form_->ScanBackward1, form_->FileTylAutBtn);
-    QCOMPARE(form_->ScanStop1, form_->FileStopBtn);
-    QCOMPARE(form_->Print1, form_->ToolButton17);
-    QVERIFY(form_->FileMenu->actions().contains(form_->FileForBtn));
-    QVERIFY(form_->MojToolBar->actions().contains(form_->Next1));
+    auto* file_menu = Control<QMenu>(*form_, "FileMenu");
+    for (const char* name :
+         {"Open1", "Next1", "Previous1", "SaveAs1", "ScanForward1", "ScanBackward1", "ScanStop1", "Print1"}) {
+      QAction* action = Action(name);
+      QVERIFY2(file_menu->actions().contains(action), name);
+      QCOMPARE(ToolButtonFor(*form_, name)->defaultAction(), action);
+    }
+    QVERIFY(Control<QToolBar>(*form_, "MojToolBar")->actions().contains(Action("Next1")));
   }
 
   // The tool buttons on screen trigger the same commands as the menu items.
@@ -286,23 +270,23 @@ class MainWindowTest : public QObject {
     form_->show();
     QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
     dialogs_->open_answer = five_ + "p3.imq";
-    QTest::mouseClick(form_->MojToolBar->widgetForAction(form_->FileOpenBtn), Qt::LeftButton);
+    QTest::mouseClick(ToolButtonFor(*form_, "Open1"), Qt::LeftButton);
     QCOMPARE(Caption(), QString("p3.imq"));
-    QTest::mouseClick(form_->MojToolBar->widgetForAction(form_->FileForBtn), Qt::LeftButton);
+    QTest::mouseClick(ToolButtonFor(*form_, "Next1"), Qt::LeftButton);
     QCOMPARE(Caption(), QString("p4.imq"));
-    QCOMPARE(form_->Memo1->text(), QString("4/5"));
+    QCOMPARE(Memo1()->text(), QString("4/5"));
 
-    auto* scan = qobject_cast<QToolButton*>(form_->MojToolBar->widgetForAction(form_->FileTylAutBtn));
+    QToolButton* scan = ToolButtonFor(*form_, "ScanBackward1");
     QVERIFY(scan != nullptr);
     QTest::mouseClick(scan, Qt::LeftButton);
     QVERIFY(scan->isChecked());
-    QVERIFY(form_->Timer1->isActive());
+    QVERIFY(Timer1()->isActive());
     // Clicking the pressed button again leaves it pressed: the program sets the state.
     QTest::mouseClick(scan, Qt::LeftButton);
     QVERIFY(scan->isChecked());
-    QTest::mouseClick(form_->MojToolBar->widgetForAction(form_->FileStopBtn), Qt::LeftButton);
+    QTest::mouseClick(ToolButtonFor(*form_, "ScanStop1"), Qt::LeftButton);
     QVERIFY(!scan->isChecked());
-    QVERIFY(!form_->Timer1->isActive());
+    QVERIFY(!Timer1()->isActive());
   }
 
   void openThroughTheSeam() {
@@ -316,32 +300,32 @@ class MainWindowTest : public QObject {
     QVERIFY(dialogs_->errors.isEmpty());
 
     // The dialog proposes the file shown last, also when it was reached by Next.
-    form_->Next1->trigger();
+    Action("Next1")->trigger();
     CloseChild();
     dialogs_->open_answer.clear();
-    form_->Open1->trigger();
+    Action("Open1")->trigger();
     QCOMPARE(dialogs_->open_calls.back().proposed, five_ + "p4.imq");
   }
 
   void openCancelled() {
-    form_->N4seconds1->trigger();
+    Action("N4seconds1")->trigger();
     dialogs_->open_answer.clear();
-    form_->Open1->trigger();
+    Action("Open1")->trigger();
     QVERIFY(form_->Child() == nullptr);
-    QVERIFY(form_->Open1->isEnabled());
-    QVERIFY(!form_->Next1->isEnabled());
-    QVERIFY(form_->N4seconds1->isChecked());
-    QCOMPARE(form_->Memo1->text(), QString("0/0"));
+    QVERIFY(Action("Open1")->isEnabled());
+    QVERIFY(!Action("Next1")->isEnabled());
+    QVERIFY(Action("N4seconds1")->isChecked());
+    QCOMPARE(Memo1()->text(), QString("0/0"));
     QVERIFY(dialogs_->errors.isEmpty());
   }
 
   void openResetsScanPause() {
-    form_->N5seconds1->trigger();
+    Action("N5seconds1")->trigger();
     QCOMPARE(form_->Browse().ScanInterval, 5000);
     QVERIFY(Open(five_ + "p3.imq"));
     QCOMPARE(form_->Browse().ScanInterval, 2000);
-    QVERIFY(form_->N2seconds1->isChecked());
-    QVERIFY(!form_->N5seconds1->isChecked());
+    QVERIFY(Action("N2seconds1")->isChecked());
+    QVERIFY(!Action("N5seconds1")->isChecked());
   }
 
   void positionBox_data() {
@@ -359,7 +343,7 @@ class MainWindowTest : public QObject {
     QFETCH(QString, file);
     QFETCH(QString, text);
     QVERIFY(Open(dir_.filePath(folder) + '/' + file));
-    QCOMPARE(form_->Memo1->text(), text);
+    QCOMPARE(Memo1()->text(), text);
     QCOMPARE(Caption(), file);
   }
 
@@ -381,127 +365,127 @@ class MainWindowTest : public QObject {
     QFETCH(QString, caption);
     QFETCH(QString, position);
     QVERIFY(Open(five_ + start));
-    QCOMPARE(form_->Memo1->text(), position);
+    QCOMPARE(Memo1()->text(), position);
     const int32_t before = form_->Browse().BrowsePosition;
     form_->findChild<QAction*>(command)->trigger();
     QCOMPARE(Caption(), caption);
     const int32_t after = form_->Browse().BrowsePosition;
-    QCOMPARE(form_->Memo1->text(), QString("%1/5").arg(after));
+    QCOMPARE(Memo1()->text(), QString("%1/5").arg(after));
     QVERIFY(after - before >= -1 && after - before <= 1);
     QVERIFY(dialogs_->errors.isEmpty());
   }
 
   void forwardScanEndsAtTheLastFile() {
     QVERIFY(Open(five_ + "p3.imq"));
-    form_->ScanForward1->trigger();
-    QVERIFY(form_->Timer1->isActive());
-    QCOMPARE(form_->Timer1->interval(), 2000);
-    QVERIFY(form_->FileForAutoBtn->isChecked());
-    QVERIFY(!form_->FileTylAutBtn->isChecked());
+    Action("ScanForward1")->trigger();
+    QVERIFY(Timer1()->isActive());
+    QCOMPARE(Timer1()->interval(), 2000);
+    QVERIFY(Action("ScanForward1")->isChecked());
+    QVERIFY(!Action("ScanBackward1")->isChecked());
 
-    form_->Timer1Timer();
+    ScanTick(*form_);
     QCOMPARE(Caption(), QString("p4.imq"));
-    QCOMPARE(form_->Memo1->text(), QString("4/5"));
-    form_->Timer1Timer();
+    QCOMPARE(Memo1()->text(), QString("4/5"));
+    ScanTick(*form_);
     QCOMPARE(Caption(), QString("p5.imq"));
-    QCOMPARE(form_->Memo1->text(), QString("5/5"));
-    QVERIFY(form_->Timer1->isActive());
+    QCOMPARE(Memo1()->text(), QString("5/5"));
+    QVERIFY(Timer1()->isActive());
 
-    form_->Timer1Timer();
+    ScanTick(*form_);
     QCOMPARE(Caption(), QString("p5.imq"));
-    QCOMPARE(form_->Memo1->text(), QString("5/5"));
-    QVERIFY(!form_->Timer1->isActive());
-    QVERIFY(!form_->FileForAutoBtn->isChecked());
-    QVERIFY(!form_->FileTylAutBtn->isChecked());
+    QCOMPARE(Memo1()->text(), QString("5/5"));
+    QVERIFY(!Timer1()->isActive());
+    QVERIFY(!Action("ScanForward1")->isChecked());
+    QVERIFY(!Action("ScanBackward1")->isChecked());
     // Only Scan Stop resets the direction.
     QCOMPARE(form_->Browse().ScanDirection, 1);
   }
 
   void backwardScanFromOutsideStopsAtOnce() {
     QVERIFY(Open(five_ + "tiny.imq"));
-    form_->ScanBackward1->trigger();
-    QVERIFY(form_->Timer1->isActive());
-    form_->Timer1Timer();
-    QVERIFY(!form_->Timer1->isActive());
+    Action("ScanBackward1")->trigger();
+    QVERIFY(Timer1()->isActive());
+    ScanTick(*form_);
+    QVERIFY(!Timer1()->isActive());
     QCOMPARE(Caption(), QString("tiny.imq"));
-    QVERIFY(!form_->FileTylAutBtn->isChecked());
+    QVERIFY(!Action("ScanBackward1")->isChecked());
   }
 
   void switchingDirection() {
     QVERIFY(Open(five_ + "p3.imq"));
-    form_->ScanForward1->trigger();
-    form_->ScanBackward1->trigger();
-    QVERIFY(form_->FileTylAutBtn->isChecked());
-    QVERIFY(!form_->FileForAutoBtn->isChecked());
-    form_->Timer1Timer();
+    Action("ScanForward1")->trigger();
+    Action("ScanBackward1")->trigger();
+    QVERIFY(Action("ScanBackward1")->isChecked());
+    QVERIFY(!Action("ScanForward1")->isChecked());
+    ScanTick(*form_);
     QCOMPARE(Caption(), QString("P0000002.IMQ"));
-    form_->ScanStop1->trigger();
-    QVERIFY(!form_->Timer1->isActive());
+    Action("ScanStop1")->trigger();
+    QVERIFY(!Timer1()->isActive());
     QCOMPARE(form_->Browse().ScanDirection, 0);
-    QVERIFY(!form_->FileTylAutBtn->isChecked());
-    QVERIFY(!form_->FileForAutoBtn->isChecked());
+    QVERIFY(!Action("ScanBackward1")->isChecked());
+    QVERIFY(!Action("ScanForward1")->isChecked());
   }
 
   void pauseChosenDuringScanAppliesAfterTheNextTick() {
     QVERIFY(Open(five_ + "P0000001.IMQ"));
-    form_->ScanForward1->trigger();
-    form_->N5seconds1->trigger();
-    QVERIFY(form_->N5seconds1->isChecked());
-    QVERIFY(!form_->N2seconds1->isChecked());
+    Action("ScanForward1")->trigger();
+    Action("N5seconds1")->trigger();
+    QVERIFY(Action("N5seconds1")->isChecked());
+    QVERIFY(!Action("N2seconds1")->isChecked());
     // The wait already running keeps its length.
-    QCOMPARE(form_->Timer1->interval(), 2000);
-    QVERIFY(form_->Timer1->isActive());
-    form_->Timer1Timer();
-    QCOMPARE(form_->Timer1->interval(), 5000);
-    QVERIFY(form_->Timer1->isActive());
+    QCOMPARE(Timer1()->interval(), 2000);
+    QVERIFY(Timer1()->isActive());
+    ScanTick(*form_);
+    QCOMPARE(Timer1()->interval(), 5000);
+    QVERIFY(Timer1()->isActive());
     QCOMPARE(Caption(), QString("P0000002.IMQ"));
   }
 
   void closingDuringScan() {
     QVERIFY(Open(five_ + "p3.imq"));
-    form_->ToolButton13->trigger();  // a pressed switch stays shown pressed
-    QVERIFY(form_->ToolButton13->isChecked());
-    form_->ScanForward1->trigger();
+    Action("ToolButton13")->trigger();  // a pressed switch stays shown pressed
+    QVERIFY(Action("ToolButton13")->isChecked());
+    Action("ScanForward1")->trigger();
     CloseChild();
     QVERIFY(form_->Child() == nullptr);
-    QVERIFY(!form_->Timer1->isActive());
-    QVERIFY(!form_->FileForAutoBtn->isChecked());
-    QVERIFY(!form_->FileTylAutBtn->isChecked());
-    QCOMPARE(form_->Memo1->text(), QString("0/0"));
-    QVERIFY(form_->Open1->isEnabled());
-    QVERIFY(!form_->ScanStop1->isEnabled());
-    QVERIFY(form_->ToolButton13->isChecked());
-    QVERIFY(!form_->ToolButton13->isEnabled());
+    QVERIFY(!Timer1()->isActive());
+    QVERIFY(!Action("ScanForward1")->isChecked());
+    QVERIFY(!Action("ScanBackward1")->isChecked());
+    QCOMPARE(Memo1()->text(), QString("0/0"));
+    QVERIFY(Action("Open1")->isEnabled());
+    QVERIFY(!Action("ScanStop1")->isEnabled());
+    QVERIFY(Action("ToolButton13")->isChecked());
+    QVERIFY(!Action("ToolButton13")->isEnabled());
     // The next Open gets a new window.
     QVERIFY(Open(five_ + "p4.imq"));
     QCOMPARE(Caption(), QString("p4.imq"));
-    QCOMPARE(form_->MdiArea()->subWindowList().size(), 1);
+    QCOMPARE(form_->findChild<QMdiArea*>()->subWindowList().size(), 1);
   }
 
   // A modal dialog runs its own event loop; the scan's ticks still arrive and load files.
   void scanGoesOnBehindAModalDialog() {
     QVERIFY(Open(five_ + "p3.imq"));
     form_->Browse().ScanInterval = 5;
-    form_->Timer1->setInterval(5);
-    form_->ScanForward1->trigger();
+    Timer1()->setInterval(5);
+    Action("ScanForward1")->trigger();
     QDialog dialog(form_.get());
     QTimer watch;
     QElapsedTimer waited;
     waited.start();
     connect(&watch, &QTimer::timeout, &dialog, [&] {
-      if (!form_->Timer1->isActive() || waited.elapsed() > 60'000) dialog.reject();
+      if (!Timer1()->isActive() || waited.elapsed() > 60'000) dialog.reject();
     });
     watch.start(5);
     dialog.exec();
     QCOMPARE(Caption(), QString("p5.imq"));
-    QCOMPARE(form_->Memo1->text(), QString("5/5"));
-    QVERIFY(!form_->Timer1->isActive());
+    QCOMPARE(Memo1()->text(), QString("5/5"));
+    QVERIFY(!Timer1()->isActive());
   }
 
   // Exit ends the event loop at once, with the image window open and no question asked.
   void exitEndsTheEventLoop() {
     QVERIFY(Open(five_ + "p3.imq"));
-    QTimer::singleShot(0, form_->Exit1, &QAction::trigger);
+    QTimer::singleShot(0, Action("Exit1"), &QAction::trigger);
     QCOMPARE(QCoreApplication::exec(), 0);
     QVERIFY(dialogs_->errors.isEmpty());
   }
@@ -510,7 +494,7 @@ class MainWindowTest : public QObject {
     QVERIFY(Open(five_ + "p3.imq"));
     TChild* child = form_->Child();
     QCOMPARE(child->size(), QSize(832, 700));
-    QCOMPARE(child->Image->geometry(), QRect(0, 0, 1204, 1056));
+    QCOMPARE(Control<TImage>(*child, "Image")->geometry(), QRect(0, 0, 1204, 1056));
     QCOMPARE(child->Picture().size(), QSize(1204, 1056));
     QVERIFY(child->testAttribute(Qt::WA_DeleteOnClose));
     for (QScrollBar* bar : child->findChildren<QScrollBar*>()) QVERIFY(!bar->isVisible());
@@ -540,7 +524,7 @@ class MainWindowTest : public QObject {
     WriteFile(alone_ + "label30.imq", RampImq(0, 30));
     QVERIFY(Open(alone_ + "label30.imq"));
     const std::vector<std::string> label = tessaroy::testing::StandardLabel(30);
-    QListWidget* list = form_->InfoBox->ListBox1;
+    QListWidget* list = Control<QListWidget>(*Control<TInfoBox>(*form_, "InfoBox"), "ListBox1");
     QCOMPARE(list->count(), form_->State().LabelLineCount);
     QVERIFY(list->count() >= 29);
     // One item per label line: its text as stored (blank-padded), without the NULs.
@@ -559,14 +543,14 @@ class MainWindowTest : public QObject {
   }
 
   void toolbarShownAndHidden() {
-    form_->Toolbar1->trigger();
-    QVERIFY(form_->MojToolBar->isHidden());
-    QVERIFY(form_->MojToolBarRow2->isHidden());
-    QVERIFY(!form_->Toolbar1->isChecked());
-    form_->Toolbar1->trigger();
-    QVERIFY(!form_->MojToolBar->isHidden());
-    QVERIFY(!form_->MojToolBarRow2->isHidden());
-    QVERIFY(form_->Toolbar1->isChecked());
+    Action("Toolbar1")->trigger();
+    QVERIFY(Control<QToolBar>(*form_, "MojToolBar")->isHidden());
+    QVERIFY(Control<QToolBar>(*form_, "secondToolBar")->isHidden());
+    QVERIFY(!Action("Toolbar1")->isChecked());
+    Action("Toolbar1")->trigger();
+    QVERIFY(!Control<QToolBar>(*form_, "MojToolBar")->isHidden());
+    QVERIFY(!Control<QToolBar>(*form_, "secondToolBar")->isHidden());
+    QVERIFY(Action("Toolbar1")->isChecked());
   }
 
   void onlyTheFirstBytesAreRead() {
@@ -588,10 +572,10 @@ class MainWindowTest : public QObject {
     QCOMPARE(dialogs_->errors.size(), qsizetype{1});
     QVERIFY2(dialogs_->errors[0].contains(QDir::toNativeSeparators(bad_ + file)), qPrintable(dialogs_->errors[0]));
     QVERIFY2(dialogs_->errors[0].contains(reason, Qt::CaseInsensitive), qPrintable(dialogs_->errors[0]));
-    QVERIFY(form_->MdiArea()->subWindowList().isEmpty());
-    QVERIFY(form_->Open1->isEnabled());
-    QVERIFY(!form_->Next1->isEnabled());
-    QCOMPARE(form_->Memo1->text(), QString("0/0"));
+    QVERIFY(form_->findChild<QMdiArea*>()->subWindowList().isEmpty());
+    QVERIFY(Action("Open1")->isEnabled());
+    QVERIFY(!Action("Next1")->isEnabled());
+    QCOMPARE(Memo1()->text(), QString("0/0"));
     // The program goes on: the next Open works.
     QVERIFY(Open(five_ + "p3.imq"));
     QCOMPARE(Caption(), QString("p3.imq"));
@@ -605,17 +589,17 @@ class MainWindowTest : public QObject {
     const QByteArray frame = form_->Child()->FrameBytes();
     QVERIFY(QFile::remove(folder.filePath("B.IMQ")));
 
-    form_->Next1->trigger();
+    Action("Next1")->trigger();
     QCOMPARE(dialogs_->errors.size(), qsizetype{1});
     QVERIFY2(dialogs_->errors[0].contains("B.IMQ"), qPrintable(dialogs_->errors[0]));
     QCOMPARE(Caption(), QString("A.IMQ"));
     QCOMPARE(form_->Child()->FrameBytes(), frame);
-    QVERIFY(form_->Next1->isEnabled());
+    QVERIFY(Action("Next1")->isEnabled());
 
     // The step moved on, so the next one reaches the file after it.
-    form_->Next1->trigger();
+    Action("Next1")->trigger();
     QCOMPARE(Caption(), QString("C.IMQ"));
-    QCOMPARE(form_->Memo1->text(), QString("3/3"));
+    QCOMPARE(Memo1()->text(), QString("3/3"));
   }
 
   // Qt's own dialog, with the filter as the viewer sets it, lists .imq files in any case.

@@ -10,8 +10,9 @@
 
 #include <algorithm>
 
-#include "commands_support.h"
+#include "tests/shell/commands_support.h"
 #include "shell/PrintLayout.h"
+#include "tests/shell/widget_test.h"
 
 Q_DECLARE_METATYPE(PrintTarget)
 
@@ -70,7 +71,7 @@ QImage FirstImage(const QByteArray& pdf) {
 
 }  // namespace
 
-class PrintTest : public QObject {
+class PrintTest : public WidgetTest {
   Q_OBJECT
 
  private slots:
@@ -111,13 +112,13 @@ class PrintTest : public QObject {
     const QString pdf_path = dir.filePath("print.pdf");
     Viewer viewer;
     QVERIFY(viewer.Open(kSample));
-    viewer.form->ToolButton12->trigger();  // print what is shown, not the raw picture
+    viewer.Action("ToolButton12")->trigger();  // print what is shown, not the raw picture
     viewer.dialogs->print_answer = [&pdf_path](QPrinter& printer) {
       printer.setOutputFormat(QPrinter::PdfFormat);
       printer.setOutputFileName(pdf_path);
       return true;
     };
-    viewer.form->ToolButton17->trigger();
+    ToolButtonFor(*viewer.form, "Print1")->click();  // the tool button
     QVERIFY2(viewer.dialogs->errors.isEmpty(), qPrintable(viewer.dialogs->errors.join('\n')));
     QCOMPARE(viewer.dialogs->print_dialogs, 1);
 
@@ -153,7 +154,7 @@ class PrintTest : public QObject {
       printer.setOutputFileName(pdf_path);
       return false;
     };
-    viewer.form->Print1->trigger();
+    viewer.Action("Print1")->trigger();
     QCOMPARE(viewer.dialogs->print_dialogs, 1);
     QVERIFY(!QFile::exists(pdf_path));
     QVERIFY(viewer.dialogs->errors.isEmpty());
@@ -169,7 +170,7 @@ class PrintTest : public QObject {
       printer.setOutputFileName(pdf_path);
       return true;
     };
-    viewer.form->Print1->trigger();
+    viewer.Action("Print1")->trigger();
     QCOMPARE(viewer.dialogs->errors.size(), 1);
     QVERIFY(viewer.dialogs->errors.front().contains(pdf_path));
     QVERIFY(viewer.form->Child() != nullptr);
@@ -183,14 +184,14 @@ class PrintTest : public QObject {
       printer.setPageOrientation(QPageLayout::Landscape);
       return true;
     };
-    viewer.form->PrintSetup1->trigger();
+    viewer.Action("PrintSetup1")->trigger();
     QCOMPARE(viewer.dialogs->page_setups, 1);
     QPageLayout::Orientation seen = QPageLayout::Portrait;
     viewer.dialogs->print_answer = [&seen](QPrinter& printer) {
       seen = printer.pageLayout().orientation();
       return false;
     };
-    viewer.form->Print1->trigger();
+    viewer.Action("Print1")->trigger();
     QCOMPARE(seen, QPageLayout::Landscape);
   }
 };

@@ -10,8 +10,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "commands_support.h"
+#include "tests/shell/commands_support.h"
 #include "shell/FrameFile.h"
+#include "tests/shell/widget_test.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ class FileSizeLimit {
 
 }  // namespace
 
-class SaveTest : public QObject {
+class SaveTest : public WidgetTest {
   Q_OBJECT
 
  private slots:
@@ -65,10 +66,10 @@ class SaveTest : public QObject {
     QVERIFY(dir.isValid());
     Viewer viewer;
     QVERIFY(viewer.Open(kSample));
-    if (half) viewer.form->ToolButton30->trigger();
+    if (half) viewer.Action("ToolButton30")->trigger();
 
     viewer.dialogs->save_answer = dir.filePath("picture.bmp");
-    viewer.form->SaveAs1->trigger();
+    viewer.Action("SaveAs1")->trigger();
     QVERIFY2(viewer.dialogs->errors.isEmpty(), qPrintable(viewer.dialogs->errors.join('\n')));
 
     const QByteArray saved = ReadFile(dir.filePath("picture.bmp"));
@@ -92,7 +93,7 @@ class SaveTest : public QObject {
   void saveDialogAsTheCommandAsks() {
     Viewer viewer;
     QVERIFY(viewer.Open(kSample));
-    viewer.form->FileSaveBtn->trigger();  // the tool button shares the menu item's action
+    ToolButtonFor(*viewer.form, "SaveAs1")->click();  // the tool button shares the menu item's action
     QCOMPARE(viewer.dialogs->save_calls.size(), size_t{1});
     const SaveDialogCall& call = viewer.dialogs->save_calls.front();
     QCOMPARE(call.title, QStringLiteral("Save image"));
@@ -111,7 +112,7 @@ class SaveTest : public QObject {
     Viewer viewer;
     QVERIFY(viewer.Open(kSample));
     viewer.dialogs->save_answer = path;
-    viewer.form->SaveAs1->trigger();
+    viewer.Action("SaveAs1")->trigger();
     QVERIFY(viewer.dialogs->errors.isEmpty());
     QVERIFY(ReadFile(path) == viewer.Frame());
   }
@@ -144,7 +145,7 @@ class SaveTest : public QObject {
     }
 
     viewer.dialogs->save_answer = target;
-    viewer.form->SaveAs1->trigger();
+    viewer.Action("SaveAs1")->trigger();
     limit.reset();
     QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
@@ -156,7 +157,7 @@ class SaveTest : public QObject {
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"kept.bmp"});
     // The program goes on: the picture is still shown and can be saved elsewhere.
     viewer.dialogs->save_answer = dir.filePath("elsewhere.bmp");
-    viewer.form->SaveAs1->trigger();
+    viewer.Action("SaveAs1")->trigger();
     QCOMPARE(viewer.dialogs->errors.size(), 1);
     QVERIFY(ReadFile(dir.filePath("elsewhere.bmp")) == viewer.Frame());
   }

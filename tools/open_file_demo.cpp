@@ -1,6 +1,7 @@
 // Starts the real viewer with one file already opened through the Open command, then
 // triggers the named actions in order (for example ToolButton12). The viewer itself reads
-// no command line; this helper answers its open dialog instead, for screenshots.
+// no command line; this helper answers its open dialog instead, for screenshots
+// (scripts/screenshot.sh).
 //
 //   tessaroy_open_demo FILE [ACTION...]
 #include <QAction>
@@ -10,29 +11,25 @@
 
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 #include "shell/MainUnit.h"
 
 namespace {
 
-class AnswerOpenDialog final : public DialogProvider {
+// The real dialogs, but Open answers with the file from the command line, and a failure is
+// also written to the terminal.
+class AnswerOpenDialog final : public QtDialogProvider {
  public:
   explicit AnswerOpenDialog(QString path) : path_(std::move(path)) {}
   QString OpenFileName(QWidget*, const QString&, const QString&) override { return path_; }
-  QString SaveFileName(QWidget* p, const QString& t, const QString& f, const QString& s, bool c) override {
-    return real_.SaveFileName(p, t, f, s, c);
-  }
-  bool RunPrintDialog(QWidget* p, QPrinter& printer) override { return real_.RunPrintDialog(p, printer); }
-  bool RunPageSetup(QWidget* p, QPrinter& printer) override { return real_.RunPageSetup(p, printer); }
-  void ShowModal(QDialog& dialog) override { real_.ShowModal(dialog); }
-  void ErrorMessage(QWidget* p, const QString& title, const QString& text) override {
+  void ErrorMessage(QWidget* parent, const QString& title, const QString& text) override {
     std::fprintf(stderr, "%s\n", qPrintable(text));
-    real_.ErrorMessage(p, title, text);
+    QtDialogProvider::ErrorMessage(parent, title, text);
   }
 
  private:
   QString path_;
-  QtDialogProvider real_;
 };
 
 }  // namespace
@@ -53,7 +50,7 @@ int main(int argc, char* argv[]) {
   form.setGeometry(QApplication::primaryScreen()->availableGeometry());
   form.showMaximized();
   QTimer::singleShot(300, &form, [&form, args] {
-    form.Open1->trigger();
+    form.findChild<QAction*>("Open1")->trigger();
     for (qsizetype i = 2; i < args.size(); ++i) {
       auto* action = form.findChild<QAction*>(args.at(i));
       if (action == nullptr) {
