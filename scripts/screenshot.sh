@@ -33,5 +33,5 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   import -window root "$output"
   kill "$pid"
   wait "$pid" 2>/dev/null || true
-' screenshot build/dev/shell/tessaroy_open_demo "$file" "$output" "$@"
+' screenshot build/dev/tools/tessaroy_open_demo "$file" "$output" "$@"
 echo "Screenshot written to $output"
