@@ -13,6 +13,9 @@
 #include <vector>
 
 #include "cli/convert.h"
+#include "cli/encoders.h"
+#include "cli/file_io.h"
+#include "decode/label.h"
 
 namespace tessaroy::cli {
 
@@ -223,8 +226,6 @@ int WorkerCount(const Options& options, size_t files) {
   return static_cast<int>(std::min<size_t>(static_cast<size_t>(jobs), files));
 }
 
-}  // namespace
-
 int RunOptions(const Options& options, std::ostream& out, std::ostream& err, bool show_progress) {
   if (options.mode == Mode::kHelp) {
     out << HelpText();
@@ -254,7 +255,7 @@ int RunOptions(const Options& options, std::ostream& out, std::ostream& err, boo
     } catch (const std::bad_alloc&) {
       // Leave the files to the other workers; with none left, each is reported below.
     }
-    if (state) PrepareState(*state);
+    if (state) state->PrepareLoad();
     for (size_t i = next++; i < jobs.size(); i = next++) {
       FileResult result;
       try {
@@ -292,6 +293,8 @@ int RunOptions(const Options& options, std::ostream& out, std::ostream& err, boo
   reporter.End();
   return reporter.any_failed() ? kExitFailed : kExitOk;
 }
+
+}  // namespace
 
 int RunProgram(std::span<const std::string_view> args, std::ostream& out, std::ostream& err,
                bool show_progress) {

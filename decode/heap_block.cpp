@@ -7,6 +7,9 @@
 #include <stdlib.h>
 #include <sys/mman.h>
 #endif
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace tessaroy {
 
@@ -43,6 +46,15 @@ void* AllocateLargeBlock(size_t size) noexcept {
   return p;
 #else
   return std::malloc(size);
+#endif
+}
+
+void KeepLargeBlocksInHeap() noexcept {
+#if defined(__GLIBC__)
+  // Above the largest block (FrameBuffer, under 5 MB), and far above what one display
+  // frees at once.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
 #endif
 }
 
