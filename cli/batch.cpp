@@ -23,6 +23,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr char kOutOfMemory[] = "out of memory";
+
 struct Job {
   fs::path input;
   fs::path output;         // convert mode only
@@ -115,7 +117,7 @@ FileResult ConvertOne(ImageState& state, const Job& job, const Options& options)
     try {
       written = WriteOutput(options.format, picture, job.output);
     } catch (const std::bad_alloc&) {
-      written = Status::Failure("out of memory");
+      written = Status::Failure(kOutOfMemory);
     }
   });
   if (!rendered.ok()) return Failed(job.input, rendered.reason());
@@ -260,7 +262,7 @@ int RunOptions(const Options& options, std::ostream& out, std::ostream& err, boo
       FileResult result;
       try {
         if (!state) {
-          result = Failed(jobs[i].input, "out of memory");
+          result = Failed(jobs[i].input, kOutOfMemory);
         } else if (options.mode == Mode::kLabel) {
           result = LabelOne(*state, jobs[i], headings);
         } else if (options.mode == Mode::kCheck) {
@@ -269,7 +271,7 @@ int RunOptions(const Options& options, std::ostream& out, std::ostream& err, boo
           result = ConvertOne(*state, jobs[i], options);
         }
       } catch (const std::bad_alloc&) {
-        result = Failed(jobs[i].input, "out of memory");
+        result = Failed(jobs[i].input, kOutOfMemory);
       } catch (const std::exception& e) {
         result = Failed(jobs[i].input, e.what());
       }
