@@ -51,8 +51,9 @@ void* AllocateLargeBlock(size_t size) noexcept {
 
 void KeepLargeBlocksInHeap() noexcept {
 #if defined(__GLIBC__)
-  // Above the largest block (FrameBuffer, under 5 MB), and far above what one display
-  // frees at once.
+  // Blocks below the mmap threshold come from the heap: 32 MB is well above the largest
+  // (FrameBuffer, under 5 MB with its alignment). The heap shrinks only when more than the
+  // trim threshold lies free at its top, which a batch's workers never leave.
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
   mallopt(M_TRIM_THRESHOLD, 256 << 20);
 #endif
