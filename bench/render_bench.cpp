@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
   const std::vector<uint8_t> file = ReadFile("samples/F429A13.IMQ");
   const std::vector<uint8_t> raw = ReadFile("tests/data/F429A13.decoded.raw");
   static ImageState state;
-  state.DespeckleBrightThreshold = state.DespeckleDarkThreshold = 10;
+  state.PrepareLoad();
   if (const Status s = state.LoadDisplay(file, nullptr, nullptr); !s.ok()) {
     std::fprintf(stderr, "render_bench: samples/F429A13.IMQ: %s\n", s.reason().c_str());
     return 1;

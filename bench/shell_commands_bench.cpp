@@ -21,8 +21,7 @@ QByteArray CoreFrame(const std::function<void(tessaroy::ImageState&)>& change) {
   if (!file.open(QIODevice::ReadOnly)) return {};
   const QByteArray bytes = file.readAll();
   auto state = std::make_unique<tessaroy::ImageState>();
-  state->DespeckleBrightThreshold = 10;
-  state->DespeckleDarkThreshold = 10;
+  state->PrepareLoad();
   QByteArray frame;
   auto keep = [&frame](std::span<const uint8_t> f) {
     frame = QByteArray(reinterpret_cast<const char*>(f.data()), tessaroy::kBmpFileBytes);

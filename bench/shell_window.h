@@ -3,8 +3,6 @@
 // the heap up as the viewer's does.
 #pragma once
 
-#include <malloc.h>
-
 #include <QAction>
 #include <QApplication>
 #include <QPointer>
@@ -14,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "decode/heap_block.h"
 #include "shell/MDIChild.h"
 #include "shell/MainUnit.h"
 #include "tests/shell/controls.h"
@@ -57,9 +56,8 @@ struct Window {
 };
 
 inline int RunBenchmarks(int argc, char** argv) {
-  // As the viewer's main() sets it: large blocks stay in the heap between displays.
-  mallopt(M_MMAP_THRESHOLD, 32 << 20);
-  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  // As the viewer's main() does.
+  tessaroy::KeepLargeBlocksInHeap();
   // The window is real but needs no screen.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);

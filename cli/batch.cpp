@@ -13,12 +13,17 @@
 #include <vector>
 
 #include "cli/convert.h"
+#include "cli/encoders.h"
+#include "cli/file_io.h"
+#include "decode/label.h"
 
 namespace tessaroy::cli {
 
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr char kOutOfMemory[] = "out of memory";
 
 struct Job {
   fs::path input;
@@ -112,7 +117,7 @@ FileResult ConvertOne(ImageState& state, const Job& job, const Options& options)
     try {
       written = WriteOutput(options.format, picture, job.output);
     } catch (const std::bad_alloc&) {
-      written = Status::Failure("out of memory");
+      written = Status::Failure(kOutOfMemory);
     }
   });
   if (!rendered.ok()) return Failed(job.input, rendered.reason());
@@ -223,8 +228,6 @@ int WorkerCount(const Options& options, size_t files) {
   return static_cast<int>(std::min<size_t>(static_cast<size_t>(jobs), files));
 }
 
-}  // namespace
-
 int RunOptions(const Options& options, std::ostream& out, std::ostream& err, bool show_progress) {
   if (options.mode == Mode::kHelp) {
     out << HelpText();
@@ -254,12 +257,12 @@ int RunOptions(const Options& options, std::ostream& out, std::ostream& err, boo
     } catch (const std::bad_alloc&) {
       // Leave the files to the other workers; with none left, each is reported below.
     }
-    if (state) PrepareState(*state);
+    if (state) state->PrepareLoad();
     for (size_t i = next++; i < jobs.size(); i = next++) {
       FileResult result;
       try {
         if (!state) {
-          result = Failed(jobs[i].input, "out of memory");
+          result = Failed(jobs[i].input, kOutOfMemory);
         } else if (options.mode == Mode::kLabel) {
           result = LabelOne(*state, jobs[i], headings);
         } else if (options.mode == Mode::kCheck) {
@@ -268,7 +271,7 @@ int RunOptions(const Options& options, std::ostream& out, std::ostream& err, boo
           result = ConvertOne(*state, jobs[i], options);
         }
       } catch (const std::bad_alloc&) {
-        result = Failed(jobs[i].input, "out of memory");
+        result = Failed(jobs[i].input, kOutOfMemory);
       } catch (const std::exception& e) {
         result = Failed(jobs[i].input, e.what());
       }
@@ -292,6 +295,8 @@ int RunOptions(const Options& options, std::ostream& out, std::ostream& err, boo
   reporter.End();
   return reporter.any_failed() ? kExitFailed : kExitOk;
 }
+
+}  // namespace
 
 int RunProgram(std::span<const std::string_view> args, std::ostream& out, std::ostream& err,
                bool show_progress) {

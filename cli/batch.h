@@ -14,11 +14,8 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
 
-// Runs parsed options. `show_progress` draws a bar on `err` when several files are given;
-// main() sets it when standard error is a terminal.
-int RunOptions(const Options& options, std::ostream& out, std::ostream& err, bool show_progress);
-
-// Parses `args` (without the program name) and runs them.
+// Parses `args` (without the program name) and runs them. `show_progress` draws a bar on
+// `err` when several files are given; main() sets it when standard error is a terminal.
 int RunProgram(std::span<const std::string_view> args, std::ostream& out, std::ostream& err,
                bool show_progress);
 

@@ -1,5 +1,5 @@
 // Large blocks: a zero-filled block of fixed size that one display operation obtains and
-// releases, and the allocator of the decoded picture.
+// releases, the allocator of the decoded picture, and the heap settings that suit them.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +14,12 @@ namespace tessaroy {
 // Memory for a block of several megabytes, aligned and advised for huge pages where the
 // system has them; release it with std::free. Not zero-filled. Null when none is left.
 void* AllocateLargeBlock(size_t size) noexcept;
+
+// Every display obtains and releases the same few large blocks. Called once at the start
+// of a program, before any block is obtained, this keeps them in the heap instead of
+// handing them back to the system each time, so the next display does not fault them in
+// afresh; in a batch of conversions that is most of the time spent.
+void KeepLargeBlocksInHeap() noexcept;
 
 template <typename T>
 struct LargeBlockAllocator {

@@ -94,7 +94,8 @@ int32_t ImqDecoder::ReadLabelNumber(int32_t line, int32_t digit_positions) const
 Status ImqDecoder::DecodeImqFile() {
   if (!WorkBuffer.held()) return Status::Failure("no file bytes to decode");
 
-  // 1. Fresh label: 78 blanks and two zero bytes per line.
+  // A fresh label of 78 blanks and two zero bytes per line: nothing of an earlier file's
+  // label stays behind a shorter one.
   for (int32_t line = 0; line < kLabelLines; ++line) {
     char* text = LabelText.data() + line * kLabelLineChars;
     std::memset(text, ' ', kLabelTextChars);
@@ -111,24 +112,27 @@ Status ImqDecoder::DecodeImqFile() {
     }
   };
 
-  // 2-5. Line 6 gives the number of label records, line 12 the first image record.
+  // The count of label records is itself in the label (line 6), so the first six lines
+  // are read alone before the whole label; line 12 gives the first image record.
   read_label_lines(6);
   LabelLineCount = ReadLabelNumber(6, 2);
   read_label_lines(LabelLineCount);
   ImageStartRecord = ReadLabelNumber(12, 4);
 
-  // 6. Without a code there is nothing to decode: stop before touching the picture.
+  // Without a code there is nothing to decode: stop before touching the picture, so that
+  // the previous one can still be shown.
   if (!BuildHuffmanTree()) {
     return Status::Failure(
         "no usable encoding histogram: fewer than two difference values have a count, so no "
         "Huffman code can be built (the file is damaged or not a compressed image)");
   }
 
-  // 7-8.
   DecodeImageLines();
   ComputeAutoStretch();
 
-  // 9-12.
+  // What the render stages read: the fixed geometry, the decoded picture as their raster
+  // (the file's bytes are no longer needed), and a despeckle window whose samples all
+  // have their eight neighbours inside the picture.
   ImageWidth = kLineLength;
   ImageHeight = kLineCount;
   BmpSizeBytes = kBmpSizeBytes;

@@ -24,6 +24,9 @@ namespace tessaroy {
 // the walk is the literal one-bit-at-a-time reference, the table the fast path.
 enum class LineDecoder { kTable, kWalk };
 
+// Grey levels that one step of StretchOffsetStep takes off a stretched sample.
+inline constexpr int32_t kStretchOffsetLevels = 20;
+
 class ImqDecoder {
  public:
   ImqDecoder();

@@ -56,7 +56,7 @@ void ImqDecoder::ComputeAutoStretch() {
   for (int32_t e = 0; e <= kMaxOffsetStep; ++e) {
     int64_t stretched = 0;
     for (int v = LowestCountedValue; v <= 255; ++v) {
-      const int64_t level = int64_t{v} * StretchGain - 20 * e;
+      const int64_t level = int64_t{v} * StretchGain - kStretchOffsetLevels * e;
       if (level > 0) stretched += h[v] * level;
     }
     if (stretched / counted < kMeanCeiling) {

@@ -56,8 +56,8 @@ Status ImageState::CheckRenderable() const {
   return Status::Ok();
 }
 
-// The operation's DisplayBuffers live inside `body`, so they are released before this
-// returns, however the body ends.
+// The operation's DisplayBuffers live inside the try block, so they are released before
+// this returns, however the body ends.
 template <typename Body>
 Status ImageState::RunDisplay(Body&& body) noexcept {
   if (display_running_) return Status::Failure("another display of this picture is still running");
@@ -67,6 +67,8 @@ Status ImageState::RunDisplay(Body&& body) noexcept {
     ~Done() { flag = false; }
   } done{display_running_};
   try {
+    DisplayBuffers buffers(*this);
+    if (!buffers.ok()) return Status::Failure("there is not enough memory for the display buffers");
     return body();
   } catch (const std::bad_alloc&) {
     return Status::Failure("there is not enough memory to display the picture");
@@ -97,8 +99,6 @@ Status ImageState::LoadDisplay(std::span<const uint8_t> file_bytes, const Step& 
 
 Status ImageState::LoadDisplay(const FileFiller& fill, const Step& after_decode, const FrameSink& show) {
   return RunDisplay([&]() -> Status {
-    DisplayBuffers buffers(*this);
-    if (!buffers.ok()) return Status::Failure("there is not enough memory for the display buffers");
     if (Status placed = PlaceFileBytes(fill); !placed.ok()) return placed;
     if (Status decoded = DecodeImqFile(); !decoded.ok()) return decoded;
     if (after_decode) after_decode();
@@ -114,8 +114,6 @@ Status ImageState::LoadDisplay(const FileFiller& fill, const Step& after_decode,
 
 Status ImageState::RerenderDisplay(const Step& change, const FrameSink& show) {
   return RunDisplay([&]() -> Status {
-    DisplayBuffers buffers(*this);
-    if (!buffers.ok()) return Status::Failure("there is not enough memory for the display buffers");
     if (Status fits = CheckRenderable(); !fits.ok()) return fits;
     RestoreWorkBuffer();
     if (change) change();
@@ -129,8 +127,6 @@ Status ImageState::RerenderDisplay(const Step& change, const FrameSink& show) {
 
 Status ImageState::OriginalImageDisplay(const FrameSink& show) {
   return RunDisplay([&]() -> Status {
-    DisplayBuffers buffers(*this);
-    if (!buffers.ok()) return Status::Failure("there is not enough memory for the display buffers");
     if (Status fits = CheckRenderable(); !fits.ok()) return fits;
     RestoreWorkBuffer();
     FilterFlags.fill(0);

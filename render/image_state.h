@@ -36,6 +36,8 @@ inline constexpr uint8_t kReducedViewBackground = 160;
 inline constexpr int32_t kBrightnessStep = 20;
 // Thresholds of DespeckleFine, both blocks.
 inline constexpr uint8_t kFineDespeckleThreshold = 5;
+// Thresholds of DespeckleStrong, both blocks, as opening a file sets them.
+inline constexpr uint8_t kLoadDespeckleThreshold = 10;
 
 class ImageState : public ImqDecoder {
  public:
@@ -47,8 +49,15 @@ class ImageState : public ImqDecoder {
   FilterSwitches DefaultFilterFlags{};  // what every load starts from (the Options menu)
   int32_t BrightnessOffset = 0;         // steps of 20
   int32_t ContrastStep = 0;             // steps of 1; ApplyTone may raise it
-  uint8_t DespeckleBrightThreshold = 0;  // set to 10 by Open
+  uint8_t DespeckleBrightThreshold = 0;  // set by PrepareLoad
   uint8_t DespeckleDarkThreshold = 0;
+
+  // What opening a file sets before its load: both despeckle thresholds. A state that
+  // never ran it despeckles with thresholds of 0.
+  void PrepareLoad() {
+    DespeckleBrightThreshold = kLoadDespeckleThreshold;
+    DespeckleDarkThreshold = kLoadDespeckleThreshold;
+  }
 
   HeapBlock FrameBuffer{kFrameBufferBytes};
 
@@ -124,9 +133,9 @@ class ImageState : public ImqDecoder {
   std::span<const uint8_t> Raster() const;
 
  private:
-  // Runs one display operation: refuses to start inside another (a sink or step that
-  // starts a display would release the buffers under it) and turns anything thrown into
-  // a Status.
+  // Runs one display operation with both buffers held: refuses to start inside another (a
+  // sink or step that starts a display would release the buffers under it) and turns
+  // anything thrown into a Status.
   template <typename Body>
   Status RunDisplay(Body&& body) noexcept;
   bool display_running_ = false;

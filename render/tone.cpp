@@ -72,7 +72,7 @@ int32_t ApplyLinear(uint8_t* p, int32_t samples, uint16_t multiplier, int32_t sh
 void ImageState::ApplyTone() {
   const bool stretch = FilterFlags[Stretch] == 1;
   const int64_t gain = stretch ? StretchGain : 1;
-  const int64_t offset = stretch ? int64_t{20} * StretchOffsetStep : 0;
+  const int64_t offset = stretch ? int64_t{kStretchOffsetLevels} * StretchOffsetStep : 0;
   // The raise stays in the image state: the next contrast press starts from it.
   if (gain + ContrastStep < 0) ContrastStep = static_cast<int32_t>(std::clamp<int64_t>(-gain, INT32_MIN, INT32_MAX));
   const int64_t multiplier = gain + ContrastStep;

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "decode/label.h"
 #include "shell/About.h"
 #include "shell/Icons.h"
 #include "shell/InfoUnit.h"
@@ -287,8 +288,7 @@ void TMainForm::Open1Click() {
   const QString path = dialogs_->OpenFileName(this, kOpenFilter, open_dialog_file_name_);
   if (path.isEmpty()) return;
   open_dialog_file_name_ = path;
-  image_.DespeckleBrightThreshold = 10;
-  image_.DespeckleDarkThreshold = 10;
+  image_.PrepareLoad();
   LoadImqFile(path, LoadVariant::Open);
 }
 
@@ -385,14 +385,9 @@ bool TMainForm::RerenderImage(const std::function<void()>& change) {
 }
 
 void TMainForm::ListLabel() {
-  const int32_t lines = std::clamp<int32_t>(image_.LabelLineCount, 0, tessaroy::kLabelLines);
   QStringList items;
-  items.reserve(lines);
-  for (int32_t j = 1; j <= lines; ++j) {
-    const char* line = image_.LabelLine(j);
-    // An item shows up to its first NUL; every line ends in NULs.
-    const size_t length = strnlen(line, tessaroy::kLabelLineChars);
-    items.append(QString::fromLatin1(line, static_cast<qsizetype>(length)));
+  for (const std::string& line : tessaroy::LabelLines(image_)) {
+    items.append(QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size())));
   }
   InfoBox->ShowLabel(items);
 }

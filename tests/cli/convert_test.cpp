@@ -8,19 +8,15 @@
 #include <cstring>
 
 #include "cli/convert.h"
+#include "cli/file_io.h"
 #include "cli_test_util.h"
 #include "render/image_state.h"
+#include "support/param_names.h"
 
 namespace tessaroy::cli::testing {
 namespace {
 
-// Names the instances of a parameterised test after their `name` field.
-struct CaseName {
-  template <typename Info>
-  std::string operator()(const Info& i) const {
-    return i.param.name;
-  }
-};
+using tessaroy::testing::CaseName;
 
 const std::vector<uint8_t>& DecodedSample() {
   static const std::vector<uint8_t> raw = ReadBytes(TestDataPath("F429A13.decoded.raw"));
@@ -31,8 +27,7 @@ const std::vector<uint8_t>& DecodedSample() {
 // built straight from the image state.
 std::vector<uint8_t> ViewerFrame(const std::vector<uint8_t>& file, const FilterSwitches& switches) {
   ImageState state;
-  state.DespeckleBrightThreshold = 10;
-  state.DespeckleDarkThreshold = 10;
+  state.PrepareLoad();
   state.DefaultFilterFlags = switches;
   std::vector<uint8_t> frame;
   const Status status = state.LoadDisplay(file, [] {}, [&](std::span<const uint8_t> f) {
@@ -137,7 +132,7 @@ uint8_t HalveToEven(int v) {
 TEST_P(Presses, GiveTheToolbarPicture) {
   const PressCase& c = GetParam();
   ImageState state;
-  PrepareState(state);
+  state.PrepareLoad();
   const std::vector<uint8_t> file = ReadBytes(SamplePath("F429A13.IMQ"));
   RenderSettings settings;
   settings.switches[Stretch] = c.stretch ? 1 : 0;
@@ -145,10 +140,10 @@ TEST_P(Presses, GiveTheToolbarPicture) {
   settings.contrast_presses = c.contrast;
   std::vector<uint8_t> picture;
   int frames = 0;
-  const Status status = RenderFrame(state, file, settings, [&](std::span<const uint8_t> frame) {
+  const Status status = RenderFrame(state, ImageState::CopyFrom(file), settings, [&](std::span<const uint8_t> frame) {
     ++frames;
-    const PictureBytes grey = FrameToGrey(frame);
-    picture.assign(grey.begin(), grey.end());
+    const size_t bmp_size = std::min(frame.size(), static_cast<size_t>(kBmpFileBytes));
+    picture = BmpPicture({frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(bmp_size)});
   });
   ASSERT_TRUE(status.ok()) << status.reason();
   EXPECT_EQ(frames, 1) << "only the last display is handed over";

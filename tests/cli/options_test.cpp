@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/batch.h"
+#include "support/param_names.h"
 
 namespace tessaroy::cli {
 namespace {
@@ -22,6 +23,7 @@ FilterSwitches Only(std::initializer_list<FilterIndex> on) {
 }
 
 struct GoodCase {
+  const char* name = "";
   std::vector<std::string> args{};
   Mode mode = Mode::kConvert;
   OutputFormat format = OutputFormat::kBmp;
@@ -59,45 +61,57 @@ TEST_P(GoodCommandLine, Parses) {
 INSTANTIATE_TEST_SUITE_P(
     Table, GoodCommandLine,
     ::testing::Values(
-        GoodCase{.args = {"a.imq"}, .inputs = {"a.imq"}},
-        GoodCase{.args = {"-f", "png", "a.imq", "b.IMQ"},
+        GoodCase{.name = "one_input", .args = {"a.imq"}, .inputs = {"a.imq"}},
+        GoodCase{.name = "short_format_two_inputs", .args = {"-f", "png", "a.imq", "b.IMQ"},
                  .format = OutputFormat::kPng,
                  .inputs = {"a.imq", "b.IMQ"}},
-        GoodCase{.args = {"--format=pgm", "--output", "o.pgm", "a.imq"},
+        GoodCase{.name = "long_format_and_output",
+                 .args = {"--format=pgm", "--output", "o.pgm", "a.imq"},
                  .format = OutputFormat::kPgm,
                  .output = "o.pgm",
                  .inputs = {"a.imq"}},
-        GoodCase{.args = {"-fbmp", "-oout/", "a.imq"}, .output = "out/", .inputs = {"a.imq"}},
-        GoodCase{.args = {"--output=x.bmp", "a.imq"}, .output = "x.bmp", .inputs = {"a.imq"}},
-        GoodCase{.args = {"--stretch", "--despeckle", "--flip", "--rotate", "--invert", "--half",
+        GoodCase{.name = "values_joined_to_short_options",
+                 .args = {"-fbmp", "-oout/", "a.imq"}, .output = "out/", .inputs = {"a.imq"}},
+        GoodCase{.name = "output_with_equals",
+                 .args = {"--output=x.bmp", "a.imq"}, .output = "x.bmp", .inputs = {"a.imq"}},
+        GoodCase{.name = "every_switch",
+                 .args = {"--stretch", "--despeckle", "--flip", "--rotate", "--invert", "--half",
                           "--quarter", "--missing-lines", "a"},
                  .switches = FilterSwitches{1, 1, 1, 1, 1, 1, 1, 1},
                  .inputs = {"a"}},
-        GoodCase{.args = {"--invert", "a", "--rotate", "b"},
+        GoodCase{.name = "switches_between_inputs", .args = {"--invert", "a", "--rotate", "b"},
                  .switches = Only({Rotate, Invert}),
                  .inputs = {"a", "b"}},
-        GoodCase{.args = {"--missing-lines", "--half", "a"},
+        GoodCase{.name = "missing_lines_and_half", .args = {"--missing-lines", "--half", "a"},
                  .switches = Only({Half, MissingLines}),
                  .inputs = {"a"}},
         // Negative press counts are values, not options.
-        GoodCase{.args = {"--brightness", "-3", "--contrast=2", "a"},
+        GoodCase{.name = "negative_presses_are_values",
+                 .args = {"--brightness", "-3", "--contrast=2", "a"},
                  .brightness = -3,
                  .contrast = 2,
                  .inputs = {"a"}},
-        GoodCase{.args = {"--contrast", "-1000", "--brightness=1000", "a"},
+        GoodCase{.name = "presses_at_their_limits",
+                 .args = {"--contrast", "-1000", "--brightness=1000", "a"},
                  .brightness = 1000,
                  .contrast = -1000,
                  .inputs = {"a"}},
-        GoodCase{.args = {"-j", "4", "a"}, .jobs = 4, .inputs = {"a"}},
-        GoodCase{.args = {"--jobs=1", "-j256", "a"}, .jobs = 256, .inputs = {"a"}},
-        GoodCase{.args = {"--", "--stretch", "-f"}, .inputs = {"--stretch", "-f"}},
-        GoodCase{.args = {"--label", "a"}, .mode = Mode::kLabel, .inputs = {"a"}},
-        GoodCase{.args = {"--check", "a", "b"}, .mode = Mode::kCheck, .inputs = {"a", "b"}},
-        GoodCase{.args = {"--help"}, .mode = Mode::kHelp},
-        GoodCase{.args = {"a", "-h"}, .mode = Mode::kHelp, .inputs = {"a"}},
-        GoodCase{.args = {"--version"}, .mode = Mode::kVersion}));
+        GoodCase{.name = "jobs", .args = {"-j", "4", "a"}, .jobs = 4, .inputs = {"a"}},
+        GoodCase{.name = "last_jobs_counts",
+                 .args = {"--jobs=1", "-j256", "a"}, .jobs = 256, .inputs = {"a"}},
+        GoodCase{.name = "inputs_after_double_dash",
+                 .args = {"--", "--stretch", "-f"}, .inputs = {"--stretch", "-f"}},
+        GoodCase{.name = "label", .args = {"--label", "a"}, .mode = Mode::kLabel, .inputs = {"a"}},
+        GoodCase{.name = "check",
+                 .args = {"--check", "a", "b"}, .mode = Mode::kCheck, .inputs = {"a", "b"}},
+        GoodCase{.name = "help", .args = {"--help"}, .mode = Mode::kHelp},
+        GoodCase{.name = "help_after_an_input",
+                 .args = {"a", "-h"}, .mode = Mode::kHelp, .inputs = {"a"}},
+        GoodCase{.name = "version", .args = {"--version"}, .mode = Mode::kVersion}),
+    tessaroy::testing::CaseName());
 
 struct BadCase {
+  const char* name;
   std::vector<std::string> args;
   std::string message;  // part of the error line
 };
@@ -118,28 +132,30 @@ TEST_P(BadCommandLine, IsAUsageError) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, BadCommandLine,
-    ::testing::Values(BadCase{{}, "no input file"},
-                      BadCase{{"--stretch"}, "no input file"},
-                      BadCase{{"-f", "gif", "a"}, "unknown format 'gif'"},
-                      BadCase{{"--format=", "a"}, "unknown format ''"},
-                      BadCase{{"a", "-f"}, "option -f needs a value"},
-                      BadCase{{"a", "--output"}, "option --output needs a value"},
-                      BadCase{{"-o", "", "a"}, "option -o needs a path"},
-                      BadCase{{"-j", "0", "a"}, "from 1 to 256, not '0'"},
-                      BadCase{{"-j", "257", "a"}, "not '257'"},
-                      BadCase{{"--jobs=two", "a"}, "not 'two'"},
-                      BadCase{{"--brightness", "1001", "a"}, "from -1000 to 1000, not '1001'"},
-                      BadCase{{"--contrast", "2x", "a"}, "not '2x'"},
-                      BadCase{{"--contrast", "+2", "a"}, "not '+2'"},
-                      BadCase{{"--contrast", "a"}, "not 'a'"},
-                      BadCase{{"--brightness", "99999999999", "a"}, "not '99999999999'"},
-                      BadCase{{"--bogus", "a"}, "unknown option '--bogus'"},
-                      BadCase{{"-x", "a"}, "unknown option '-x'"},
-                      BadCase{{"--stretch=1", "a"}, "unknown option '--stretch=1'"},
-                      BadCase{{"-hv", "a"}, "unknown option '-hv'"},
-                      BadCase{{"--label", "--check", "a"}, "cannot be used together"},
-                      BadCase{{"--label", "-o", "x", "a"}, "--label writes no files"},
-                      BadCase{{"--check", "-o", "x", "a"}, "--check writes no files"}));
+    ::testing::Values(
+        BadCase{"nothing", {}, "no input file"},
+        BadCase{"switch_without_input", {"--stretch"}, "no input file"},
+        BadCase{"unknown_format", {"-f", "gif", "a"}, "unknown format 'gif'"},
+        BadCase{"empty_format", {"--format=", "a"}, "unknown format ''"},
+        BadCase{"format_without_value", {"a", "-f"}, "option -f needs a value"},
+        BadCase{"output_without_value", {"a", "--output"}, "option --output needs a value"},
+        BadCase{"empty_output", {"-o", "", "a"}, "option -o needs a path"},
+        BadCase{"no_jobs", {"-j", "0", "a"}, "from 1 to 256, not '0'"},
+        BadCase{"too_many_jobs", {"-j", "257", "a"}, "not '257'"},
+        BadCase{"jobs_in_words", {"--jobs=two", "a"}, "not 'two'"},
+        BadCase{"brightness_past_its_limit", {"--brightness", "1001", "a"}, "from -1000 to 1000, not '1001'"},
+        BadCase{"contrast_with_trailing_letter", {"--contrast", "2x", "a"}, "not '2x'"},
+        BadCase{"contrast_with_plus_sign", {"--contrast", "+2", "a"}, "not '+2'"},
+        BadCase{"contrast_without_number", {"--contrast", "a"}, "not 'a'"},
+        BadCase{"brightness_past_int32", {"--brightness", "99999999999", "a"}, "not '99999999999'"},
+        BadCase{"unknown_long_option", {"--bogus", "a"}, "unknown option '--bogus'"},
+        BadCase{"unknown_short_option", {"-x", "a"}, "unknown option '-x'"},
+        BadCase{"switch_with_value", {"--stretch=1", "a"}, "unknown option '--stretch=1'"},
+        BadCase{"grouped_short_options", {"-hv", "a"}, "unknown option '-hv'"},
+        BadCase{"label_and_check", {"--label", "--check", "a"}, "cannot be used together"},
+        BadCase{"label_with_output", {"--label", "-o", "x", "a"}, "--label writes no files"},
+        BadCase{"check_with_output", {"--check", "-o", "x", "a"}, "--check writes no files"}),
+    tessaroy::testing::CaseName());
 
 }  // namespace
 }  // namespace tessaroy::cli

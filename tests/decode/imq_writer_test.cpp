@@ -7,6 +7,7 @@
 #include <random>
 
 #include "decode/imq_decoder.h"
+#include "support/param_names.h"
 #include "support/imq_writer.h"
 #include "support/test_data.h"
 
@@ -86,7 +87,8 @@ TEST_P(RoundTrip, FlatPictureStillGetsACode) {
                           [](uint8_t b) { return b == 42; }));
 }
 
-INSTANTIATE_TEST_SUITE_P(BothLineDecoders, RoundTrip, ::testing::Values(LineDecoder::kTable, LineDecoder::kWalk));
+INSTANTIATE_TEST_SUITE_P(BothLineDecoders, RoundTrip,
+                         ::testing::Values(LineDecoder::kTable, LineDecoder::kWalk), testing::LineDecoderName);
 
 }  // namespace
 }  // namespace tessaroy

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "decode/imq_decoder.h"
+#include "support/param_names.h"
 #include "support/imq_writer.h"
 #include "support/test_data.h"
 
@@ -111,7 +112,7 @@ TEST_P(ShortRecords, UnfinishedCodeAtTheRecordEndIsDropped) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLineDecoders, ShortRecords,
-                         ::testing::Values(LineDecoder::kTable, LineDecoder::kWalk));
+                         ::testing::Values(LineDecoder::kTable, LineDecoder::kWalk), testing::LineDecoderName);
 
 // Trees of every shape the histogram can give.
 struct TreeCase {
@@ -233,7 +234,7 @@ INSTANTIATE_TEST_SUITE_P(Trees, TableAgreesWithWalk,
                                            TreeCase{"Zigzag", Zigzag},
                                            TreeCase{"NegativeCounts", NegativeCounts},
                                            TreeCase{"Random", RandomCounts}),
-                         [](const ::testing::TestParamInfo<TreeCase>& p) { return p.param.name; });
+                         testing::CaseName());
 
 // The costliest whole files we know of (codes 510 bits long, nine-bit codes filling
 // every line): both decoders give the same picture, and the long codes really are decoded.

@@ -7,6 +7,7 @@
 #include <numeric>
 
 #include "decode/imq_decoder.h"
+#include "support/param_names.h"
 #include "support/test_data.h"
 
 namespace tessaroy {
@@ -48,7 +49,7 @@ TEST_P(VikingFile, DecodesToTheKnownPicture) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLineDecoders, VikingFile,
-                         ::testing::Values(LineDecoder::kTable, LineDecoder::kWalk));
+                         ::testing::Values(LineDecoder::kTable, LineDecoder::kWalk), testing::LineDecoderName);
 
 TEST(VikingFile, LabelNumbersHistogramAndOutputs) {
   const auto d = DecodeSample("F429A13.IMQ");
@@ -97,7 +98,8 @@ TEST_P(VoyagerFile, DecodesWithoutFaultAndBothDecodersAgree) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, VoyagerFile,
-                         ::testing::Values("C2064910.IMQ", "c0896631.imq", "c3495731.imq"));
+                         ::testing::Values("C2064910.IMQ", "c0896631.imq", "c3495731.imq"),
+                         testing::FileCaseName);
 
 }  // namespace
 }  // namespace tessaroy

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "decode/imq_decoder.h"
+#include "support/param_names.h"
 #include "support/imq_writer.h"
 
 namespace tessaroy {
@@ -114,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
         LabelNumberCase{"LaterEqualsWithoutDigitKeepsTheNumber", "A = 12 B = x", 2, 12},
         // "=" at position 78: positions 80 (a zero byte) and 81 on, in the next line.
         LabelNumberCase{"EqualsAtTheLastTextPosition", std::string(77, ' ') + "=  " + "7", 2, 7}),
-    [](const ::testing::TestParamInfo<LabelNumberCase>& p) { return p.param.name; });
+    testing::CaseName());
 
 TEST(DecodeImqFile, LabelRecordsKeepSeventyEightCharactersAndEmptyOnesStayBlank) {
   std::vector<std::string> label = testing::StandardLabel(20);

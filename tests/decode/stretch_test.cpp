@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "decode/imq_decoder.h"
+#include "support/param_names.h"
 
 namespace tessaroy {
 namespace {
@@ -74,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
         StretchCase{"DarkOneMoreThanAFifth", DarkShare(254'285, 5), 11, 99, 99, 4, 13},
         // Dark in 12..19 only, with a large bright share: 19 wins although Dark12 is 0.
         StretchCase{"DarkAndBrightShares", DarkShare(300'000, 15, 300'000), 19, 99, 199, 2, 6}),
-    [](const ::testing::TestParamInfo<StretchCase>& p) { return p.param.name; });
+    testing::CaseName());
 
 TEST(ComputeAutoStretchCarryOver, PointsNoValueReachesKeepThePreviousPictures) {
   auto d = std::make_unique<ImqDecoder>();

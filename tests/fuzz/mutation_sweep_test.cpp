@@ -95,7 +95,7 @@ class Sweep {
   // Loads `file` through the display operation and renders it with every switch on.
   ::testing::AssertionResult Render(std::span<const uint8_t> file, const std::string& what) {
     viewer_->DefaultFilterFlags.fill(1);
-    viewer_->DespeckleBrightThreshold = viewer_->DespeckleDarkThreshold = 10;
+    viewer_->PrepareLoad();
     bool shown = false;
     const Status s = viewer_->LoadDisplay(file, nullptr, [&](std::span<const uint8_t> frame) {
       shown = frame.size() == static_cast<size_t>(kFrameBufferBytes) && frame[0] == 'B' && frame[1] == 'M';

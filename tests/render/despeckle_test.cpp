@@ -52,8 +52,7 @@ Picture Reference(const Picture& p, Pass pass) {
 Picture RunPass(const Picture& p, Pass pass) {
   ImageState state;
   state.FilterFlags[Despeckle] = 1;
-  state.DespeckleBrightThreshold = 10;
-  state.DespeckleDarkThreshold = 10;
+  state.PrepareLoad();
   Load(state, p);
   if (pass == Pass::kStrong) {
     state.DespeckleStrong();
@@ -158,7 +157,7 @@ TEST(Despeckle, SwitchOffLeavesBufferAlone) {
   Picture p(kW, kH, 100);
   p.at(kL, kC) = 200;
   ImageState state;
-  state.DespeckleBrightThreshold = state.DespeckleDarkThreshold = 10;
+  state.PrepareLoad();
   Load(state, p);
   state.DespeckleStrong();
   state.DespeckleFine();
@@ -203,10 +202,11 @@ TEST_P(DespeckleAgreement, MatchesReference) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, DespeckleAgreement,
                          ::testing::Values(std::pair{5, 6}, std::pair{16, 9}, std::pair{17, 9},
-                                           std::pair{40, 30}, std::pair{203, 41}));
+                                           std::pair{40, 30}, std::pair{203, 41}),
+                         testing::SizeName);
 
 TEST(Despeckle, MatchesReferenceOnTheRealPicture) {
-  const auto raw = testing::ReadFile(testing::SourcePath("tests/data/F429A13.decoded.raw"));
+  const auto raw = testing::ReadBytes(testing::TestDataPath("F429A13.decoded.raw"));
   ASSERT_EQ(raw.size(), static_cast<size_t>(kPictureSamples));
   Picture p(kLineLength, kLineCount);
   p.px = raw;

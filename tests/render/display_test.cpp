@@ -17,9 +17,9 @@ using Frame = std::vector<uint8_t>;
 class DisplayTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    file_ = new std::vector<uint8_t>(testing::ReadFile(testing::SourcePath("samples/F429A13.IMQ")));
+    file_ = new std::vector<uint8_t>(testing::ReadBytes(testing::SamplePath("F429A13.IMQ")));
     raw_ = new std::vector<uint8_t>(
-        testing::ReadFile(testing::SourcePath("tests/data/F429A13.decoded.raw")));
+        testing::ReadBytes(testing::TestDataPath("F429A13.decoded.raw")));
   }
   static void TearDownTestSuite() {
     delete file_;
@@ -28,7 +28,7 @@ class DisplayTest : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_EQ(raw_->size(), static_cast<size_t>(kPictureSamples));
-    state_.DespeckleBrightThreshold = state_.DespeckleDarkThreshold = 10;
+    state_.PrepareLoad();
   }
 
   // A sink that keeps the BMP file image and counts its calls.
@@ -136,9 +136,16 @@ TEST_P(ToggleTwice, GivesBackTheSameFrame) {
   EXPECT_TRUE(BuffersReleased());
 }
 
+std::string SwitchName(const ::testing::TestParamInfo<FilterIndex>& info) {
+  constexpr const char* kNames[kFilterCount] = {"Stretch", "Despeckle", "Flip",    "Rotate",
+                                                "Invert",  "Half",      "Quarter", "MissingLines"};
+  return kNames[info.param];
+}
+
 INSTANTIATE_TEST_SUITE_P(Switches, ToggleTwice,
                          ::testing::Values(Stretch, Despeckle, Flip, Rotate, Invert, Half, Quarter,
-                                           MissingLines));
+                                           MissingLines),
+                         SwitchName);
 
 TEST_F(DisplayTest, EverySwitchCombinationGivesAFullSizeFrame) {
   Load();
@@ -257,7 +264,7 @@ TEST_F(DisplayTest, EveryStageOnChangesThePicture) {
 TEST_F(DisplayTest, RasterOutputHoldsTheFramesPictureWithoutAFrameBuffer) {
   ImageState raster_state;
   raster_state.display_output = ImageState::DisplayOutput::kRaster;
-  raster_state.DespeckleBrightThreshold = raster_state.DespeckleDarkThreshold = 10;
+  raster_state.PrepareLoad();
   std::vector<uint8_t> raster;
   const ImageState::FrameSink keep_raster = [&](std::span<const uint8_t> shown) {
     EXPECT_FALSE(raster_state.FrameBuffer.held());

@@ -230,7 +230,8 @@ TEST_P(OrientationTest, RotateReversesSamplesAndIsItsOwnInverse) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, OrientationTest,
                          ::testing::Values(std::pair{1, 1}, std::pair{3, 5}, std::pair{7, 2},
-                                           std::pair{17, 9}, std::pair{24, 16}, std::pair{101, 33}));
+                                           std::pair{17, 9}, std::pair{24, 16}, std::pair{101, 33}),
+                         testing::SizeName);
 
 TEST(Orientation, SwitchesThatLeaveTheBufferAlone) {
   const Picture p = testing::RandomPicture(24, 16, 5);

@@ -4,8 +4,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -13,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "render/image_state.h"
+#include "support/param_names.h"
+#include "support/test_data.h"
 
 namespace tessaroy::testing {
 
@@ -58,23 +58,6 @@ inline bool TailIs(const ImageState& state, uint8_t value) {
     if (state.WorkBuffer.data()[i] != value) return false;
   }
   return true;
-}
-
-// Names the instances of a table of cases after the case's `name` field.
-struct CaseName {
-  template <typename Param>
-  std::string operator()(const ::testing::TestParamInfo<Param>& param_info) const {
-    return param_info.param.name;
-  }
-};
-
-inline std::vector<uint8_t> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline std::string SourcePath(const std::string& relative) {
-  return std::string(TESSAROY_SOURCE_DIR) + "/" + relative;
 }
 
 }  // namespace tessaroy::testing

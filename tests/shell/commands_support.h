@@ -55,8 +55,7 @@ inline std::vector<uint8_t> DecodedSample() {
 inline QByteArray ReferenceFrame(const std::function<void(tessaroy::ImageState&)>& setup,
                                  const std::function<void(tessaroy::ImageState&)>& change = {}) {
   auto state = std::make_unique<tessaroy::ImageState>();
-  state->DespeckleBrightThreshold = 10;
-  state->DespeckleDarkThreshold = 10;
+  state->PrepareLoad();
   if (setup) setup(*state);
   const std::vector<uint8_t> file = tessaroy::testing::ReadBytes(tessaroy::testing::SamplePath(kSample));
   QByteArray frame;

@@ -1,0 +1,24 @@
+// The converter's output formats: what a display must hand over for each, and the file
+// written from it (BMP as the viewer saves it, PGM and 8-bit grey PNG of the shown picture).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+
+#include "cli/options.h"
+#include "decode/status.h"
+#include "render/image_state.h"
+
+namespace tessaroy::cli {
+
+// The BMP frame for BMP, the finished raster for the grey formats (see
+// ImageState::DisplayOutput).
+ImageState::DisplayOutput DisplayOutputFor(OutputFormat format);
+
+// Writes the output file for what a display handed over (the frame or the raster, as
+// DisplayOutputFor(format) says): the frame's first kBmpFileBytes, or the shown picture,
+// top row first, as PGM or PNG.
+Status WriteOutput(OutputFormat format, std::span<const uint8_t> shown, const std::filesystem::path& path);
+
+}  // namespace tessaroy::cli

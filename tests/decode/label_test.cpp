@@ -1,0 +1,145 @@
+// The label as text: its lines, the CHECKSUM entry and the sample sum it is compared with.
+
+#include "decode/label.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/imq_writer.h"
+#include "support/param_names.h"
+#include "support/test_data.h"
+
+namespace tessaroy {
+namespace {
+
+// A decoder whose label holds `lines` as a decode leaves them: each blank-filled to 78
+// characters and closed by two zero bytes, every line after them blank.
+std::unique_ptr<ImqDecoder> WithLabel(const std::vector<std::string>& lines) {
+  auto d = std::make_unique<ImqDecoder>();
+  for (int32_t line = 1; line <= kLabelLines; ++line) {
+    char* text = d->LabelText.data() + (line - 1) * kLabelLineChars;
+    std::memset(text, ' ', kLabelTextChars);
+    text[kLabelTextChars] = text[kLabelTextChars + 1] = '\0';
+  }
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::memcpy(d->LabelText.data() + i * kLabelLineChars, lines[i].data(),
+                std::min<size_t>(lines[i].size(), kLabelTextChars));
+  }
+  d->LabelLineCount = static_cast<int32_t>(lines.size());
+  return d;
+}
+
+std::string Padded(const std::string& line) { return line + std::string(78 - line.size(), ' '); }
+
+TEST(LabelLines, AreTheCountedLinesEachUpToItsFirstZeroByte) {
+  auto d = WithLabel({"PDS_VERSION_ID = PDS3", "", "X"});
+  // A zero byte inside a line ends it there, as it ends the Info list's item.
+  d->LabelText[kLabelLineChars + 3] = '\0';
+  EXPECT_EQ(LabelLines(*d), (std::vector<std::string>{Padded("PDS_VERSION_ID = PDS3"), "   ", Padded("X")}));
+}
+
+TEST(LabelLines, CountOutsideTheLabelIsCutToIt) {
+  auto d = WithLabel({"A"});
+  d->LabelLineCount = 0;
+  EXPECT_TRUE(LabelLines(*d).empty());
+  d->LabelLineCount = -5;
+  EXPECT_TRUE(LabelLines(*d).empty());
+  d->LabelLineCount = 1000;
+  const std::vector<std::string> lines = LabelLines(*d);
+  ASSERT_EQ(lines.size(), static_cast<size_t>(kLabelLines));
+  EXPECT_EQ(lines.front(), Padded("A"));
+  EXPECT_EQ(lines.back(), std::string(78, ' '));
+}
+
+struct ChecksumCase {
+  const char* name;
+  std::vector<std::string> lines;
+  LabelChecksum::Kind kind;
+  uint64_t value;
+  std::string text;
+};
+
+class LabelChecksumEntry : public ::testing::TestWithParam<ChecksumCase> {};
+
+TEST_P(LabelChecksumEntry, IsFoundAndRead) {
+  const ChecksumCase& c = GetParam();
+  const LabelChecksum found = FindLabelChecksum(*WithLabel(c.lines));
+  EXPECT_EQ(found.kind, c.kind);
+  EXPECT_EQ(found.value, c.value);
+  EXPECT_EQ(found.text, c.text);
+}
+
+using Kind = LabelChecksum::Kind;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LabelChecksumEntry,
+    ::testing::Values(
+        ChecksumCase{"Plain", {"CHECKSUM = 138608864"}, Kind::kValue, 138608864, ""},
+        ChecksumCase{"BlanksAndTabsAround", {"  \tCHECKSUM\t  =\t 42"}, Kind::kValue, 42, ""},
+        ChecksumCase{"NoBlanks", {"CHECKSUM=7"}, Kind::kValue, 7, ""},
+        ChecksumCase{"LargestValue", {"CHECKSUM = 18446744073709551615"}, Kind::kValue,
+                     18446744073709551615u, ""},
+        ChecksumCase{"FirstOfTwo", {"CHECKSUM = 7", "CHECKSUM = 8"}, Kind::kValue, 7, ""},
+        ChecksumCase{"AfterALongerKeyword", {"CHECKSUM_TYPE = 5", "CHECKSUM = 9"}, Kind::kValue, 9, ""},
+        ChecksumCase{"NoLines", {}, Kind::kMissing, 0, ""},
+        ChecksumCase{"LongerKeywordOnly", {"CHECKSUM_TYPE = 5"}, Kind::kMissing, 0, ""},
+        ChecksumCase{"LowerCase", {"checksum = 5"}, Kind::kMissing, 0, ""},
+        ChecksumCase{"NotAtTheLineStart", {"X CHECKSUM = 5"}, Kind::kMissing, 0, ""},
+        ChecksumCase{"NoEqualsSign", {"CHECKSUM 5"}, Kind::kMissing, 0, ""},
+        ChecksumCase{"Letters", {"CHECKSUM = 12AB"}, Kind::kUnreadable, 0, "12AB"},
+        ChecksumCase{"NoValue", {"CHECKSUM ="}, Kind::kUnreadable, 0, ""},
+        ChecksumCase{"Negative", {"CHECKSUM = -5"}, Kind::kUnreadable, 0, "-5"},
+        ChecksumCase{"PlusSign", {"CHECKSUM = +5"}, Kind::kUnreadable, 0, "+5"},
+        ChecksumCase{"TwoNumbers", {"CHECKSUM = 5 6"}, Kind::kUnreadable, 0, "5 6"},
+        ChecksumCase{"PastSixtyFourBits", {"CHECKSUM = 18446744073709551616"}, Kind::kUnreadable, 0,
+                     "18446744073709551616"}),
+    testing::CaseName());
+
+TEST(LabelChecksumEntry, LinesPastTheCountAreNotRead) {
+  auto d = WithLabel({"A", "CHECKSUM = 5"});
+  d->LabelLineCount = 1;
+  EXPECT_EQ(FindLabelChecksum(*d).kind, Kind::kMissing);
+}
+
+TEST(DecodedSampleSum, CountsThePictureOnly) {
+  auto d = std::make_unique<ImqDecoder>();
+  std::fill(d->DecodedImage.begin(), d->DecodedImage.end(), uint8_t{7});
+  std::fill_n(d->DecodedImage.begin(), kPictureSamples, uint8_t{255});
+  EXPECT_EQ(DecodedSampleSum(*d), uint64_t{255} * kPictureSamples);
+}
+
+// The real file states the sum of its picture; a fixture of ours says what we wrote.
+TEST(Label, RealFileChecksumIsItsSampleSum) {
+  auto d = std::make_unique<ImqDecoder>();
+  ASSERT_TRUE(d->PlaceFileBytes(testing::ReadBytes(testing::SamplePath("F429A13.IMQ"))).ok());
+  ASSERT_TRUE(d->DecodeImqFile().ok());
+  EXPECT_EQ(LabelLines(*d).size(), 60u);
+  const LabelChecksum checksum = FindLabelChecksum(*d);
+  EXPECT_EQ(checksum.kind, Kind::kValue);
+  EXPECT_EQ(checksum.value, 138'608'864u);
+  EXPECT_EQ(DecodedSampleSum(*d), 138'608'864u);
+}
+
+TEST(Label, FixtureLinesComeBackAsWritten) {
+  testing::ImqFixture fixture;
+  fixture.raster.assign(kPictureSamples, 3);
+  fixture.label = testing::StandardLabel(20);
+  fixture.label[12] = "CHECKSUM = " + std::to_string(3 * kPictureSamples);
+  fixture.label[13] = std::string(90, 'L');
+  auto d = std::make_unique<ImqDecoder>();
+  ASSERT_TRUE(d->PlaceFileBytes(testing::WriteImq(fixture)).ok());
+  ASSERT_TRUE(d->DecodeImqFile().ok());
+
+  std::vector<std::string> expected;
+  for (const std::string& line : fixture.label) expected.push_back(Padded(line.substr(0, 78)));
+  EXPECT_EQ(LabelLines(*d), expected);
+  EXPECT_EQ(FindLabelChecksum(*d).value, DecodedSampleSum(*d));
+}
+
+}  // namespace
+}  // namespace tessaroy
