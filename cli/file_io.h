@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
-#include <utility>
 #include <vector>
 
 #include "decode/imq_decoder.h"
@@ -35,7 +34,7 @@ class FileDescriptor {
 Status OpenInput(const std::filesystem::path& path, FileDescriptor& fd);
 
 // A FileFiller that reads the open input straight into the decoder's buffer, as much as
-// it takes; an empty file is a failure.
+// it takes; an empty file is a failure. `fd` must stay open while the filler is used.
 ImqDecoder::FileFiller FillFrom(const FileDescriptor& fd);
 
 // Reads at most kRasterBytes of a file. The reasons are those of OpenInput, a read error
