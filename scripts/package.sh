@@ -9,5 +9,5 @@ cmake --preset package >/dev/null
 cmake --build --preset package -j "$(nproc)"
 cpack --preset deb
 deb=$(ls build/package/tessaroy_*.deb)
-lintian --info "$deb"
+lintian --display-info "$deb"
 echo "Package: $deb"
