@@ -82,7 +82,7 @@ case "$check" in
     # Another prefix, no DESTDIR: nothing may land outside it.
     other="$stage.prefix"
     rm -rf "$other"
-    "${CMAKE:-cmake}" --install "$build" --prefix "$other/opt/tessaroy" >/dev/null
+    env -u DESTDIR "${CMAKE:-cmake}" --install "$build" --prefix "$other/opt/tessaroy" >/dev/null
     compare_layout "$other/opt/tessaroy"
     stray=$(cd "$other" && find . -type f ! -path './opt/tessaroy/*')
     [ -z "$stray" ] || fail "installed outside the prefix: $stray"
@@ -131,13 +131,24 @@ case "$check" in
       quiet "groff -ww -man -z $page.1" bash -c 'zcat "$1" | groff -ww -man -z' groff "$gz"
       zcat "$gz" | grep -q "^\.TH .* \"Tessaroy $version\"" || fail "$page.1 is not for version $version"
     done
-    # Every long option the converter lists is described in its page.
-    page=$(zcat "$share/man/man1/tessaroy-convert.1.gz")
-    options=$("$root/bin/tessaroy-convert" --help | grep -oE -- '--[a-z][a-z-]*' | sort -u)
-    [ -n "$options" ] || fail "tessaroy-convert --help lists no options"
-    for option in $options; do
-      grep -qF -- "${option//-/\\-}" <<<"$page" || fail "tessaroy-convert.1 does not describe $option"
-    done
+    # Every long option a program lists in its --help is described in its page.
+    describes_options() {
+      local program="$1" help="$2" page option options
+      page=$(zcat "$share/man/man1/$program.1.gz")
+      options=$(grep -oE -- '--[a-z][a-z-]*' <<<"$help" | sort -u)
+      [ -n "$options" ] || fail "$program --help lists no options"
+      for option in $options; do
+        grep -qF -- "${option//-/\\-}" <<<"$page" || fail "$program.1 does not describe $option"
+      done
+    }
+    describes_options tessaroy-convert "$("$root/bin/tessaroy-convert" --help)"
+    # A viewer without a command line opens its window instead of printing a help text.
+    help=$(QT_QPA_PLATFORM=offscreen timeout 10 "$root/bin/tessaroy" --help 2>/dev/null || true)
+    if grep -q -- '--help' <<<"$help"; then
+      describes_options tessaroy "$help"
+    else
+      echo "tessaroy printed no help text; its options are not compared with tessaroy.1"
+    fi
     ;;
 
   icons)
