@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Tessaroy builds and tests with, when any is missing.
+# Installs the Debian packages Tessaroy builds and tests with, when any is missing; with
+# the argument "package", also those that make and check the Debian package.
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config googletest libgtest-dev libbenchmark-dev libpng-dev
-          qt6-base-dev xvfb xauth)
+          qt6-base-dev xvfb xauth
+          # the checks of the installed files
+          desktop-file-utils appstream libxml2-utils shared-mime-info mandoc groff-base)
+if [ "${1:-}" = package ]; then
+  packages+=(dpkg-dev lintian)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
