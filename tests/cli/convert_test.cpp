@@ -140,11 +140,12 @@ TEST_P(Presses, GiveTheToolbarPicture) {
   settings.contrast_presses = c.contrast;
   std::vector<uint8_t> picture;
   int frames = 0;
-  const Status status = RenderFrame(state, ImageState::CopyFrom(file), settings, [&](std::span<const uint8_t> frame) {
+  const auto keep = [&](std::span<const uint8_t> frame) {
     ++frames;
     const size_t bmp_size = std::min(frame.size(), static_cast<size_t>(kBmpFileBytes));
     picture = BmpPicture({frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(bmp_size)});
-  });
+  };
+  const Status status = RenderFrame(state, ImageState::CopyFrom(file), settings, keep);
   ASSERT_TRUE(status.ok()) << status.reason();
   EXPECT_EQ(frames, 1) << "only the last display is handed over";
   EXPECT_EQ(state.BrightnessOffset, 20 * c.brightness);
