@@ -30,6 +30,9 @@ struct BrowseState {
 // more than kMinListedFileBytes bytes), sorts them and finds CurrentFileName among them.
 void ListFolder(BrowseState& browse);
 
+// A name ending in ".imq" in any letter case (ASCII letters only).
+bool HasImqExtension(const QByteArray& name);
+
 // The list order: byte by byte on the names as the file system stores them, a name that is
 // the beginning of another first. Uppercase ASCII sorts before lowercase.
 bool FolderNameLess(const QByteArray& a, const QByteArray& b);
