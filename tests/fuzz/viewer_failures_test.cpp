@@ -31,6 +31,7 @@
 #include "support/imq_writer.h"
 #include "tests/shell/controls.h"
 #include "tests/shell/fake_dialogs.h"
+#include "tests/shell/remove_at_end.h"
 #include "tests/shell/widget_test.h"
 
 namespace {
@@ -265,6 +266,7 @@ class ViewerFailuresTest : public WidgetTest {
     Write(dir, "A.IMQ", first_);
     Write(dir, "C.IMQ", third_);
     const QByteArray native = QFile::encodeName(dir.path()) + "/B\xe9.IMQ";
+    const RemoveAtEnd remove({native});
     {
       const int fd = ::open(native.constData(), O_CREAT | O_WRONLY | O_EXCL, 0644);
       QVERIFY(fd >= 0);

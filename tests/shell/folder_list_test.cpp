@@ -11,6 +11,7 @@
 
 #include "shell/FolderList.h"
 #include "shell/LocalFile.h"
+#include "tests/shell/remove_at_end.h"
 #include "tests/shell/widget_test.h"
 
 namespace {
@@ -155,6 +156,9 @@ class FolderListTest : public WidgetTest {
     // Sorted by their bytes: a lone 0xE9 (Latin-1 "é") after the UTF-8 "é" (C3 A9).
     const QList<QByteArray> names = {"A.IMQ", "caf\xc3\xa9.IMQ", "caf\xe9.IMQ", "half\xe2\x82.imq",
                                      "\xff\xfe.imq"};
+    QList<QByteArray> paths;
+    for (const QByteArray& name : names) paths.append(folder + name);
+    const RemoveAtEnd remove(paths);
     for (const QByteArray& name : names) {
       const int fd = ::open((folder + name).constData(), O_CREAT | O_WRONLY | O_EXCL, 0644);
       QVERIFY2(fd >= 0, name.constData());

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "shell/LocalFile.h"
+#include "tests/shell/remove_at_end.h"
 #include "tests/shell/widget_test.h"
 
 class LocalFileTest : public WidgetTest {
@@ -76,6 +77,7 @@ class LocalFileTest : public WidgetTest {
     QVERIFY(dir.isValid());
     const QByteArray folder = QFile::encodeName(dir.path()) + '/';
     QByteArray path = folder + "x\xe9.imq";
+    const RemoveAtEnd remove({path});
     const QByteArray contents = "PDS_VERSION_ID";
     if (kind == "regular" || kind == "link") {
       const QByteArray target = folder + "target.imq";
