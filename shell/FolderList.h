@@ -26,8 +26,9 @@ struct BrowseState {
   QString PathAt(int32_t position) const { return CurrentFolder + BrowseList.at(position - 1); }
 };
 
-// Lists the qualifying files of CurrentFolder (name ending in ".imq" in any letter case,
-// more than kMinListedFileBytes bytes), sorts them and finds CurrentFileName among them.
+// Lists the qualifying files of CurrentFolder (regular files, links followed, whose name
+// ends in ".imq" in any letter case, of more than kMinListedFileBytes bytes), sorts them
+// and finds CurrentFileName among them. Names keep their bytes (see LocalFile.h).
 void ListFolder(BrowseState& browse);
 
 // A name ending in ".imq" in any letter case (ASCII letters only).

@@ -125,8 +125,8 @@ class TMainForm : public QMainWindow {
   // naming the file; the caller's state stays as the failing step found it. True when the
   // picture was shown.
   bool LoadImqFile(const QString& path, LoadVariant variant);
-  // Keeps a new image window's top-left corner (its title and close box) inside the MDI
-  // area, and the whole window where it fits.
+  // Keeps a new image window's top-left corner (its window menu and the start of its
+  // title) inside the MDI area, and the whole window where it fits.
   void PlaceImageWindow();
   // The one local .imq file a drop carries, or an empty string with `refusal` set.
   QString DroppedImqFile(const QMimeData& mime, QString& refusal) const;

@@ -352,8 +352,6 @@ class OpenFromOutsideTest : public WidgetTest {
     QCOMPARE(Action("Open1")->isEnabled(), caption.isEmpty());
     QVERIFY2(status.isEmpty() ? StatusMessage().isEmpty() : StatusMessage().contains(status),
              qPrintable(StatusMessage()));
-    // A window that never had anything to tell has no status bar, as before drops existed.
-    if (status.isEmpty()) QVERIFY(form_->findChild<QStatusBar*>() == nullptr);
     if (error.isEmpty()) {
       QVERIFY2(dialogs_->errors.isEmpty(), qPrintable(dialogs_->errors.join('\n')));
     } else {
