@@ -6,8 +6,9 @@
 #
 # FILE defaults to samples/F429A13.IMQ and OUTPUT to docs/screenshot.png. Each ACTION is
 # the name of a command to trigger after the file is open (for example ToolButton12 for
-# "Despeckle"). The viewer reads no command line; the helper tessaroy_open_demo
-# (tools/open_file_demo.cpp) answers its open dialog instead.
+# "Despeckle"). The helper tessaroy_open_demo (tools/open_file_demo.cpp) answers the
+# viewer's open dialog and then triggers the actions, which the viewer's own command line
+# does not do.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -1,18 +1,20 @@
 #include "shell/FolderList.h"
 
-#include <QDir>
-#include <QDirIterator>
-#include <QFile>
-#include <QFileInfo>
+#include <dirent.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
 #include <utility>
 #include <vector>
 
+#include "shell/LocalFile.h"
+
 namespace {
 
 char FoldAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+}  // namespace
 
 bool HasImqExtension(const QByteArray& name) {
   static constexpr char kExtension[] = ".IMQ";
@@ -22,8 +24,6 @@ bool HasImqExtension(const QByteArray& name) {
     if (FoldAscii(name[name.size() - kLength + i]) != kExtension[i]) return false;
   return true;
 }
-
-}  // namespace
 
 bool FolderNameLess(const QByteArray& a, const QByteArray& b) {
   const qsizetype common = std::min(a.size(), b.size());
@@ -44,17 +44,20 @@ void ListFolder(BrowseState& browse) {
   browse.BrowseCount = 0;
   browse.BrowseList.clear();
 
-  // Names as the file system stores them: the order compares these bytes.
+  // Names as the file system stores them: the order compares these bytes, and a name that
+  // is not UTF-8 is listed too (Qt's own iterator skips it).
   std::vector<std::pair<QByteArray, QString>> found;
-  QDirIterator entries(browse.CurrentFolder,
-                       QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-  while (entries.hasNext()) {
-    entries.next();
-    const QFileInfo info = entries.fileInfo();
-    const QString name = info.fileName();
-    const QByteArray bytes = QFile::encodeName(name);
-    if (!HasImqExtension(bytes) || info.isDir() || info.size() <= kMinListedFileBytes) continue;
-    found.emplace_back(bytes, name);
+  if (DIR* folder = ::opendir(NativePath(browse.CurrentFolder).constData())) {
+    while (const dirent* entry = ::readdir(folder)) {
+      const QByteArray bytes(entry->d_name);
+      if (!HasImqExtension(bytes)) continue;
+      // The file a link points to counts, as it is what opens.
+      struct stat info {};
+      if (::fstatat(::dirfd(folder), entry->d_name, &info, 0) != 0) continue;
+      if (!S_ISREG(info.st_mode) || info.st_size <= kMinListedFileBytes) continue;
+      found.emplace_back(bytes, PathFromNative(bytes));
+    }
+    ::closedir(folder);
   }
 
   // A stable sort gives the same order as the neighbour-exchange sort (which is stable
@@ -67,7 +70,7 @@ void ListFolder(BrowseState& browse) {
   browse.BrowseCount = static_cast<int32_t>(browse.BrowseList.size());
 
   // Every match is taken, so the last matching entry wins.
-  const QByteArray current = QFile::encodeName(browse.CurrentFileName);
+  const QByteArray current = NativePath(browse.CurrentFileName);
   for (int32_t i = 0; i < browse.BrowseCount; ++i)
     if (FolderNameMatches(found[static_cast<size_t>(i)].first, current)) browse.BrowsePosition = i + 1;
 }

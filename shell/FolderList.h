@@ -26,9 +26,13 @@ struct BrowseState {
   QString PathAt(int32_t position) const { return CurrentFolder + BrowseList.at(position - 1); }
 };
 
-// Lists the qualifying files of CurrentFolder (name ending in ".imq" in any letter case,
-// more than kMinListedFileBytes bytes), sorts them and finds CurrentFileName among them.
+// Lists the qualifying files of CurrentFolder (regular files, links followed, whose name
+// ends in ".imq" in any letter case, of more than kMinListedFileBytes bytes), sorts them
+// and finds CurrentFileName among them. Names keep their bytes (see LocalFile.h).
 void ListFolder(BrowseState& browse);
+
+// A name ending in ".imq" in any letter case (ASCII letters only).
+bool HasImqExtension(const QByteArray& name);
 
 // The list order: byte by byte on the names as the file system stores them, a name that is
 // the beginning of another first. Uppercase ASCII sorts before lowercase.

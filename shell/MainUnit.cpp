@@ -3,18 +3,25 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
+#include <QUrl>
 
 #if QT_CONFIG(printer)
 #include <QPrinter>
 #endif
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
@@ -23,6 +30,7 @@
 #include "shell/About.h"
 #include "shell/Icons.h"
 #include "shell/InfoUnit.h"
+#include "shell/LocalFile.h"
 
 const QString TMainForm::kOpenFilter = QStringLiteral("Viking 1 and  Viking 2  Images  (*.imq)");
 
@@ -33,6 +41,23 @@ constexpr int32_t kScanPauses[] = {2000, 3000, 4000, 5000};
 
 // A menu item without a picture.
 constexpr int kNoIcon = -1;
+
+// How long a note stays in the status bar, in milliseconds.
+constexpr int kStatusMessageMs = 5000;
+
+// The folder of `path` with its trailing separator.
+QString FolderOf(const QString& path) {
+  QString folder = QFileInfo(path).absolutePath();
+  if (!folder.endsWith('/')) folder += '/';
+  return folder;
+}
+
+// The local file a URL names, byte for byte: the encoded form keeps a name that is not
+// UTF-8, which QUrl::toLocalFile would turn into U+FFFD. Empty for other URLs.
+QString LocalPath(const QUrl& url) {
+  if (!url.isLocalFile() || !(url.host().isEmpty() || url.host() == QLatin1String("localhost"))) return {};
+  return PathFromNative(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
+}
 
 // A gap in the tool bar: blank space as wide as three narrow separators.
 void AddGap(QToolBar* bar) {
@@ -49,6 +74,7 @@ TMainForm::TMainForm(QWidget* parent)
   setWindowIcon(AppIcon());
   // The restored geometry; the window opens maximized.
   setGeometry(218, 212, 575, 450);
+  setAcceptDrops(true);
 
   mdi_area_ = new QMdiArea(this);
   setCentralWidget(mdi_area_);
@@ -272,7 +298,7 @@ void TMainForm::Exit1Click() { QCoreApplication::exit(0); }
 // ---- Failure reports ------------------------------------------------------------------
 
 void TMainForm::ReportFailure(const QString& what, const QString& path, const QString& reason) {
-  QString text = what + " \"" + QDir::toNativeSeparators(path) + "\":\n" + reason;
+  QString text = what + " \"" + QDir::toNativeSeparators(ShownPath(path)) + "\":\n" + reason;
   if (!text.endsWith('.')) text += '.';
   dialogs_->ErrorMessage(this, kAppTitle, text);
 }
@@ -287,17 +313,21 @@ void TMainForm::ReportShowFailure(const QString& path, const tessaroy::Status& s
 void TMainForm::Open1Click() {
   const QString path = dialogs_->OpenFileName(this, kOpenFilter, open_dialog_file_name_);
   if (path.isEmpty()) return;
+  OpenFile(path);
+}
+
+bool TMainForm::OpenFile(const QString& path) {
   open_dialog_file_name_ = path;
   image_.PrepareLoad();
-  LoadImqFile(path, LoadVariant::Open);
+  return LoadImqFile(path, LoadVariant::Open);
 }
 
 bool TMainForm::LoadImqFile(const QString& path, LoadVariant variant) {
   const bool opening = variant == LoadVariant::Open;
 
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    ReportFailure(tr("Cannot open"), path, file.errorString());
+  QFile file;
+  if (QString reason; !OpenRegularFile(path, file, reason)) {
+    ReportFailure(tr("Cannot open"), path, reason);
     return false;
   }
 
@@ -323,12 +353,8 @@ bool TMainForm::LoadImqFile(const QString& path, LoadVariant variant) {
     size = static_cast<size_t>(got);
 
     // Only a file that could be read becomes the current one.
-    const QFileInfo info(path);
-    if (opening) {
-      browse_.CurrentFolder = info.absolutePath();
-      if (!browse_.CurrentFolder.endsWith('/')) browse_.CurrentFolder += '/';
-    }
-    browse_.CurrentFileName = info.fileName();
+    if (opening) browse_.CurrentFolder = FolderOf(path);
+    browse_.CurrentFileName = QFileInfo(path).fileName();
     return tessaroy::Status::Ok();
   };
 
@@ -364,11 +390,21 @@ bool TMainForm::LoadImqFile(const QString& path, LoadVariant variant) {
     return false;
   }
 
-  child_->setWindowTitle(browse_.CurrentFileName);
+  if (created_window) PlaceImageWindow();
+  child_->setWindowTitle(ShownPath(browse_.CurrentFileName));
   if (opening) SetImageCommands(true);
   ShowSwitchButtons(image_.DefaultFilterFlags);
   ShowPosition();
   return true;
+}
+
+void TMainForm::PlaceImageWindow() {
+  // The area puts a window wider or taller than itself partly off its left or top edge,
+  // out of reach, as it has no scroll bars.
+  const QSize area = mdi_area_->viewport()->size();
+  const auto clamp = [](int at, int length, int room) { return std::max(0, std::min(at, room - length)); };
+  const QRect window = child_->geometry();
+  child_->move(clamp(window.x(), window.width(), area.width()), clamp(window.y(), window.height(), area.height()));
 }
 
 bool TMainForm::ShowFrame(std::span<const uint8_t> frame) {
@@ -466,3 +502,61 @@ void TMainForm::N2seconds1Click() { SetScanPause(kScanPauses[0]); }
 void TMainForm::N3seconds1Click() { SetScanPause(kScanPauses[1]); }
 void TMainForm::N4seconds1Click() { SetScanPause(kScanPauses[2]); }
 void TMainForm::N5seconds1Click() { SetScanPause(kScanPauses[3]); }
+
+// ---- Dropped files --------------------------------------------------------------------
+
+void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
+  // Any list of files is taken, so a drop that cannot open is told rather than refused
+  // without a word.
+  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void TMainForm::dropEvent(QDropEvent* event) {
+  QString refusal;
+  const QString path = DroppedImqFile(*event->mimeData(), refusal);
+  if (path.isEmpty()) {
+    ShowStatusMessage(refusal);
+    return;
+  }
+  event->acceptProposedAction();
+  // Opened once the drop is over, so the program the file came from is not kept waiting
+  // behind a message box.
+  QMetaObject::invokeMethod(this, [this, path] { OpenDropped(path); }, Qt::QueuedConnection);
+}
+
+QString TMainForm::DroppedImqFile(const QMimeData& mime, QString& refusal) const {
+  const QList<QUrl> urls = mime.urls();
+  if (urls.size() != 1) {
+    refusal = tr("Drop one .imq file at a time.");
+    return {};
+  }
+  const QString path = LocalPath(urls.constFirst());
+  if (path.isEmpty()) {
+    refusal = tr("Only files on this computer can be opened.");
+    return {};
+  }
+  const QString name = ShownPath(QFileInfo(path).fileName());
+  if (struct stat info {}; ::stat(NativePath(path).constData(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    refusal = tr("\"%1\" is a folder, not an .imq file.").arg(name);
+    return {};
+  }
+  if (!HasImqExtension(NativePath(path))) {
+    refusal = tr("\"%1\" is not an .imq file.").arg(name);
+    return {};
+  }
+  return path;
+}
+
+void TMainForm::OpenDropped(const QString& path) {
+  if (!child_) {
+    OpenFile(path);
+    return;
+  }
+  browse_.CurrentFolder = FolderOf(path);
+  browse_.CurrentFileName = QFileInfo(path).fileName();
+  ListFolder(browse_);
+  open_dialog_file_name_ = path;
+  LoadImqFile(path, LoadVariant::Browse);
+}
+
+void TMainForm::ShowStatusMessage(const QString& text) { statusBar()->showMessage(text, kStatusMessageMs); }

@@ -28,8 +28,11 @@
 #include "shell/MDIChild.h"
 
 class QAction;
+class QDragEnterEvent;
+class QDropEvent;
 class QLineEdit;
 class QMdiArea;
+class QMimeData;
 class QPrinter;
 class QTimer;
 class QToolBar;
@@ -54,6 +57,14 @@ class TMainForm : public QMainWindow {
   TChild* Child() const { return child_; }
   // Every modal dialog goes through `provider` from now on.
   void SetDialogProvider(std::unique_ptr<DialogProvider> provider);
+  // What Open does once its dialog has chosen `path` (a file named on the command line
+  // opens here too). True when the picture was shown.
+  bool OpenFile(const QString& path);
+
+ protected:
+  // A dropped .imq file opens as Open would, or replaces the picture shown.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private slots:
   // Opening, browsing and the scan (MainUnit.cpp).
@@ -114,6 +125,17 @@ class TMainForm : public QMainWindow {
   // naming the file; the caller's state stays as the failing step found it. True when the
   // picture was shown.
   bool LoadImqFile(const QString& path, LoadVariant variant);
+  // Keeps a new image window's top-left corner (its window menu and the start of its
+  // title) inside the MDI area, and the whole window where it fits.
+  void PlaceImageWindow();
+  // The one local .imq file a drop carries, or an empty string with `refusal` set.
+  QString DroppedImqFile(const QMimeData& mime, QString& refusal) const;
+  // A dropped file: Open with no picture shown, else a load of the Browse kind after
+  // listing the file's folder.
+  void OpenDropped(const QString& path);
+  // A passing note in the status bar (made at the first note, so a window that never
+  // needs one looks as it always did).
+  void ShowStatusMessage(const QString& text);
   // Puts a finished frame (the BMP file image at its start) into the image window.
   bool ShowFrame(std::span<const uint8_t> frame);
   // Fills the Info dialog's list with the label of the file just decoded.

@@ -1,7 +1,7 @@
 // Starts the real viewer with one file already opened through the Open command, then
-// triggers the named actions in order (for example ToolButton12). The viewer itself reads
-// no command line; this helper answers its open dialog instead, for screenshots
-// (scripts/screenshot.sh).
+// triggers the named actions in order (for example ToolButton12). The viewer itself opens
+// a file named on its command line but triggers nothing after it; this helper answers its
+// open dialog and then presses the buttons, for screenshots (scripts/screenshot.sh).
 //
 //   tessaroy_open_demo FILE [ACTION...]
 #include <QAction>

@@ -1,6 +1,7 @@
 // Failure paths of the viewer that a user meets with real folders: files that are empty,
-// unreadable, gone or turned into folders by the time Next or a scan step reaches them, a
-// folder of 1,500 pictures, and saves into places that cannot be written. Each failure is
+// unreadable, gone or turned into folders or pipes by the time Next or a scan step reaches
+// them, pipes, sockets and devices opened as files, names that are not UTF-8, a folder of
+// 1,500 pictures, and saves into places that cannot be written. Each failure is
 // one message naming the file and the reason; the picture shown stays, the program goes on
 // and no file is touched.
 #include <QAction>
@@ -11,16 +12,26 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstring>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "shell/MDIChild.h"
+#include "shell/LocalFile.h"
 #include "shell/MainUnit.h"
 #include "support/imq_writer.h"
 #include "tests/shell/controls.h"
 #include "tests/shell/fake_dialogs.h"
+#include "tests/shell/remove_at_end.h"
 #include "tests/shell/widget_test.h"
 
 namespace {
@@ -71,6 +82,45 @@ struct Viewer {
   FakeDialogs* dialogs = nullptr;
 };
 
+// Opens and closes the write end of a pipe again and again until it goes out of scope. A
+// viewer that waits in opening the pipe for a writer (the fault these tests look for) then
+// reads an end of file and fails the test instead of hanging it.
+class PipeWriterNudge {
+ public:
+  explicit PipeWriterNudge(QByteArray path) : path_(std::move(path)) {}
+  ~PipeWriterNudge() {
+    stop_ = true;
+    thread_.join();
+  }
+  PipeWriterNudge(const PipeWriterNudge&) = delete;
+  PipeWriterNudge& operator=(const PipeWriterNudge&) = delete;
+
+ private:
+  void Run() {
+    while (!stop_) {
+      if (const int fd = ::open(path_.constData(), O_WRONLY | O_NONBLOCK); fd >= 0) ::close(fd);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  QByteArray path_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_{[this] { Run(); }};
+};
+
+bool MakePipe(const QString& path) { return ::mkfifo(QFile::encodeName(path).constData(), 0644) == 0; }
+
+bool MakeSocket(const QString& path) {
+  const QByteArray native = QFile::encodeName(path);
+  sockaddr_un address{};
+  if (static_cast<size_t>(native.size()) >= sizeof(address.sun_path)) return false;
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, native.constData(), static_cast<size_t>(native.size()));
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+  if (fd >= 0) ::close(fd);
+  return bound;
+}
+
 bool NamesFileAndReason(const QString& message, const QString& path, const QString& reason) {
   return message.contains(QDir::toNativeSeparators(path)) && message.contains(reason, Qt::CaseInsensitive);
 }
@@ -95,6 +145,31 @@ class ViewerFailuresTest : public WidgetTest {
     QCOMPARE(v.dialogs->errors.size(), 1);
     QVERIFY2(NamesFileAndReason(v.dialogs->errors[0], empty, "histogram"), qPrintable(v.dialogs->errors[0]));
     QVERIFY(!Control(*v.form, "Next1")->isEnabled());
+    QVERIFY(v.Open(Write(dir, "GOOD.IMQ", first_)));
+  }
+
+  // Anything but a regular file is refused at once with one message; nothing waits for a
+  // writer or reads a device.
+  void openSomethingElseThanAFile_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("pipe") << "pipe";
+    QTest::newRow("socket") << "socket";
+    QTest::newRow("character device") << "device";
+  }
+  void openSomethingElseThanAFile() {
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    QString path = dir.filePath("SPECIAL.IMQ");
+    if (kind == "pipe") QVERIFY(MakePipe(path));
+    if (kind == "socket") QVERIFY(MakeSocket(path));
+    if (kind == "device") path = "/dev/zero";
+    const std::unique_ptr<PipeWriterNudge> nudge =
+        kind == "pipe" ? std::make_unique<PipeWriterNudge>(QFile::encodeName(path)) : nullptr;
+    Viewer v;
+    QVERIFY(!v.Open(path));
+    QCOMPARE(v.dialogs->errors.size(), 1);
+    QVERIFY2(NamesFileAndReason(v.dialogs->errors[0], path, "not a regular file"), qPrintable(v.dialogs->errors[0]));
+    QVERIFY(Control(*v.form, "Open1")->isEnabled());
     QVERIFY(v.Open(Write(dir, "GOOD.IMQ", first_)));
   }
 
@@ -123,6 +198,7 @@ class ViewerFailuresTest : public WidgetTest {
       QTest::addRow("now a folder, %s", step) << "folder" << step << "directory";
       QTest::addRow("now empty, %s", step) << "empty" << step << "histogram";
       QTest::addRow("now zeros, %s", step) << "zeros" << step << "histogram";
+      QTest::addRow("now a pipe, %s", step) << "pipe" << step << "not a regular file";
     }
   }
   void stepReachesAChangedFile() {
@@ -152,6 +228,9 @@ class ViewerFailuresTest : public WidgetTest {
     if (change == "folder") QVERIFY(QDir().mkdir(b));
     if (change == "empty") QVERIFY(WriteFile(b, {}));
     if (change == "zeros") QVERIFY(WriteFile(b, std::vector<uint8_t>(250'000, 0)));
+    if (change == "pipe") QVERIFY(MakePipe(b));
+    const std::unique_ptr<PipeWriterNudge> nudge =
+        change == "pipe" ? std::make_unique<PipeWriterNudge>(QFile::encodeName(b)) : nullptr;
 
     const auto take_step = [&] {
       if (step == "Next") {
@@ -178,6 +257,54 @@ class ViewerFailuresTest : public WidgetTest {
     QCOMPARE(v.Caption(), QString("C.IMQ"));
     QCOMPARE(Control<QLineEdit>(*v.form, "Memo1")->text(), QString("3/3"));
     QVERIFY(v.Frame() != a_frame);
+  }
+
+  // A name that is not UTF-8 (a Latin-1 "é" on its own) is listed, reached by Next and
+  // Previous, opened directly, and shown and reported with U+FFFD in its place.
+  void nameThatIsNotUtf8() {
+    QTemporaryDir dir;
+    Write(dir, "A.IMQ", first_);
+    Write(dir, "C.IMQ", third_);
+    const QByteArray native = QFile::encodeName(dir.path()) + "/B\xe9.IMQ";
+    const RemoveAtEnd remove({native});
+    {
+      const int fd = ::open(native.constData(), O_CREAT | O_WRONLY | O_EXCL, 0644);
+      QVERIFY(fd >= 0);
+      const ssize_t written = ::write(fd, second_.data(), second_.size());
+      ::close(fd);
+      QCOMPARE(written, static_cast<ssize_t>(second_.size()));
+    }
+    const QString shown_name = QStringLiteral("B\uFFFD.IMQ");
+
+    Viewer v;
+    QVERIFY(v.Open(dir.filePath("A.IMQ")));
+    QCOMPARE(Control<QLineEdit>(*v.form, "Memo1")->text(), QString("1/3"));
+    const QByteArray a_frame = v.Frame();
+    Control(*v.form, "Next1")->trigger();
+    QCOMPARE(v.Caption(), shown_name);
+    QCOMPARE(Control<QLineEdit>(*v.form, "Memo1")->text(), QString("2/3"));
+    const QByteArray b_frame = v.Frame();
+    QVERIFY(b_frame != a_frame);
+    Control(*v.form, "Next1")->trigger();
+    QCOMPARE(v.Caption(), QString("C.IMQ"));
+    Control(*v.form, "Previous1")->trigger();
+    QCOMPARE(v.Caption(), shown_name);
+    QVERIFY(v.Frame() == b_frame);
+    QVERIFY(v.dialogs->errors.isEmpty());
+
+    // Opened directly (as a command line or a drop names it), it finds its place.
+    Viewer direct;
+    QVERIFY(direct.form->OpenFile(PathFromNative(native)));
+    QCOMPARE(direct.Caption(), shown_name);
+    QCOMPARE(Control<QLineEdit>(*direct.form, "Memo1")->text(), QString("2/3"));
+    QVERIFY(direct.Frame() == b_frame);
+
+    // A failure names it readably.
+    QCOMPARE(::truncate(native.constData(), 0), 0);
+    Control(*v.form, "Next1")->trigger();
+    Control(*v.form, "Previous1")->trigger();
+    QCOMPARE(v.dialogs->errors.size(), 1);
+    QVERIFY2(v.dialogs->errors[0].contains(shown_name), qPrintable(v.dialogs->errors[0]));
   }
 
   // 1,500 listed files (hard links to three pictures, so the folder costs no space).

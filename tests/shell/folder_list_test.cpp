@@ -5,7 +5,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "shell/FolderList.h"
+#include "shell/LocalFile.h"
+#include "tests/shell/remove_at_end.h"
 #include "tests/shell/widget_test.h"
 
 namespace {
@@ -139,6 +145,39 @@ class FolderListTest : public WidgetTest {
     for (const QByteArray& name : expected) expected_names.append(QString::fromLatin1(name));
     QCOMPARE(browse.BrowseList, expected_names);
     QCOMPARE(browse.BrowsePosition, 1235);
+  }
+
+  // Every name the file system holds is listed, UTF-8 or not, in the order of its bytes;
+  // the opened file is found among them and each listed name leads back to its file.
+  void namesThatAreNotUtf8() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray folder = QFile::encodeName(dir.path()) + '/';
+    // Sorted by their bytes: a lone 0xE9 (Latin-1 "é") after the UTF-8 "é" (C3 A9).
+    const QList<QByteArray> names = {"A.IMQ", "caf\xc3\xa9.IMQ", "caf\xe9.IMQ", "half\xe2\x82.imq",
+                                     "\xff\xfe.imq"};
+    QList<QByteArray> paths;
+    for (const QByteArray& name : names) paths.append(folder + name);
+    const RemoveAtEnd remove(paths);
+    for (const QByteArray& name : names) {
+      const int fd = ::open((folder + name).constData(), O_CREAT | O_WRONLY | O_EXCL, 0644);
+      QVERIFY2(fd >= 0, name.constData());
+      QCOMPARE(::ftruncate(fd, 250'000), 0);
+      ::close(fd);
+    }
+    BrowseState browse;
+    browse.CurrentFolder = dir.path() + '/';
+    browse.CurrentFileName = PathFromNative("CAF\xe9.imq");  // found in any letter case too
+    ListFolder(browse);
+    QList<QByteArray> listed;
+    for (const QString& name : browse.BrowseList) listed.append(NativePath(name));
+    QCOMPARE(listed, names);
+    QCOMPARE(browse.BrowsePosition, 3);
+    for (int32_t position = 1; position <= browse.BrowseCount; ++position) {
+      struct stat info {};
+      QVERIFY(::stat(NativePath(browse.PathAt(position)).constData(), &info) == 0);
+      QCOMPARE(info.st_size, off_t{250'000});
+    }
   }
 
   void nameOrder_data() {

@@ -510,6 +510,35 @@ class MainWindowTest : public WidgetTest {
     QVERIFY(child->FrameBytes().startsWith("BM"));
   }
 
+  // The image window opens with its top-left corner (its title and close box) in reach,
+  // and wholly inside the area where it fits, whatever the size of the main window.
+  void imageWindowOpensInsideTheArea_data() {
+    QTest::addColumn<QSize>("window");
+    QTest::newRow("restored size") << QSize(575, 450);
+    QTest::newRow("wide and low") << QSize(1500, 450);
+    QTest::newRow("narrow and tall") << QSize(575, 1100);
+    QTest::newRow("room for it") << QSize(1500, 1100);
+  }
+  void imageWindowOpensInsideTheArea() {
+    QFETCH(QSize, window);
+    form_->resize(window);
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    QCOMPARE(form_->size(), window);
+    QVERIFY(Open(five_ + "p3.imq"));
+    const QSize area = form_->findChild<QMdiArea*>()->viewport()->size();
+    const QRect child = form_->Child()->geometry();
+    const QString where = QStringLiteral("window at %1,%2 %3x%4 in an area of %5x%6")
+                              .arg(child.x()).arg(child.y()).arg(child.width()).arg(child.height())
+                              .arg(area.width()).arg(area.height());
+    QVERIFY2(child.x() >= 0 && child.y() >= 0, qPrintable(where));
+    if (child.width() <= area.width()) QVERIFY2(child.right() < area.width(), qPrintable(where));
+    if (child.height() <= area.height()) QVERIFY2(child.bottom() < area.height(), qPrintable(where));
+    // With room enough it opens where it always did.
+    if (child.width() <= area.width() && child.height() <= area.height())
+      QCOMPARE(child.topLeft(), QPoint(0, 0));
+  }
+
   // The picture's first line is drawn at the top of the window.
   void firstLineAtTheTop() {
     QVERIFY(Open(five_ + "p3.imq"));
