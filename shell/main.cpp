@@ -43,6 +43,8 @@ int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(TMainForm::kAppTitle);
   QApplication::setApplicationDisplayName(TMainForm::kAppTitle);
+  // Lets the desktop match the window to its installed menu entry.
+  QGuiApplication::setDesktopFileName(QStringLiteral("io.github.tessaroy.Tessaroy"));
 
   // An unknown option or --help-all ends the program here.
   QCommandLineParser parser;
