@@ -7,9 +7,6 @@
 #include <stdlib.h>
 #include <sys/mman.h>
 #endif
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 namespace tessaroy {
 
@@ -46,16 +43,6 @@ void* AllocateLargeBlock(size_t size) noexcept {
   return p;
 #else
   return std::malloc(size);
-#endif
-}
-
-void KeepLargeBlocksInHeap() noexcept {
-#if defined(__GLIBC__)
-  // Blocks below the mmap threshold come from the heap: 32 MB is well above the largest
-  // (FrameBuffer, under 5 MB with its alignment). The heap shrinks only when more than the
-  // trim threshold lies free at its top, which a batch's workers never leave.
-  mallopt(M_MMAP_THRESHOLD, 32 << 20);
-  mallopt(M_TRIM_THRESHOLD, 256 << 20);
 #endif
 }
 

@@ -13,6 +13,8 @@ namespace tessaroy {
 namespace {
 // The largest picture whose BMP file image still fits FrameBuffer.
 constexpr int64_t kMaxFrameSamples = (kFrameBufferBytes - kBmpHeaderBytes) / 3;
+// Why a display operation could not start.
+constexpr char kNoDisplayBuffers[] = "there is not enough memory for the display buffers";
 }  // namespace
 
 DisplayBuffers::DisplayBuffers(ImageState& state) noexcept : state_(state) {
@@ -56,8 +58,8 @@ Status ImageState::CheckRenderable() const {
   return Status::Ok();
 }
 
-// The operation's DisplayBuffers live inside the try block, so they are released before
-// this returns, however the body ends.
+// The operation's DisplayBuffers live inside `body`, so they are released before this
+// returns, however the body ends.
 template <typename Body>
 Status ImageState::RunDisplay(Body&& body) noexcept {
   if (display_running_) return Status::Failure("another display of this picture is still running");
@@ -67,8 +69,6 @@ Status ImageState::RunDisplay(Body&& body) noexcept {
     ~Done() { flag = false; }
   } done{display_running_};
   try {
-    DisplayBuffers buffers(*this);
-    if (!buffers.ok()) return Status::Failure("there is not enough memory for the display buffers");
     return body();
   } catch (const std::bad_alloc&) {
     return Status::Failure("there is not enough memory to display the picture");
@@ -99,6 +99,8 @@ Status ImageState::LoadDisplay(std::span<const uint8_t> file_bytes, const Step& 
 
 Status ImageState::LoadDisplay(const FileFiller& fill, const Step& after_decode, const FrameSink& show) {
   return RunDisplay([&]() -> Status {
+    DisplayBuffers buffers(*this);
+    if (!buffers.ok()) return Status::Failure(kNoDisplayBuffers);
     if (Status placed = PlaceFileBytes(fill); !placed.ok()) return placed;
     if (Status decoded = DecodeImqFile(); !decoded.ok()) return decoded;
     if (after_decode) after_decode();
@@ -114,6 +116,8 @@ Status ImageState::LoadDisplay(const FileFiller& fill, const Step& after_decode,
 
 Status ImageState::RerenderDisplay(const Step& change, const FrameSink& show) {
   return RunDisplay([&]() -> Status {
+    DisplayBuffers buffers(*this);
+    if (!buffers.ok()) return Status::Failure(kNoDisplayBuffers);
     if (Status fits = CheckRenderable(); !fits.ok()) return fits;
     RestoreWorkBuffer();
     if (change) change();
@@ -127,6 +131,8 @@ Status ImageState::RerenderDisplay(const Step& change, const FrameSink& show) {
 
 Status ImageState::OriginalImageDisplay(const FrameSink& show) {
   return RunDisplay([&]() -> Status {
+    DisplayBuffers buffers(*this);
+    if (!buffers.ok()) return Status::Failure(kNoDisplayBuffers);
     if (Status fits = CheckRenderable(); !fits.ok()) return fits;
     RestoreWorkBuffer();
     FilterFlags.fill(0);

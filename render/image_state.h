@@ -133,9 +133,9 @@ class ImageState : public ImqDecoder {
   std::span<const uint8_t> Raster() const;
 
  private:
-  // Runs one display operation with both buffers held: refuses to start inside another (a
-  // sink or step that starts a display would release the buffers under it) and turns
-  // anything thrown into a Status.
+  // Runs one display operation: refuses to start inside another (a sink or step that
+  // starts a display would release the buffers under it) and turns anything thrown into
+  // a Status.
   template <typename Body>
   Status RunDisplay(Body&& body) noexcept;
   bool display_running_ = false;
