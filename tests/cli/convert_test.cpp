@@ -491,6 +491,81 @@ TEST(Batch, WorkersGiveTheSameFilesAsOne) {
   }
 }
 
+// Files whose decode reads what the file before left when it is not reset: the real
+// picture with its first line record empty, and an all-black picture (no value reaches
+// the stretch points).
+std::vector<std::pair<std::string, std::vector<uint8_t>>> CarryOverFiles() {
+  std::vector<uint8_t> black(kPictureSamples, 0);
+  black[kPictureSamples - 1] = 1;  // a second symbol, so there is a code
+  return {{"damaged.imq", tessaroy::testing::WithEmptyRecord(ReadBytes(SamplePath("F429A13.IMQ")), 1121)},
+          {"black.imq", FixtureFile(black)}};
+}
+
+struct AloneCase {
+  const char* name;
+  std::vector<std::string> options;
+  std::string extension;
+};
+
+class EveryFileAsAlone : public ::testing::TestWithParam<AloneCase> {};
+
+TEST_P(EveryFileAsAlone, WhateverComesBeforeItAndHoweverManyWorkers) {
+  const AloneCase& c = GetParam();
+  ScratchFolder folder;
+  fs::copy_file(SamplePath("F429A13.IMQ"), folder.path() / "first.imq");
+  fs::copy_file(SamplePath("F429A13.IMQ"), folder.path() / "second.imq");
+  fs::copy_file(SamplePath("c0896631.imq"), folder.path() / "voyager.imq");
+  std::vector<std::string> names;
+  for (const auto& [name, bytes] : CarryOverFiles()) {
+    WriteBytes(folder / name, bytes);
+    names.push_back(name);
+  }
+  const auto run = [&](const std::string& into, const std::string& jobs, const std::vector<std::string>& files) {
+    fs::create_directories(folder.path() / into);
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"-j", jobs, "-o", folder / into});
+    for (const std::string& f : files) args.push_back(folder / f);
+    const RunResult result = RunConvert(args);
+    EXPECT_EQ(result.code, kExitOk) << result.err;
+  };
+  for (const std::string& name : names) run("alone", "1", {name});
+  // Each worker's first file is a real picture, so every damaged file follows one.
+  run("one_worker", "1", {"first.imq", names[0], "voyager.imq", names[1]});
+  run("two_workers", "2", {"first.imq", "second.imq", names[0], names[1], "voyager.imq"});
+  for (const std::string& name : names) {
+    const std::string out = fs::path(name).replace_extension(c.extension).string();
+    const std::vector<uint8_t> alone = ReadBytes(folder / ("alone/" + out));
+    ASSERT_FALSE(alone.empty()) << out;
+    EXPECT_TRUE(ReadBytes(folder / ("one_worker/" + out)) == alone) << out << " after another file, one worker";
+    EXPECT_TRUE(ReadBytes(folder / ("two_workers/" + out)) == alone) << out << " after another file, two workers";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EveryFileAsAlone,
+                         ::testing::Values(AloneCase{"bmp", {}, ".bmp"},
+                                           AloneCase{"pgm_stretch", {"-f", "pgm", "--stretch"}, ".pgm"},
+                                           AloneCase{"png_despeckle_contrast",
+                                                     {"-f", "png", "--despeckle", "--contrast", "2"}, ".png"}),
+                         CaseName());
+
+TEST(Check, SumOfAFileIsTheSameAfterAnother) {
+  ScratchFolder folder;
+  fs::copy_file(SamplePath("F429A13.IMQ"), folder.path() / "first.imq");
+  WriteBytes(folder / "damaged.imq", CarryOverFiles()[0].second);
+  const auto line_of = [&](const RunResult& run) {
+    for (const std::string& line : Lines(run.out)) {
+      if (line.starts_with(folder / "damaged.imq")) return line;
+    }
+    return std::string("(none)");
+  };
+  const std::string alone = line_of(RunConvert({"--check", folder / "damaged.imq"}));
+  EXPECT_NE(alone, "(none)");
+  EXPECT_EQ(line_of(RunConvert({"--check", "-j", "1", folder / "first.imq", folder / "damaged.imq"})), alone);
+  EXPECT_EQ(line_of(RunConvert({"--check", "-j", "2", folder / "first.imq", folder / "first.imq",
+                                folder / "damaged.imq"})),
+            alone);
+}
+
 TEST(Batch, ProgressBarKeepsToItsOwnLine) {
   ScratchFolder folder;
   WriteBytes(folder / "a.imq", FixtureFile(GradientRaster(1)));
