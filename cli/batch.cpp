@@ -15,6 +15,7 @@
 #include "cli/convert.h"
 #include "cli/encoders.h"
 #include "cli/file_io.h"
+#include "cli/terminal_text.h"
 #include "decode/label.h"
 
 namespace tessaroy::cli {
@@ -190,8 +191,9 @@ class Reporter {
     for (; next_ < results_.size() && results_[next_].done; ++next_) {
       FileResult& r = results_[next_];
       any_failed_ = any_failed_ || r.failed;
-      out_ << r.out << std::flush;
-      err_ << r.err << std::flush;
+      // Names, label lines and reasons may hold any bytes a file or its name holds.
+      out_ << TerminalSafe(r.out) << std::flush;
+      err_ << TerminalSafe(r.err) << std::flush;
       r.out.clear();
       r.err.clear();
     }
@@ -242,7 +244,7 @@ int RunOptions(const Options& options, std::ostream& out, std::ostream& err, boo
   for (size_t i = 0; i < jobs.size(); ++i) jobs[i].input = options.inputs[i];
   if (options.mode == Mode::kConvert) {
     if (const std::string usage = PlanOutputs(options, jobs); !usage.empty()) {
-      err << kProgramName << ": " << usage << "\n" << UsageHint();
+      err << kProgramName << ": " << TerminalSafe(usage) << "\n" << UsageHint();
       return kExitUsage;
     }
   }
@@ -302,13 +304,13 @@ int RunProgram(std::span<const std::string_view> args, std::ostream& out, std::o
                bool show_progress) {
   const ParseResult parsed = ParseOptions(args);
   if (!parsed.ok()) {
-    err << kProgramName << ": " << parsed.error << "\n" << UsageHint();
+    err << kProgramName << ": " << TerminalSafe(parsed.error) << "\n" << UsageHint();
     return kExitUsage;
   }
   try {
     return RunOptions(parsed.options, out, err, show_progress);
   } catch (const std::exception& e) {
-    err << kProgramName << ": " << e.what() << "\n";
+    err << kProgramName << ": " << TerminalSafe(e.what()) << "\n";
     return kExitFailed;
   }
 }
