@@ -50,11 +50,18 @@ FileResult Failed(const fs::path& input, const std::string& reason) {
   return result;
 }
 
-// The path that two spellings of one file share, as far as it can be found out.
+// Where a file of this name really is, or would be written: the folder as the system
+// finds it (links, "." and ".." resolved) with the name in it, or for a symbolic link the
+// file it names. Two spellings of one place give one path, whether the file exists or not.
 fs::path Identity(const fs::path& path) {
   std::error_code ec;
-  fs::path canonical = fs::weakly_canonical(path, ec);
-  if (!ec) return canonical;
+  if (fs::is_symlink(fs::symlink_status(path, ec))) {
+    fs::path target = fs::canonical(path, ec);
+    if (!ec) return target;
+  }
+  const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  fs::path real_folder = fs::canonical(folder, ec);
+  if (!ec) return real_folder / path.filename();
   fs::path absolute = fs::absolute(path, ec);
   return ec ? path.lexically_normal() : absolute.lexically_normal();
 }

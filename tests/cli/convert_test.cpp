@@ -604,9 +604,9 @@ TEST(Batch, LongFilesAreReadOnlyUpToTheRasterSize) {
   ASSERT_EQ(run.code, kExitOk) << run.err;
   EXPECT_TRUE(PgmPicture(ReadBytes(folder / "long.pgm")) == DecodedSample());
 
-  // A stream without a size is read in pieces, to the same limit.
-  ASSERT_TRUE(ReadInputFile("/dev/zero", bytes).ok());
-  EXPECT_EQ(bytes.size(), static_cast<size_t>(kRasterBytes));
+  // A stream without a size is not a file to read.
+  EXPECT_EQ(ReadInputFile("/dev/zero", bytes).reason(), "not a regular file");
+  EXPECT_TRUE(bytes.empty());
 }
 
 }  // namespace
