@@ -15,6 +15,7 @@
 #include "cli/convert.h"
 #include "cli/encoders.h"
 #include "cli/file_io.h"
+#include "cli/terminal_text.h"
 #include "decode/label.h"
 
 namespace tessaroy::cli {
@@ -49,11 +50,18 @@ FileResult Failed(const fs::path& input, const std::string& reason) {
   return result;
 }
 
-// The path that two spellings of one file share, as far as it can be found out.
+// Where a file of this name really is, or would be written: the folder as the system
+// finds it (links, "." and ".." resolved) with the name in it, or for a symbolic link the
+// file it names. Two spellings of one place give one path, whether the file exists or not.
 fs::path Identity(const fs::path& path) {
   std::error_code ec;
-  fs::path canonical = fs::weakly_canonical(path, ec);
-  if (!ec) return canonical;
+  if (fs::is_symlink(fs::symlink_status(path, ec))) {
+    fs::path target = fs::canonical(path, ec);
+    if (!ec) return target;
+  }
+  const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  fs::path real_folder = fs::canonical(folder, ec);
+  if (!ec) return real_folder / path.filename();
   fs::path absolute = fs::absolute(path, ec);
   return ec ? path.lexically_normal() : absolute.lexically_normal();
 }
@@ -190,8 +198,9 @@ class Reporter {
     for (; next_ < results_.size() && results_[next_].done; ++next_) {
       FileResult& r = results_[next_];
       any_failed_ = any_failed_ || r.failed;
-      out_ << r.out << std::flush;
-      err_ << r.err << std::flush;
+      // Names, label lines and reasons may hold any bytes a file or its name holds.
+      out_ << TerminalSafe(r.out) << std::flush;
+      err_ << TerminalSafe(r.err) << std::flush;
       r.out.clear();
       r.err.clear();
     }
@@ -242,7 +251,7 @@ int RunOptions(const Options& options, std::ostream& out, std::ostream& err, boo
   for (size_t i = 0; i < jobs.size(); ++i) jobs[i].input = options.inputs[i];
   if (options.mode == Mode::kConvert) {
     if (const std::string usage = PlanOutputs(options, jobs); !usage.empty()) {
-      err << kProgramName << ": " << usage << "\n" << UsageHint();
+      err << kProgramName << ": " << TerminalSafe(usage) << "\n" << UsageHint();
       return kExitUsage;
     }
   }
@@ -302,13 +311,13 @@ int RunProgram(std::span<const std::string_view> args, std::ostream& out, std::o
                bool show_progress) {
   const ParseResult parsed = ParseOptions(args);
   if (!parsed.ok()) {
-    err << kProgramName << ": " << parsed.error << "\n" << UsageHint();
+    err << kProgramName << ": " << TerminalSafe(parsed.error) << "\n" << UsageHint();
     return kExitUsage;
   }
   try {
     return RunOptions(parsed.options, out, err, show_progress);
   } catch (const std::exception& e) {
-    err << kProgramName << ": " << e.what() << "\n";
+    err << kProgramName << ": " << TerminalSafe(e.what()) << "\n";
     return kExitFailed;
   }
 }

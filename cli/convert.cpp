@@ -20,6 +20,8 @@ Status RenderFrame(ImageState& state, const ImageState::FileFiller& fill, const 
   auto presses_left = [&] { return brightness_left != 0 || contrast_left != 0; };
 
   state.DefaultFilterFlags = settings.switches;
+  // Each file converts as if it were the first: nothing of the file before it may show.
+  state.ResetCarryOver();
   Status status = state.LoadDisplay(fill, [] {}, presses_left() ? ignore : use);
   if (!status.ok()) return status;
 
@@ -43,6 +45,7 @@ Status RenderFrame(ImageState& state, const ImageState::FileFiller& fill, const 
 Status DecodeOnly(ImageState& state, std::span<const uint8_t> file_bytes) {
   // A held WorkBuffer would keep the previous file's bytes behind a shorter one.
   state.WorkBuffer.Release();
+  state.ResetCarryOver();
   Status status = state.PlaceFileBytes(file_bytes);
   if (status.ok()) status = state.DecodeImqFile();
   state.WorkBuffer.Release();

@@ -18,6 +18,9 @@ struct RenderSettings {
   int32_t contrast_presses = 0;
 };
 
+// Every function here starts from the decoder's start-up state (ImqDecoder::ResetCarryOver),
+// so a file gives the same result whatever the state converted before it.
+
 // Loads the file with `settings.switches` as the defaults, then presses the brightness
 // and contrast buttons one display at a time, as the toolbar would. `use` receives what
 // the final display hands over (the frame, or the raster, as state.display_output says)

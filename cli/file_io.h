@@ -3,9 +3,11 @@
 // a partial or damaged file.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <streambuf>
 #include <vector>
 
 #include "decode/imq_decoder.h"
@@ -29,8 +31,9 @@ class FileDescriptor {
   int fd_;
 };
 
-// Opens an input file for reading; a directory is refused. The reason names what went
-// wrong (missing file, a directory, no permission), not the file.
+// Opens an input file for reading; anything but a regular file (a directory, a pipe, a
+// device) is refused at once. The reason names what went wrong (missing file, a
+// directory, not a regular file, no permission), not the file.
 Status OpenInput(const std::filesystem::path& path, FileDescriptor& fd);
 
 // A FileFiller that reads the open input straight into the decoder's buffer, as much as
@@ -43,8 +46,41 @@ Status ReadInputFile(const std::filesystem::path& path, std::vector<uint8_t>& by
 
 // Writes `bytes` (or the `pieces` one after another) to a new file beside `path` and
 // renames it over `path`, so that a failure leaves neither a partial file nor a damaged
-// earlier one.
+// earlier one. A symbolic link is followed: the file it names is replaced and the link
+// stays. An existing file keeps its mode (and its owner, where we may give it); one the
+// user may not write, a directory, a device, a pipe or a socket is refused without being
+// opened, and so is a link to a missing file.
 Status WriteFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes);
 Status WriteFileAtomically(const std::filesystem::path& path, std::span<const std::span<const uint8_t>> pieces);
+
+// For main(), once at the start: the signals that end a process (SIGINT, SIGTERM, SIGHUP
+// and the like) first remove the temporary files of the outputs being written, then end
+// it as they would have; SIGXFSZ is ignored, so a file size limit fails a write instead.
+void RemoveTemporariesOnSignals();
+
+// For main(), before anything is opened: a closed standard descriptor is held by /dev/null
+// opened for reading, so that no file of ours takes its number (a message would be
+// written into it) and writing to it still fails.
+void HoldStandardDescriptors();
+
+// An output stream buffer writing straight to a descriptor, keeping the first error: the
+// program's standard output, whose failed writes must not go unnoticed.
+class DescriptorOutput : public std::streambuf {
+ public:
+  explicit DescriptorOutput(int fd);
+  // Writes what is buffered and closes the descriptor. Returns 0, or the errno of the
+  // first failed write or of the close.
+  int Close();
+
+ protected:
+  int_type overflow(int_type c) override;
+  int sync() override;
+
+ private:
+  bool Drain();
+  int fd_;
+  int error_ = 0;
+  std::array<char, 8192> buffer_{};
+};
 
 }  // namespace tessaroy::cli

@@ -32,6 +32,47 @@ ImqDecoder::FileFiller ImqDecoder::CopyFrom(std::span<const uint8_t> file) {
   };
 }
 
+void ImqDecoder::ResetCarryOver() {
+  ImageWidth = 0;
+  ImageHeight = 0;
+  BmpSizeBytes.fill(0);
+  DespeckleFirstSample = 0;
+  DespeckleLastSample = 0;
+  StretchGain = 0;
+  StretchOffsetStep = 0;
+  LabelText.fill('\0');
+  LabelLineCount = 0;
+  ImageStartRecord = 0;
+  RecordCursor = 0;
+  RecordLength = 0;
+  RecordBuffer.fill(0);
+  HistogramBytes.fill(0);
+  EncodingCounts.fill(0);
+  HuffmanNodeTable.fill(Node{});
+  HuffmanRoot = 0;
+  PendingList.fill(PendingEntry{});
+  PendingFirst = 1;
+  PendingLive = 0;
+  std::fill(CompressedLine.begin(), CompressedLine.end(), uint8_t{0});
+  LineSamples.fill(0);
+  ValueHistogram.fill(0);
+  LowestCountedValue = 0;
+  LowerQuartile = 0;
+  UpperQuartile = 0;
+  // The tables below are rebuilt with every tree; cleared so nothing of the last one is
+  // left to read.
+  std::fill(table_shape_.begin(), table_shape_.end(), uint8_t{0});
+  std::fill(table_steps_.begin(), table_steps_.end(), uint64_t{0});
+  step_table_of_.clear();
+  step_tables_.clear();
+  heavy_nodes_.clear();
+  heavy_bits_.clear();
+  heavy_start_.clear();
+  heavy_to_leaf_.clear();
+  record_data_ = 0;
+  line_scratch_.fill(0);
+}
+
 Status ImqDecoder::PlaceFileBytes(std::span<const uint8_t> file) { return PlaceFileBytes(CopyFrom(file)); }
 
 Status ImqDecoder::PlaceFileBytes(const FileFiller& fill) {

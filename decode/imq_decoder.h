@@ -119,6 +119,14 @@ class ImqDecoder {
   // A FileFiller that copies bytes already in memory.
   static FileFiller CopyFrom(std::span<const uint8_t> file);
 
+  // Returns everything a decode carries over from the file before (the line samples, the
+  // last image record, the histogram, the tree, the stretch points, the label) to what a
+  // new decoder starts with, without new memory: the next file then decodes as if it were
+  // the first. DecodedImage and WorkBuffer stay: a decode writes the whole picture, and
+  // the file's bytes are placed before it. The viewer never calls this: there the carry-
+  // over from one shown file to the next is part of the design.
+  void ResetCarryOver();
+
   // Decodes the file bytes in WorkBuffer. Fails, before any image line is decoded and with
   // DecodedImage untouched, when the histogram gives fewer than two symbols to build a code
   // from, or when WorkBuffer is not held.

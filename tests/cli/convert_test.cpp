@@ -1,11 +1,15 @@
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <csignal>
 #include <cstring>
+#include <functional>
 
 #include "cli/convert.h"
 #include "cli/file_io.h"
@@ -406,6 +410,262 @@ TEST(WriteFileAtomically, WriteStoppedPartWayLeavesTheEarlierFileAndNoTemporary)
   EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"out.pgm"}));
 }
 
+// ---- What stands where the output goes ---------------------------------------------------
+
+// Names of every entry below `folder` that a writer would leave behind.
+std::vector<std::string> Temporaries(const fs::path& folder) {
+  std::vector<std::string> found;
+  for (const auto& e : fs::recursive_directory_iterator(folder)) {
+    if (e.path().filename().string().starts_with(".")) found.push_back(e.path().string());
+  }
+  return found;
+}
+
+fs::file_type TypeOf(const std::string& path) { return fs::symlink_status(path).type(); }
+
+// Runs with the scratch folder as the working directory, as a user typing relative names.
+class InFolder {
+ public:
+  explicit InFolder(const fs::path& folder) : saved_(fs::current_path()) { fs::current_path(folder); }
+  ~InFolder() { fs::current_path(saved_); }
+  InFolder(const InFolder&) = delete;
+  InFolder& operator=(const InFolder&) = delete;
+
+ private:
+  fs::path saved_;
+};
+
+// A socket named `name` in `folder` (bound from inside it: socket paths are short).
+bool MakeSocket(const fs::path& folder, const std::string& name) {
+  InFolder in(folder);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (fd < 0 || name.size() >= sizeof address.sun_path) return false;
+  std::memcpy(address.sun_path, name.c_str(), name.size() + 1);
+  const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  ::close(fd);
+  return bound;
+}
+
+struct OutputKindCase {
+  const char* name;
+  // Makes what stands at the output's place in `folder` and returns the --output path;
+  // empty to skip the case, with the reason in `skip`.
+  std::function<std::string(const ScratchFolder& folder, std::string& skip)> setup;
+  std::string refusal;  // the reason given; empty when the file converts
+  // What must hold afterwards, beyond the output's bytes.
+  std::function<void(const ScratchFolder& folder)> check;
+};
+void PrintTo(const OutputKindCase& c, std::ostream* os) { *os << c.name; }
+
+const std::vector<uint8_t> kEarlier = {'o', 'l', 'd'};
+
+class OutputKind : public ::testing::TestWithParam<OutputKindCase> {};
+
+TEST_P(OutputKind, RegularFilesAreReplacedLinksFollowedAndAllElseRefused) {
+  const OutputKindCase& c = GetParam();
+  ScratchFolder folder;
+  WriteBytes(folder / "a.imq", FixtureFile(GradientRaster(3)));
+  std::string skip;
+  const std::string output = c.setup(folder, skip);
+  if (output.empty()) GTEST_SKIP() << skip;
+
+  const RunResult run = RunConvert({"-f", "pgm", "-o", output, folder / "a.imq"});
+  if (c.refusal.empty()) {
+    EXPECT_EQ(run.code, kExitOk) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(PgmPicture(ReadBytes(output)), GradientRaster(3));
+  } else {
+    EXPECT_EQ(run.code, kExitFailed);
+    EXPECT_EQ(run.err, "tessaroy-convert: " + folder / "a.imq" + ": cannot write " + output + ": " + c.refusal + "\n");
+  }
+  c.check(folder);
+  EXPECT_EQ(Temporaries(folder.path()), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OutputKind,
+    ::testing::Values(
+        OutputKindCase{"pipe",
+                       [](const ScratchFolder& f, std::string&) {
+                         EXPECT_EQ(::mkfifo((f / "out.pgm").c_str(), 0600), 0);
+                         return f / "out.pgm";
+                       },
+                       "it is not a regular file",
+                       [](const ScratchFolder& f) { EXPECT_EQ(TypeOf(f / "out.pgm"), fs::file_type::fifo); }},
+        OutputKindCase{"socket",
+                       [](const ScratchFolder& f, std::string&) {
+                         EXPECT_TRUE(MakeSocket(f.path(), "out.pgm"));
+                         return f / "out.pgm";
+                       },
+                       "it is not a regular file",
+                       [](const ScratchFolder& f) { EXPECT_EQ(TypeOf(f / "out.pgm"), fs::file_type::socket); }},
+        OutputKindCase{"device",
+                       [](const ScratchFolder& f, std::string& skip) {
+                         // The null device's numbers, in the scratch folder.
+                         if (::mknod((f / "out.pgm").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) return f / "out.pgm";
+                         skip = "only root may make a device node";
+                         return std::string();
+                       },
+                       "it is not a regular file",
+                       [](const ScratchFolder& f) { EXPECT_EQ(TypeOf(f / "out.pgm"), fs::file_type::character); }},
+        OutputKindCase{"link_to_a_file",
+                       [](const ScratchFolder& f, std::string&) {
+                         WriteBytes(f / "real.pgm", kEarlier);
+                         ::chmod((f / "real.pgm").c_str(), 0600);
+                         fs::create_symlink("real.pgm", f.path() / "out.pgm");
+                         return f / "out.pgm";
+                       },
+                       "",
+                       [](const ScratchFolder& f) {
+                         EXPECT_EQ(fs::read_symlink(f.path() / "out.pgm"), "real.pgm");
+                         EXPECT_EQ(fs::status(f.path() / "real.pgm").permissions(),
+                                   fs::perms::owner_read | fs::perms::owner_write);
+                       }},
+        OutputKindCase{"chain_of_links_into_another_folder",
+                       [](const ScratchFolder& f, std::string&) {
+                         fs::create_directory(f.path() / "sub");
+                         WriteBytes(f / "sub/real.pgm", kEarlier);
+                         fs::create_symlink("real.pgm", f.path() / "sub/second.pgm");
+                         fs::create_symlink("sub/second.pgm", f.path() / "out.pgm");
+                         return f / "out.pgm";
+                       },
+                       "",
+                       [](const ScratchFolder& f) {
+                         EXPECT_EQ(TypeOf(f / "out.pgm"), fs::file_type::symlink);
+                         EXPECT_EQ(TypeOf(f / "sub/second.pgm"), fs::file_type::symlink);
+                         EXPECT_EQ(PgmPicture(ReadBytes(f / "sub/real.pgm")), GradientRaster(3));
+                       }},
+        OutputKindCase{"link_to_a_pipe",
+                       [](const ScratchFolder& f, std::string&) {
+                         EXPECT_EQ(::mkfifo((f / "fifo").c_str(), 0600), 0);
+                         fs::create_symlink("fifo", f.path() / "out.pgm");
+                         return f / "out.pgm";
+                       },
+                       "it is not a regular file",
+                       [](const ScratchFolder& f) {
+                         EXPECT_EQ(TypeOf(f / "out.pgm"), fs::file_type::symlink);
+                         EXPECT_EQ(TypeOf(f / "fifo"), fs::file_type::fifo);
+                       }},
+        OutputKindCase{"link_to_a_missing_file",
+                       [](const ScratchFolder& f, std::string&) {
+                         fs::create_symlink("missing.pgm", f.path() / "out.pgm");
+                         return f / "out.pgm";
+                       },
+                       "it is a symbolic link to a missing file",
+                       [](const ScratchFolder& f) {
+                         EXPECT_EQ(TypeOf(f / "out.pgm"), fs::file_type::symlink);
+                         EXPECT_FALSE(fs::exists(f.path() / "missing.pgm"));
+                       }},
+        OutputKindCase{"loop_of_links",
+                       [](const ScratchFolder& f, std::string&) {
+                         fs::create_symlink("other.pgm", f.path() / "out.pgm");
+                         fs::create_symlink("out.pgm", f.path() / "other.pgm");
+                         return f / "out.pgm";
+                       },
+                       "Too many levels of symbolic links",
+                       [](const ScratchFolder& f) { EXPECT_EQ(TypeOf(f / "out.pgm"), fs::file_type::symlink); }}),
+    CaseName());
+
+class ReplacedOutputMode : public ::testing::TestWithParam<fs::perms> {};
+
+TEST_P(ReplacedOutputMode, StaysAsItWas) {
+  ScratchFolder folder;
+  WriteBytes(folder / "a.imq", FixtureFile(GradientRaster(4)));
+  WriteBytes(folder / "a.pgm", kEarlier);
+  fs::permissions(folder / "a.pgm", GetParam(), fs::perm_options::replace);
+  const RunResult run = RunConvert({"-f", "pgm", folder / "a.imq"});
+  ASSERT_EQ(run.code, kExitOk) << run.err;
+  EXPECT_EQ(PgmPicture(ReadBytes(folder / "a.pgm")), GradientRaster(4));
+  EXPECT_EQ(fs::status(folder / "a.pgm").permissions(), GetParam());
+}
+
+// Modes the owner may write, so that they hold for every user.
+INSTANTIATE_TEST_SUITE_P(Table, ReplacedOutputMode,
+                         ::testing::Values(fs::perms(0600), fs::perms(0640), fs::perms(0604), fs::perms(0620),
+                                           fs::perms(0755), fs::perms(0700), fs::perms(0666)),
+                         [](const ::testing::TestParamInfo<fs::perms>& mode) {
+                           char text[24];
+                           std::snprintf(text, sizeof text, "mode_%04o", static_cast<unsigned>(mode.param));
+                           return std::string(text);
+                         });
+
+TEST(Batch, NewOutputGetsTheUsualModeOfANewFile) {
+  ScratchFolder folder;
+  WriteBytes(folder / "a.imq", FixtureFile(GradientRaster(4)));
+  const mode_t mask = ::umask(027);
+  const RunResult run = RunConvert({"-f", "pgm", folder / "a.imq"});
+  ::umask(mask);
+  ASSERT_EQ(run.code, kExitOk) << run.err;
+  EXPECT_EQ(fs::status(folder / "a.pgm").permissions(), fs::perms(0640));
+}
+
+TEST(Batch, ReplacedOutputKeepsItsOwner) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+  ScratchFolder folder;
+  WriteBytes(folder / "a.imq", FixtureFile(GradientRaster(4)));
+  WriteBytes(folder / "a.pgm", kEarlier);
+  ASSERT_EQ(::chown((folder / "a.pgm").c_str(), 65534, 65534), 0);
+  ASSERT_EQ(RunConvert({"-f", "pgm", folder / "a.imq"}).code, kExitOk);
+  struct stat info {};
+  ASSERT_EQ(::stat((folder / "a.pgm").c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, 65534u);
+  EXPECT_EQ(info.st_gid, 65534u);
+}
+
+struct SpellingCase {
+  const char* name;
+  std::string second;  // how the second input, x.IMQ, is named; "$ABS" the folder's path
+};
+void PrintTo(const SpellingCase& c, std::ostream* os) { *os << c.name; }
+
+class TwoSpellingsOfOneOutput : public ::testing::TestWithParam<SpellingCase> {};
+
+TEST_P(TwoSpellingsOfOneOutput, TheSecondIsRefused) {
+  ScratchFolder folder;
+  WriteBytes(folder / "x.imq", FixtureFile(GradientRaster(1)));
+  WriteBytes(folder / "x.IMQ", FixtureFile(GradientRaster(2)));
+  fs::create_directory(folder.path() / "sub");
+  fs::create_directory_symlink(".", folder.path() / "here");
+  std::string second = GetParam().second;
+  if (second.starts_with("$ABS")) second = folder.path().string() + second.substr(4);
+  const std::string second_output = fs::path(second).replace_extension(".pgm").string();
+
+  InFolder in(folder.path());
+  const RunResult run = RunConvert({"-f", "pgm", "x.imq", second});
+  EXPECT_EQ(run.code, kExitFailed);
+  EXPECT_EQ(run.err, "tessaroy-convert: " + second + ": its output " + second_output +
+                         " is already the output of x.imq\n");
+  EXPECT_EQ(PgmPicture(ReadBytes("x.pgm")), GradientRaster(1));
+  EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"here", "sub", "x.IMQ", "x.imq", "x.pgm"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TwoSpellingsOfOneOutput,
+                         ::testing::Values(SpellingCase{"dot_slash", "./x.IMQ"},
+                                           SpellingCase{"through_a_subfolder", "sub/../x.IMQ"},
+                                           SpellingCase{"absolute", "$ABS/x.IMQ"},
+                                           SpellingCase{"through_a_linked_folder", "here/x.IMQ"}),
+                         CaseName());
+
+class LongOutputName : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(LongOutputName, IsWritten) {
+  ScratchFolder folder;
+  const std::string stem(GetParam() - 4, 'n');
+  WriteBytes(folder / (stem + ".imq"), FixtureFile(GradientRaster(5)));
+  const RunResult run = RunConvert({"-f", "pgm", folder / (stem + ".imq")});
+  ASSERT_EQ(run.code, kExitOk) << run.err;
+  EXPECT_EQ(PgmPicture(ReadBytes(folder / (stem + ".pgm"))), GradientRaster(5));
+  EXPECT_EQ(Temporaries(folder.path()), std::vector<std::string>{});
+}
+
+// 255 bytes is the longest name most file systems allow.
+INSTANTIATE_TEST_SUITE_P(Table, LongOutputName, ::testing::Values(size_t{200}, size_t{241}, size_t{250}, size_t{255}),
+                         [](const ::testing::TestParamInfo<size_t>& length) {
+                           return "bytes_" + std::to_string(length.param);
+                         });
+
 TEST(Batch, SuccessfulConversionReplacesTheOutput) {
   ScratchFolder folder;
   WriteBytes(folder / "a.imq", FixtureFile(GradientRaster(7)));
@@ -492,6 +752,81 @@ TEST(Batch, WorkersGiveTheSameFilesAsOne) {
   }
 }
 
+// Files whose decode reads what the file before left when it is not reset: the real
+// picture with its first line record empty, and an all-black picture (no value reaches
+// the stretch points).
+std::vector<std::pair<std::string, std::vector<uint8_t>>> CarryOverFiles() {
+  std::vector<uint8_t> black(kPictureSamples, 0);
+  black[kPictureSamples - 1] = 1;  // a second symbol, so there is a code
+  return {{"damaged.imq", tessaroy::testing::WithEmptyRecord(ReadBytes(SamplePath("F429A13.IMQ")), 1121)},
+          {"black.imq", FixtureFile(black)}};
+}
+
+struct AloneCase {
+  const char* name;
+  std::vector<std::string> options;
+  std::string extension;
+};
+
+class EveryFileAsAlone : public ::testing::TestWithParam<AloneCase> {};
+
+TEST_P(EveryFileAsAlone, WhateverComesBeforeItAndHoweverManyWorkers) {
+  const AloneCase& c = GetParam();
+  ScratchFolder folder;
+  fs::copy_file(SamplePath("F429A13.IMQ"), folder.path() / "first.imq");
+  fs::copy_file(SamplePath("F429A13.IMQ"), folder.path() / "second.imq");
+  fs::copy_file(SamplePath("c0896631.imq"), folder.path() / "voyager.imq");
+  std::vector<std::string> names;
+  for (const auto& [name, bytes] : CarryOverFiles()) {
+    WriteBytes(folder / name, bytes);
+    names.push_back(name);
+  }
+  const auto run = [&](const std::string& into, const std::string& jobs, const std::vector<std::string>& files) {
+    fs::create_directories(folder.path() / into);
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"-j", jobs, "-o", folder / into});
+    for (const std::string& f : files) args.push_back(folder / f);
+    const RunResult result = RunConvert(args);
+    EXPECT_EQ(result.code, kExitOk) << result.err;
+  };
+  for (const std::string& name : names) run("alone", "1", {name});
+  // Each worker's first file is a real picture, so every damaged file follows one.
+  run("one_worker", "1", {"first.imq", names[0], "voyager.imq", names[1]});
+  run("two_workers", "2", {"first.imq", "second.imq", names[0], names[1], "voyager.imq"});
+  for (const std::string& name : names) {
+    const std::string out = fs::path(name).replace_extension(c.extension).string();
+    const std::vector<uint8_t> alone = ReadBytes(folder / ("alone/" + out));
+    ASSERT_FALSE(alone.empty()) << out;
+    EXPECT_TRUE(ReadBytes(folder / ("one_worker/" + out)) == alone) << out << " after another file, one worker";
+    EXPECT_TRUE(ReadBytes(folder / ("two_workers/" + out)) == alone) << out << " after another file, two workers";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EveryFileAsAlone,
+                         ::testing::Values(AloneCase{"bmp", {}, ".bmp"},
+                                           AloneCase{"pgm_stretch", {"-f", "pgm", "--stretch"}, ".pgm"},
+                                           AloneCase{"png_despeckle_contrast",
+                                                     {"-f", "png", "--despeckle", "--contrast", "2"}, ".png"}),
+                         CaseName());
+
+TEST(Check, SumOfAFileIsTheSameAfterAnother) {
+  ScratchFolder folder;
+  fs::copy_file(SamplePath("F429A13.IMQ"), folder.path() / "first.imq");
+  WriteBytes(folder / "damaged.imq", CarryOverFiles()[0].second);
+  const auto line_of = [&](const RunResult& run) {
+    for (const std::string& line : Lines(run.out)) {
+      if (line.starts_with(folder / "damaged.imq")) return line;
+    }
+    return std::string("(none)");
+  };
+  const std::string alone = line_of(RunConvert({"--check", folder / "damaged.imq"}));
+  EXPECT_NE(alone, "(none)");
+  EXPECT_EQ(line_of(RunConvert({"--check", "-j", "1", folder / "first.imq", folder / "damaged.imq"})), alone);
+  EXPECT_EQ(line_of(RunConvert({"--check", "-j", "2", folder / "first.imq", folder / "first.imq",
+                                folder / "damaged.imq"})),
+            alone);
+}
+
 TEST(Batch, ProgressBarKeepsToItsOwnLine) {
   ScratchFolder folder;
   WriteBytes(folder / "a.imq", FixtureFile(GradientRaster(1)));
@@ -530,9 +865,9 @@ TEST(Batch, LongFilesAreReadOnlyUpToTheRasterSize) {
   ASSERT_EQ(run.code, kExitOk) << run.err;
   EXPECT_TRUE(PgmPicture(ReadBytes(folder / "long.pgm")) == DecodedSample());
 
-  // A stream without a size is read in pieces, to the same limit.
-  ASSERT_TRUE(ReadInputFile("/dev/zero", bytes).ok());
-  EXPECT_EQ(bytes.size(), static_cast<size_t>(kRasterBytes));
+  // A stream without a size is not a file to read.
+  EXPECT_EQ(ReadInputFile("/dev/zero", bytes).reason(), "not a regular file");
+  EXPECT_TRUE(bytes.empty());
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 // The installed program itself: its exit codes, streams and files as a shell sees them.
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
 
 #include "cli_test_util.h"
+#include "support/child_process.h"
+#include "support/param_names.h"
 
 namespace tessaroy::cli::testing {
 namespace {
@@ -77,6 +80,69 @@ TEST(Program, ExitCodesAndMessages) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
 }
+
+// ---- Inputs that are not files ----------------------------------------------------------
+
+using tessaroy::testing::CaseName;
+using tessaroy::testing::ChildResult;
+using tessaroy::testing::RunChild;
+
+struct NotAFileCase {
+  const char* name;
+  std::vector<std::string> inputs;  // names in the scratch folder, or absolute paths
+  std::vector<std::string> refused;
+};
+
+class NotAFile : public ::testing::TestWithParam<NotAFileCase> {};
+
+TEST_P(NotAFile, IsRefusedAtOnceAndTheBatchGoesOn) {
+  const NotAFileCase& c = GetParam();
+  ScratchFolder folder;
+  fs::create_directory(folder.path() / "out");
+  ASSERT_EQ(::mkfifo((folder / "pipe.imq").c_str(), 0644), 0);
+  fs::create_directory(folder.path() / "folder.imq");
+  WriteBytes(folder / "good1.imq", FixtureFile(GradientRaster(1)));
+  WriteBytes(folder / "good2.imq", FixtureFile(GradientRaster(2)));
+  const auto full = [&](const std::string& name) { return name.starts_with('/') ? name : folder / name; };
+  std::vector<std::string> args = {"-j", "2", "-f", "pgm", "-o", folder / "out"};
+  for (const std::string& in : c.inputs) args.push_back(full(in));
+
+  // Nobody ever writes to the pipe: a program that waits for it never ends.
+  const ChildResult run = RunChild(TESSAROY_CONVERT_PATH, args, {}, 60);
+  ASSERT_FALSE(run.timed_out) << "still waiting after a minute";
+  EXPECT_EQ(run.exit_code, kExitFailed) << run.err;
+  std::string expected;
+  for (const std::string& in : c.refused) {
+    expected += "tessaroy-convert: " + full(in) + ": " +
+                (in == "folder.imq" ? "is a directory, not a file" : "not a regular file") + "\n";
+  }
+  EXPECT_EQ(run.err, expected);
+  std::vector<std::string> outputs;
+  for (const auto& e : fs::directory_iterator(folder.path() / "out")) outputs.push_back(e.path().filename().string());
+  std::sort(outputs.begin(), outputs.end());
+  std::vector<std::string> converted;
+  for (const std::string& in : c.inputs) {
+    if (std::find(c.refused.begin(), c.refused.end(), in) == c.refused.end()) {
+      converted.push_back(fs::path(in).replace_extension(".pgm").string());
+    }
+  }
+  std::sort(converted.begin(), converted.end());
+  EXPECT_EQ(outputs, converted);
+  if (fs::exists(folder.path() / "out/good2.pgm")) {
+    EXPECT_EQ(PgmPicture(ReadBytes(folder / "out/good2.pgm")), GradientRaster(2));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NotAFile,
+    ::testing::Values(NotAFileCase{"pipe_alone", {"pipe.imq"}, {"pipe.imq"}},
+                      NotAFileCase{"pipe_amid_two_workers",
+                                   {"good1.imq", "pipe.imq", "good2.imq"},
+                                   {"pipe.imq"}},
+                      NotAFileCase{"devices_and_a_folder",
+                                   {"/dev/urandom", "good1.imq", "/dev/zero", "folder.imq", "good2.imq"},
+                                   {"/dev/urandom", "/dev/zero", "folder.imq"}}),
+    CaseName());
 
 }  // namespace
 }  // namespace tessaroy::cli::testing

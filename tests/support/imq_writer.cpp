@@ -170,6 +170,14 @@ std::vector<std::vector<uint8_t>> SplitRecords(const std::vector<uint8_t>& file,
   return records;
 }
 
+std::vector<uint8_t> WithEmptyRecord(const std::vector<uint8_t>& file, size_t record) {
+  std::vector<uint8_t> damaged;
+  damaged.reserve(file.size());
+  const auto records = SplitRecords(file, SIZE_MAX);
+  for (size_t i = 0; i < records.size(); ++i) AppendRecord(damaged, i + 1 == record ? std::vector<uint8_t>{} : records[i]);
+  return damaged;
+}
+
 std::vector<uint8_t> WriteImq(const ImqFixture& fixture) {
   if (fixture.raster.size() != static_cast<size_t>(kPictureSamples)) {
     throw std::invalid_argument("the raster must hold 1056 lines of 1204 samples");

@@ -57,4 +57,8 @@ void AppendRecord(std::vector<uint8_t>& file, const std::vector<uint8_t>& data);
 // Splits a file into its records' data, at most `limit` of them.
 std::vector<std::vector<uint8_t>> SplitRecords(const std::vector<uint8_t>& file, size_t limit);
 
+// The file with record number `record` (from 1) emptied: its length field 0 and its data
+// gone, every other record as it was. What lies behind the last whole record is dropped.
+std::vector<uint8_t> WithEmptyRecord(const std::vector<uint8_t>& file, size_t record);
+
 }  // namespace tessaroy::testing
