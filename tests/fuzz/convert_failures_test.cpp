@@ -124,7 +124,7 @@ struct Child {
   std::string err;
 };
 
-Child RunConvertProgram(const std::vector<std::string>& args, bool drop_privileges) {
+Child RunConvertProgram(const std::string& program, const std::vector<std::string>& args, bool drop_privileges) {
   int pipe_fds[2];
   if (::pipe(pipe_fds) != 0) return {};
   const pid_t pid = ::fork();
@@ -132,7 +132,7 @@ Child RunConvertProgram(const std::vector<std::string>& args, bool drop_privileg
     ::dup2(pipe_fds[1], STDERR_FILENO);
     ::close(pipe_fds[0]);
     if (drop_privileges && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(100);
-    std::vector<char*> argv = {const_cast<char*>(TESSAROY_CONVERT_PATH)};
+    std::vector<char*> argv = {const_cast<char*>(program.c_str())};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     ::execv(argv[0], argv.data());
@@ -167,9 +167,21 @@ TEST(ConvertEveryKindOfInput, FileWithoutReadPermissionIsReportedAndTheOthersCon
   WriteBytes(good, sample);
   fs::permissions(locked, fs::perms::none, fs::perm_options::replace);
 
-  const Child run = RunConvertProgram({"-f", "pgm", locked, good}, root);
-  ASSERT_NE(run.code, 100) << "could not drop to the unprivileged user";
-  ASSERT_NE(run.code, 101) << "could not start " << TESSAROY_CONVERT_PATH;
+  // The checkout may lie in a folder the unprivileged user cannot enter (a fresh clone in
+  // a 0700 folder): it runs a copy of the program kept beside the files.
+  std::string program = TESSAROY_CONVERT_PATH;
+  if (root) {
+    const fs::path copy = dir.parent_path() / (dir.filename().string() + "-program");
+    fs::copy_file(program, copy, fs::copy_options::overwrite_existing);
+    fs::permissions(copy, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec,
+                    fs::perm_options::replace);
+    program = copy.string();
+  }
+  const Child run = RunConvertProgram(program, {"-f", "pgm", locked, good}, root);
+  if (root) fs::remove(program);
+  if (run.code == 100) GTEST_SKIP() << "cannot drop to the unprivileged user here";
+  ASSERT_NE(run.code, 101) << "could not start " << program;
   EXPECT_EQ(run.code, cli::kExitFailed) << run.err;
   EXPECT_NE(run.err.find("tessaroy-convert: " + locked + ": "), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("Permission denied"), std::string::npos) << run.err;
