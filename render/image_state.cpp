@@ -10,11 +10,6 @@
 
 namespace tessaroy {
 
-namespace {
-// The largest picture whose BMP file image still fits FrameBuffer.
-constexpr int64_t kMaxFrameSamples = (kFrameBufferBytes - kBmpHeaderBytes) / 3;
-}  // namespace
-
 DisplayBuffers::DisplayBuffers(ImageState& state) noexcept : state_(state) {
   const bool work = state_.WorkBuffer.Obtain();
   const bool frame = state_.display_output == ImageState::DisplayOutput::kRaster || state_.FrameBuffer.Obtain();
@@ -49,7 +44,7 @@ void ImageState::RenderPipeline() {
 Status ImageState::CheckRenderable() const {
   if (ImageWidth == 0 && ImageHeight == 0) return Status::Failure("no picture has been decoded yet");
   const int32_t samples = raster::PictureSamples(ImageWidth, ImageHeight, WorkBuffer.size());
-  if (samples == 0 || samples > kMaxFrameSamples) {
+  if (samples == 0 || BmpFileSize(ImageWidth, ImageHeight) > kFrameBufferBytes) {
     return Status::Failure("the picture's size (" + std::to_string(ImageWidth) + " x " +
                            std::to_string(ImageHeight) + ") does not fit the display buffers");
   }
