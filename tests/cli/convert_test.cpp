@@ -1,7 +1,9 @@
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -665,6 +667,36 @@ INSTANTIATE_TEST_SUITE_P(Table, LongOutputName, ::testing::Values(size_t{200}, s
                          [](const ::testing::TestParamInfo<size_t>& length) {
                            return "bytes_" + std::to_string(length.param);
                          });
+
+// Runs `body` in a forked child and gives its exit status: for changes to the process
+// (its descriptors) that the test program must not see.
+int InChild(const std::function<int()>& body) {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(body());
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+}
+
+TEST(HoldStandardDescriptors, NoFileTakesTheNumberOfAClosedStream) {
+  ScratchFolder folder;
+  const std::string file = folder / "file";
+  for (const int closed : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    const int status = InChild([&] {
+      ::close(closed);
+      HoldStandardDescriptors();
+      const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT, 0600);
+      if (fd < 0) return 1;
+      if (fd == closed) return 2;                          // the file took the stream's place
+      if (::write(closed, "x", 1) != -1) return 3;         // writing there must still fail
+      if (::fcntl(STDIN_FILENO, F_GETFD) < 0) return 4;    // the others stay as they were
+      if (::fcntl(STDOUT_FILENO, F_GETFD) < 0) return 4;
+      if (::fcntl(STDERR_FILENO, F_GETFD) < 0) return 4;
+      return 0;
+    });
+    EXPECT_EQ(status, 0) << "descriptor " << closed;
+  }
+}
 
 TEST(Batch, SuccessfulConversionReplacesTheOutput) {
   ScratchFolder folder;

@@ -4,10 +4,7 @@
 // a picture or as one message naming it; nothing else is left in the folder.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <grp.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +16,7 @@
 #include <vector>
 
 #include "cli/batch.h"
+#include "support/child_process.h"
 #include "support/test_data.h"
 
 namespace tessaroy {
@@ -117,77 +115,34 @@ TEST(ConvertEveryKindOfInput, EachBecomesAPictureOrOneMessageNamingIt) {
   EXPECT_EQ(Entries(dir), expected_entries);
 }
 
-// Runs the program as the unprivileged user when the tests run as root, whose reads no
-// permission bit stops.
-struct Child {
-  int code = -1;
-  std::string err;
-};
-
-Child RunConvertProgram(const std::string& program, const std::vector<std::string>& args, bool drop_privileges) {
-  int pipe_fds[2];
-  if (::pipe(pipe_fds) != 0) return {};
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(pipe_fds[1], STDERR_FILENO);
-    ::close(pipe_fds[0]);
-    if (drop_privileges && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(100);
-    std::vector<char*> argv = {const_cast<char*>(program.c_str())};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(argv[0], argv.data());
-    ::_exit(101);
-  }
-  ::close(pipe_fds[1]);
-  Child child;
-  char buffer[4096];
-  for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) child.err.append(buffer, static_cast<size_t>(n));
-  ::close(pipe_fds[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  child.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return child;
-}
-
+// As root, whose reads no permission bit stops, the program runs as the unprivileged
+// user: a copy of it in the scratch folder, since the checkout may lie where that user
+// cannot go (a fresh clone in a 0700 folder).
 TEST(ConvertEveryKindOfInput, FileWithoutReadPermissionIsReportedAndTheOthersConverted) {
   Scratch scratch;
   const fs::path& dir = scratch.path();
   const bool root = ::geteuid() == 0;
-  if (root) {
-    // The unprivileged user must reach the folder and write the picture into it.
-    for (fs::path p = dir; p != p.root_path(); p = p.parent_path()) {
-      if (p == fs::temp_directory_path()) break;
-      fs::permissions(p, fs::perms::all, fs::perm_options::replace);
-    }
-  }
+  const std::string program = root ? testing::ProgramForUnprivileged(TESSAROY_CONVERT_PATH, dir) : TESSAROY_CONVERT_PATH;
   const std::vector<uint8_t> sample = ReadBytes(testing::SamplePath("F429A13.IMQ"));
   const std::string locked = (dir / "locked.imq").string();
   const std::string good = (dir / "good.imq").string();
   WriteBytes(locked, sample);
   WriteBytes(good, sample);
+  fs::permissions(good, fs::perms(0644), fs::perm_options::replace);
   fs::permissions(locked, fs::perms::none, fs::perm_options::replace);
 
-  // The checkout may lie in a folder the unprivileged user cannot enter (a fresh clone in
-  // a 0700 folder): it runs a copy of the program kept beside the files.
-  std::string program = TESSAROY_CONVERT_PATH;
-  if (root) {
-    const fs::path copy = dir.parent_path() / (dir.filename().string() + "-program");
-    fs::copy_file(program, copy, fs::copy_options::overwrite_existing);
-    fs::permissions(copy, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                              fs::perms::others_read | fs::perms::others_exec,
-                    fs::perm_options::replace);
-    program = copy.string();
-  }
-  const Child run = RunConvertProgram(program, {"-f", "pgm", locked, good}, root);
-  if (root) fs::remove(program);
-  if (run.code == 100) GTEST_SKIP() << "cannot drop to the unprivileged user here";
-  ASSERT_NE(run.code, 101) << "could not start " << program;
-  EXPECT_EQ(run.code, cli::kExitFailed) << run.err;
-  EXPECT_NE(run.err.find("tessaroy-convert: " + locked + ": "), std::string::npos) << run.err;
-  EXPECT_NE(run.err.find("Permission denied"), std::string::npos) << run.err;
+  testing::ChildOptions options;
+  options.unprivileged = root;
+  options.reachable = dir;
+  const testing::ChildResult run = testing::RunChild(program, {"-f", "pgm", locked, good}, options);
+  if (!run.setup_failure.empty()) GTEST_SKIP() << "cannot run the program as the unprivileged user: " << run.setup_failure;
+  EXPECT_EQ(run.exit_code, cli::kExitFailed) << run.err;
+  EXPECT_EQ(run.err, "tessaroy-convert: " + locked + ": cannot open: Permission denied\n");
   EXPECT_TRUE(fs::is_regular_file(dir / "good.pgm"));
   EXPECT_FALSE(fs::exists(dir / "locked.pgm"));
-  EXPECT_EQ(Entries(dir), (std::set<std::string>{"good.imq", "good.pgm", "locked.imq"}));
+  std::set<std::string> expected = {"good.imq", "good.pgm", "locked.imq"};
+  if (root) expected.insert(fs::path(program).filename().string());
+  EXPECT_EQ(Entries(dir), expected);
 }
 
 }  // namespace
