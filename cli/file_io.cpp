@@ -204,15 +204,18 @@ Status FindTarget(const std::filesystem::path& path, Target& target) {
   }
   target.exists = true;
   if (!S_ISLNK(target.info.st_mode)) return Status::Ok();
-  char* real = ::realpath(path.c_str(), nullptr);
-  if (real == nullptr) {
+  if (::stat(path.c_str(), &target.info) != 0) {
     const int error = errno;
     // As cp does, nothing is created through a link to a missing file.
     return Status::Failure(error == ENOENT ? "it is a symbolic link to a missing file" : ErrnoText(error));
   }
+  // What is not a regular file is refused as it is; it may have no path at all (a link
+  // such as /dev/stdout to a pipe).
+  if (!S_ISREG(target.info.st_mode)) return Status::Ok();
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (real == nullptr) return Status::Failure(ErrnoText(errno));
   target.path = real;
   std::free(real);
-  if (::stat(target.path.c_str(), &target.info) != 0) return Status::Failure(ErrnoText(errno));
   return Status::Ok();
 }
 

@@ -550,6 +550,18 @@ INSTANTIATE_TEST_SUITE_P(
                          EXPECT_EQ(TypeOf(f / "out.pgm"), fs::file_type::symlink);
                          EXPECT_EQ(TypeOf(f / "fifo"), fs::file_type::fifo);
                        }},
+        OutputKindCase{"link_to_a_pipe_without_a_name",
+                       [](const ScratchFolder& f, std::string&) {
+                         // As /dev/stdout is, when standard output is a pipe.
+                         static int ends[2] = {-1, -1};
+                         if (ends[0] < 0) {
+                           EXPECT_EQ(::pipe(ends), 0);
+                         }
+                         fs::create_symlink("/proc/self/fd/" + std::to_string(ends[1]), f.path() / "out.pgm");
+                         return f / "out.pgm";
+                       },
+                       "it is not a regular file",
+                       [](const ScratchFolder& f) { EXPECT_EQ(TypeOf(f / "out.pgm"), fs::file_type::symlink); }},
         OutputKindCase{"link_to_a_missing_file",
                        [](const ScratchFolder& f, std::string&) {
                          fs::create_symlink("missing.pgm", f.path() / "out.pgm");
