@@ -359,7 +359,7 @@ TEST(Batch, FailedConversionLeavesTheExistingOutputAlone) {
 TEST(Batch, UnwritableOutputLeavesNoTemporaryFile) {
   ScratchFolder folder;
   WriteBytes(folder / "a.imq", FixtureFile(GradientRaster(1)));
-  // The output name is taken by a folder: the rename fails, nothing is left behind.
+  // The output name is taken by a folder: it is refused, nothing is left behind.
   fs::create_directory(folder / "a.bmp");
   const RunResult run = RunConvert({folder / "a.imq"});
   EXPECT_EQ(run.code, kExitFailed);
