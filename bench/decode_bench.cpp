@@ -75,8 +75,27 @@ void DecodeSlowest(benchmark::State& state, const char* name) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(file.size()));
 }
 
+// What the converter adds before every file: the decoder back to its start-up state, to
+// set against the decode that follows (DecodeViking/Table).
+void ResetCarryOver(benchmark::State& state) {
+  const std::string root = TESSAROY_SOURCE_DIR;
+  const auto file = ReadAll(root + "/samples/F429A13.IMQ");
+  const auto expected = ReadAll(root + "/tests/data/F429A13.decoded.raw");
+  auto decoder = std::make_unique<tessaroy::ImqDecoder>();
+  for (auto _ : state) {
+    decoder->ResetCarryOver();
+    benchmark::ClobberMemory();
+  }
+  // The reset decoder must still decode the known picture.
+  if (!decoder->PlaceFileBytes(file).ok() || !decoder->DecodeImqFile().ok() ||
+      std::memcmp(decoder->DecodedImage.data(), expected.data(), expected.size()) != 0) {
+    state.SkipWithError("decoded picture differs from the known one after the reset");
+  }
+}
+
 }  // namespace
 
+BENCHMARK(ResetCarryOver)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(DecodeViking, Table, tessaroy::LineDecoder::kTable)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DecodeViking, ReferenceWalk, tessaroy::LineDecoder::kWalk)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DecodeSlowest, LongestCodes, "longest_codes.imq")->Unit(benchmark::kMillisecond);

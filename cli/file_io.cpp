@@ -1,7 +1,5 @@
 #include "cli/file_io.h"
 
-#include "cli/options.h"
-
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/stat.h>
@@ -18,6 +16,8 @@
 #include <string>
 #include <system_error>
 #include <utility>
+
+#include "cli/options.h"
 
 namespace tessaroy::cli {
 
