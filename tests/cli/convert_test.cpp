@@ -507,7 +507,7 @@ INSTANTIATE_TEST_SUITE_P(
                        [](const ScratchFolder& f, std::string& skip) {
                          // The null device's numbers, in the scratch folder.
                          if (::mknod((f / "out.pgm").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) return f / "out.pgm";
-                         skip = "only root may make a device node";
+                         skip = std::string("cannot make a device node (it takes root): ") + std::strerror(errno);
                          return std::string();
                        },
                        "it is not a regular file",
