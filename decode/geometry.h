@@ -1,5 +1,7 @@
-// Fixed sizes of the Viking Orbiter .imq product and of Tessaroy's buffers.
-// Every buffer in the core is sized from these constants and nowhere else.
+// Fixed sizes of the classic Viking Orbiter .imq product and of Tessaroy's buffers.
+// Every buffer in the core is sized from these constants and nowhere else. A picture of
+// another layout (a Voyager file's 800 x 800) is never larger than the classic one, so the
+// same buffers hold it.
 #pragma once
 
 #include <cstddef>
@@ -19,6 +21,14 @@ inline constexpr int32_t kFrameBufferBytes = 4'700'000;
 inline constexpr int32_t kBmpHeaderBytes = 54;
 inline constexpr int32_t kBmpPixelBytes = kPictureSamples * 3;              // 3,814,272
 inline constexpr int32_t kBmpFileBytes = kBmpHeaderBytes + kBmpPixelBytes;  // 3,814,326
+
+// A 24-bit BMP row: three bytes a sample, padded to a multiple of four.
+inline constexpr int64_t BmpRowBytes(int32_t width) { return (int64_t{width} * 3 + 3) / 4 * 4; }
+// The BMP file image of a width x height picture: header and padded rows.
+inline constexpr int64_t BmpFileSize(int32_t width, int32_t height) {
+  return kBmpHeaderBytes + BmpRowBytes(width) * height;
+}
+static_assert(BmpFileSize(kLineLength, kLineCount) == kBmpFileBytes, "classic rows need no padding");
 
 // Label: 100 lines of 80 characters, at most 78 of them text, then two zero bytes.
 inline constexpr int32_t kLabelLines = 100;

@@ -23,19 +23,22 @@ inline uint64_t LoadBigEndian64(const uint8_t* p) {
 }  // namespace
 
 bool ImqDecoder::BuildHuffmanTree() {
-  // Histogram records follow the label and one further record. Bytes past the 2,044 that
-  // hold counts are ignored; counts the records do not reach are 0, so a file decodes the
-  // same way whatever was decoded before it.
+  // In the classic layout the histogram is the two records after the label and one further
+  // record; a label's layout names its first record, and it runs on over as many records
+  // as it takes, up to the image lines. Bytes past the 2,044 that hold counts are ignored;
+  // counts the records do not reach are 0, so a file decodes the same way whatever was
+  // decoded before it.
+  const int32_t first_record = Layout.from_label ? Layout.histogram_record : LabelLineCount + 2;
+  const int32_t records = Layout.from_label ? Layout.image_record - Layout.histogram_record : 2;
   RecordCursor = 0;
-  for (int32_t r = 1; r <= LabelLineCount + 2; ++r) ReadNextRecord();
+  for (int32_t r = 1; r < first_record; ++r) ReadNextRecord();
   HistogramBytes.fill(0);
-  int32_t filled = std::min({RecordLength, kRecordBufferBytes, kHistogramBytes});
-  std::memcpy(HistogramBytes.data(), RecordBuffer.data(), static_cast<size_t>(filled));
-  const int32_t first_length = RecordLength;
-  ReadNextRecord();
-  if (first_length < kHistogramBytes) {
-    filled = std::min({RecordLength, kRecordBufferBytes, kHistogramBytes - first_length});
-    std::memcpy(HistogramBytes.data() + first_length, RecordBuffer.data(), static_cast<size_t>(filled));
+  int32_t filled = 0;
+  for (int32_t r = 0; r < records && filled < kHistogramBytes; ++r) {
+    ReadNextRecord();
+    const int32_t n = std::min({RecordLength, kRecordBufferBytes, kHistogramBytes - filled});
+    std::memcpy(HistogramBytes.data() + filled, RecordBuffer.data(), static_cast<size_t>(n));
+    filled += RecordLength;
   }
 
   for (int32_t i = 1; i < kSymbolCount; ++i) {
@@ -173,15 +176,16 @@ void ImqDecoder::DecodeLine() {
 }
 
 // The literal walk: one bit at a time from the second byte on, back to the root at every
-// leaf, until the line has its 1204 samples or the record's bytes run out (a code left
-// unfinished is dropped).
+// leaf, until the line has its values (1204 in the classic layout) or the record's bytes
+// run out (a code left unfinished is dropped).
 void ImqDecoder::DecodeLineByWalk() {
   const int64_t n = RecordLength;
+  const int32_t values = Layout.line_values;
   int32_t p = CompressedLine[0];
   LineSamples[0] = static_cast<uint8_t>(p);
   int32_t k = 1;
   int32_t node = HuffmanRoot;
-  for (int64_t j = 1; j < n; ++j) {
+  for (int64_t j = 1; j < n && k < values; ++j) {
     const uint8_t byte = CompressedLine[j];
     for (int bit = 7; bit >= 0; --bit) {
       const Node& at = HuffmanNodeTable[node];
@@ -191,10 +195,11 @@ void ImqDecoder::DecodeLineByWalk() {
         p = (p - v + 512) % 256;
         LineSamples[k++] = static_cast<uint8_t>(p);
         node = HuffmanRoot;
-        if (k == kLineLength) return;
+        if (k == values) break;
       }
     }
   }
+  DecodedLineValues = k;
 }
 
 const ImqDecoder::StepEntry* ImqDecoder::StepTableOf(int32_t node) {
@@ -273,11 +278,14 @@ int32_t ImqDecoder::WalkOneSymbol(int32_t node, const uint8_t* bits, int64_t& po
 
 // Entry assumptions: CompressedLine holds RecordLength <= kMaxRecordBytes bytes and has 8
 // bytes of slack behind any record, so an 8-byte load at any byte of the record stays in
-// the buffer. Bits behind the record's end may be loaded but an entry is only used when
-// all the bits it consumed lie inside the record, so they never change the result.
-// The fast path stores four lanes only while they all lie inside the line.
+// the buffer; the line's values are at most kLineLength, the size of the output. Bits
+// behind the record's end may be loaded but an entry is only used when all the bits it
+// consumed lie inside the record, so they never change the result.
+// The fast path stores eight lanes only while they all lie inside the line.
 void ImqDecoder::DecodeLineByTable() {
   const int64_t n = RecordLength;
+  // A local copy: stores through `out` could alias the member, and it is read every lookup.
+  const int32_t values = Layout.line_values;
   const uint8_t* bits = CompressedLine.data() + 1;
   const int64_t end = n > 1 ? (n - 1) * 8 : 0;
   int64_t position = 0;
@@ -286,7 +294,7 @@ void ImqDecoder::DecodeLineByTable() {
   out[0] = static_cast<uint8_t>(p);
   int32_t k = 1;
 
-  while (k < kLineLength && position < end) {
+  while (k < values && position < end) {
     // One load gives 57 bits, enough for four lookups of kTableBits: the bits of the
     // next lookup come from a shift instead of a load that waits for the last one.
     uint64_t word = LoadBigEndian64(bits + (position >> 3)) << (position & 7);
@@ -298,7 +306,7 @@ void ImqDecoder::DecodeLineByTable() {
       const uint32_t taken = shape & 15u;
       const uint32_t symbols = shape >> 4;
       // The common case: whole codes inside the record, and room for every lane.
-      if (symbols == 0 || taken > end - position || k + 8 > kLineLength) break;
+      if (symbols == 0 || taken > end - position || k + 8 > values) break;
       // Add p to each cumulative step, lane by lane, without carries between bytes. Lanes
       // past the symbols are written but not counted.
       const uint64_t steps = table_steps_[prefix];
@@ -316,7 +324,7 @@ void ImqDecoder::DecodeLineByTable() {
       word <<= taken;
     }
     if (lookups == 4) continue;
-    if (k >= kLineLength || position >= end) break;
+    if (k >= values || position >= end) break;
     // A code longer than the table, the last bits of the record, or the last samples of
     // the line: one symbol by the walk.
     int32_t v;
@@ -332,6 +340,7 @@ void ImqDecoder::DecodeLineByTable() {
   }
   // Only the decoded samples replace the previous line's.
   std::memcpy(LineSamples.data(), out, static_cast<size_t>(k));
+  DecodedLineValues = k;
 }
 
 }  // namespace tessaroy

@@ -12,9 +12,18 @@ namespace {
 // Slack behind the longest record, so the table decoder may load 8 bytes at any position.
 constexpr int32_t kCompressedLineSlack = 8;
 
-// BMP size bytes of the 1204 x 1056 frame: file size, width, height, pixel-data size.
-constexpr std::array<uint8_t, 10> kBmpSizeBytes = {0xB6, 0x33, 0x3A, 0xB4, 0x04,
-                                                   0x20, 0x04, 0x80, 0x33, 0x3A};
+// BMP size bytes of a width x height frame: file size (3), width (2), height (2),
+// pixel-data size (3), each least significant byte first. B6 33 3A B4 04 20 04 80 33 3A
+// for the classic 1204 x 1056.
+std::array<uint8_t, 10> BmpSizeBytesOf(int32_t width, int32_t height) {
+  const auto file = static_cast<uint32_t>(BmpFileSize(width, height));
+  const auto pixels = static_cast<uint32_t>(file - kBmpHeaderBytes);
+  const auto w = static_cast<uint32_t>(width);
+  const auto h = static_cast<uint32_t>(height);
+  const auto byte = [](uint32_t v, int i) { return static_cast<uint8_t>(v >> (8 * i)); };
+  return {byte(file, 0), byte(file, 1), byte(file, 2), byte(w, 0), byte(w, 1),
+          byte(h, 0),    byte(h, 1),    byte(pixels, 0), byte(pixels, 1), byte(pixels, 2)};
+}
 
 }  // namespace
 
@@ -83,6 +92,7 @@ Status ImqDecoder::PlaceFileBytes(const FileFiller& fill) {
   // Nothing of an earlier file may stay behind a shorter one, nor behind a failed read.
   size = filled.ok() ? std::min(size, into.size()) : 0;
   std::memset(into.data() + size, 0, into.size() - size);
+  FileBytes = static_cast<int64_t>(size);
   return filled;
 }
 
@@ -159,10 +169,15 @@ Status ImqDecoder::DecodeImqFile() {
   LabelLineCount = ReadLabelNumber(6, 2);
   read_label_lines(LabelLineCount);
   ImageStartRecord = ReadLabelNumber(12, 4);
+  const ImageLayout previous_layout = Layout;
+  const LayoutFault previous_problem = LayoutProblem;
+  ChooseImageLayout();
 
   // Without a code there is nothing to decode: stop before touching the picture, so that
-  // the previous one can still be shown.
+  // the previous one can still be shown, and with it what was found out about it.
   if (!BuildHuffmanTree()) {
+    Layout = previous_layout;
+    LayoutProblem = previous_problem;
     return Status::Failure(
         "no usable encoding histogram: fewer than two difference values have a count, so no "
         "Huffman code can be built (the file is damaged or not a compressed image)");
@@ -171,12 +186,12 @@ Status ImqDecoder::DecodeImqFile() {
   DecodeImageLines();
   ComputeAutoStretch();
 
-  // What the render stages read: the fixed geometry, the decoded picture as their raster
+  // What the render stages read: the layout's size, the decoded picture as their raster
   // (the file's bytes are no longer needed), and a despeckle window whose samples all
   // have their eight neighbours inside the picture.
-  ImageWidth = kLineLength;
-  ImageHeight = kLineCount;
-  BmpSizeBytes = kBmpSizeBytes;
+  ImageWidth = Layout.samples;
+  ImageHeight = Layout.lines;
+  BmpSizeBytes = BmpSizeBytesOf(ImageWidth, ImageHeight);
   std::memcpy(WorkBuffer.data(), DecodedImage.data(), kRasterBytes);
   DespeckleFirstSample = 2 * ImageWidth + 1;
   DespeckleLastSample = (ImageHeight - 1) * ImageWidth - 3;
@@ -185,28 +200,44 @@ Status ImqDecoder::DecodeImqFile() {
 
 void ImqDecoder::DecodeImageLines() {
   RecordCursor = 0;
-  for (int32_t r = 1; r < ImageStartRecord; ++r) ReadNextRecord();
+  const int32_t first_record = Layout.from_label ? Layout.image_record : ImageStartRecord;
+  for (int32_t r = 1; r < first_record; ++r) ReadNextRecord();
 
+  // The layout keeps every line inside LineSamples and the whole picture inside
+  // DecodedImage (see ChooseImageLayout).
+  const int32_t lines = Layout.lines;
+  const auto samples = static_cast<size_t>(Layout.samples);
+  const int32_t line_values = Layout.line_values;
   uint8_t* picture = DecodedImage.data();
-  for (int32_t line = 0; line < kLineCount; ++line) {
+  LinesInFile = 0;
+  ShortLines = 0;
+  for (int32_t line = 0; line < lines; ++line) {
     ReadNextRecord();
     // A record is copied over the start of CompressedLine; an empty one leaves it as it
     // was, so its line starts from the previous record's first byte.
     CopyRecordData(CompressedLine.data(), kMaxRecordBytes);
     DecodeLine();
-    std::memcpy(picture + static_cast<size_t>(line) * kLineLength, LineSamples.data(), kLineLength);
+    std::memcpy(picture + static_cast<size_t>(line) * samples, LineSamples.data(), samples);
+    // Records are read in file order, so once one reaches past the end all later ones do.
+    if (record_data_ + RecordLength <= FileBytes) {
+      ++LinesInFile;
+      if (DecodedLineValues < line_values) ++ShortLines;
+    }
   }
 
   // Four partial histograms break the store-to-load chain of runs of equal samples.
+  const int32_t count = lines * Layout.samples;
   std::array<std::array<int32_t, 256>, 4> partial{};
   int32_t k = 0;
-  for (; k + 4 <= kPictureSamples; k += 4) {
+  for (; k + 4 <= count; k += 4) {
     ++partial[0][picture[k]];
     ++partial[1][picture[k + 1]];
     ++partial[2][picture[k + 2]];
     ++partial[3][picture[k + 3]];
   }
-  for (; k < kPictureSamples; ++k) ++partial[0][picture[k]];
+  for (; k < count; ++k) ++partial[0][picture[k]];
+  // Nothing of a larger earlier picture stays behind a smaller one.
+  if (count < kPictureSamples) std::memset(picture + count, 0, static_cast<size_t>(kPictureSamples - count));
   for (int v = 0; v < 256; ++v) {
     ValueHistogram[v] += partial[0][v] + partial[1][v] + partial[2][v] + partial[3][v];
   }

@@ -1,11 +1,12 @@
-// Decoder of the Viking Orbiter .imq compressed image files.
+// Decoder of the PDS .imq compressed image files (Viking Orbiter and Voyager).
 //
 // The decoder is one object holding every table it works on; the program creates one and
 // keeps it for its whole run, tests and tools make their own. The operations are members
 // without arguments: they read and write the object's state, as the file format's
 // record-by-record walk suggests. The file bytes go into WorkBuffer (at most kRasterBytes,
 // zero behind the file's end), then DecodeImqFile() turns them into the label, the
-// 1056 x 1204 picture in DecodedImage and the numbers the render pipeline needs.
+// picture in DecodedImage (1056 lines of 1204 samples in the classic Viking layout, or the
+// size the label gives) and the numbers the render pipeline needs.
 #pragma once
 
 #include <array>
@@ -27,6 +28,42 @@ enum class LineDecoder { kTable, kWalk };
 // Grey levels that one step of StretchOffsetStep takes off a stretched sample.
 inline constexpr int32_t kStretchOffsetLevels = 20;
 
+// Where the encoding histogram and the image lines are, and how big the picture is. The
+// classic layout is the Viking one the decoder has always used: the histogram in the two
+// records after the label and its spare record, the lines from the record that label line
+// 12 names, 1056 lines of 1204 samples. A label may name another (a Voyager file: 800 x 800,
+// each line record coding 836 values of which the first 800 are the picture's).
+struct ImageLayout {
+  bool from_label = false;
+  int32_t histogram_record = 0;  // from_label only: the histogram's first record
+  int32_t image_record = 0;      // from_label only: the first image line's record
+  int32_t lines = kLineCount;
+  int32_t samples = kLineLength;      // kept of each line
+  int32_t line_values = kLineLength;  // coded in each line record: the samples, then the suffix
+
+  bool operator==(const ImageLayout&) const = default;
+};
+
+// Why the layout a label names was not used (the classic one was).
+struct LayoutFault {
+  enum class Kind {
+    kNone,
+    kNotANumber,         // `key`'s value is not a whole number
+    kOutOfRange,         // `key` = `value` is zero, negative or far too large
+    kLineTooLong,        // lines of `value` values; the line buffer holds `limit`
+    kPictureTooLarge,    // a picture of `value` samples; the buffers hold `limit`
+    kLongerThanRecords,  // lines of `value` values; RECORD_BYTES is `limit`
+    kOutOfOrder,         // `key` = `value` does not lie between the label and the image lines
+    kPastEnd,            // `key` = `value` lies past the end of the file
+  };
+  Kind kind = Kind::kNone;
+  const char* key = "";
+  int64_t value = 0;
+  int64_t limit = 0;
+
+  bool operator==(const LayoutFault&) const = default;
+};
+
 class ImqDecoder {
  public:
   ImqDecoder();
@@ -36,7 +73,7 @@ class ImqDecoder {
 
   // ---- Shared with the render pipeline -------------------------------------------------
 
-  // The decoded picture in its first kPictureSamples bytes; the rest stays zero.
+  // The decoded picture in its first ImageWidth x ImageHeight bytes; the rest stays zero.
   PictureBytes DecodedImage;
   // The display operation's raster: the file's bytes before a decode, a copy of
   // DecodedImage after it. Obtained and released by the display operations.
@@ -59,6 +96,19 @@ class ImqDecoder {
   std::array<char, kLabelLines * kLabelLineChars> LabelText{};
   int32_t LabelLineCount = 0;
   int32_t ImageStartRecord = 0;
+
+  // ---- Layout, and what the decode found out about the file -------------------------
+
+  // The layout of the last decode (the classic one unless the label gave another).
+  ImageLayout Layout;
+  // Why the label's layout was not used; kNone when it was, or when the label gave none.
+  LayoutFault LayoutProblem;
+  // Bytes of the file in WorkBuffer, as PlaceFileBytes put them there.
+  int64_t FileBytes = 0;
+  // Image lines whose record lies wholly inside the file; of those, the lines whose record
+  // ran out before the line had all its values.
+  int32_t LinesInFile = 0;
+  int32_t ShortLines = 0;
 
   const char* LabelLine(int32_t line) const { return LabelText.data() + (line - 1) * kLabelLineChars; }
 
@@ -97,6 +147,8 @@ class ImqDecoder {
   std::vector<uint8_t> CompressedLine;
   // The samples of the current line; a line overwrites only the samples it decodes.
   std::array<uint8_t, kLineLength> LineSamples{};
+  // How many values the last DecodeLine decoded (Layout.line_values for a whole line).
+  int32_t DecodedLineValues = 0;
   std::array<int32_t, 256> ValueHistogram{};
 
   // ---- Stretch statistics -----------------------------------------------------------
@@ -134,6 +186,8 @@ class ImqDecoder {
 
   void ReadNextRecord();
   int32_t ReadLabelNumber(int32_t line, int32_t digit_positions) const;
+  // Sets Layout and LayoutProblem from the label just read (decode/layout.cpp).
+  void ChooseImageLayout();
   // False when the histogram leaves fewer than two live symbols (no code can be built).
   bool BuildHuffmanTree();
   void SortPendingList();
@@ -189,6 +243,8 @@ class ImqDecoder {
   std::vector<uint8_t> heavy_bits_;      // per position, most significant bit first; 8 bytes of slack
   std::vector<int16_t> heavy_start_;     // per node slot: its position
   std::vector<int16_t> heavy_to_leaf_;   // per node slot: bits from it to the end of its path
+  // Moves RecordCursor over `count` records without copying them, or to the end of the file.
+  void SkipRecords(int64_t count);
   int64_t record_data_ = 0;  // offset in WorkBuffer of the data of the record read last
   std::array<uint8_t, kLineLength> line_scratch_{};  // the table decoder's output
 };

@@ -3,52 +3,117 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
-#include <string_view>
 
 namespace tessaroy {
 
+namespace {
+
+constexpr std::string_view kBlanks = " \t";
+
+std::string_view Trimmed(std::string_view text) {
+  const size_t first = text.find_first_not_of(kBlanks);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+}
+
+int32_t CountedLines(const ImqDecoder& decoder) { return std::clamp(decoder.LabelLineCount, 0, kLabelLines); }
+
+std::string_view LineText(const ImqDecoder& decoder, int32_t line) {
+  const char* text = decoder.LabelLine(line);
+  return {text, ::strnlen(text, kLabelLineChars)};
+}
+
+// END_OBJECT closes an object, with or without "= NAME" after it.
+bool EndsObject(std::string_view line) {
+  const std::string_view word = Trimmed(line);
+  return word.starts_with("END_OBJECT") &&
+         (word.size() == 10 || kBlanks.find(word[10]) != std::string_view::npos || word[10] == '=');
+}
+
+}  // namespace
+
 std::vector<std::string> LabelLines(const ImqDecoder& decoder) {
   std::vector<std::string> lines;
-  const int32_t count = std::clamp(decoder.LabelLineCount, 0, kLabelLines);
-  for (int32_t j = 1; j <= count; ++j) {
-    const char* line = decoder.LabelLine(j);
-    lines.emplace_back(line, ::strnlen(line, kLabelLineChars));
-  }
+  const int32_t count = CountedLines(decoder);
+  for (int32_t j = 1; j <= count; ++j) lines.emplace_back(LineText(decoder, j));
   return lines;
 }
 
-LabelChecksum FindLabelChecksum(const ImqDecoder& decoder) {
-  constexpr std::string_view kKey = "CHECKSUM";
-  constexpr std::string_view kBlanks = " \t";
-  for (const std::string& text : LabelLines(decoder)) {
-    std::string_view line = text;
-    line.remove_prefix(std::min(line.find_first_not_of(kBlanks), line.size()));
-    if (!line.starts_with(kKey)) continue;
-    line.remove_prefix(kKey.size());
-    line.remove_prefix(std::min(line.find_first_not_of(kBlanks), line.size()));
-    if (!line.starts_with('=')) continue;  // a longer keyword, such as CHECKSUM_TYPE
-    line.remove_prefix(1);
-    line.remove_prefix(std::min(line.find_first_not_of(kBlanks), line.size()));
-    line = line.substr(0, line.find_last_not_of(kBlanks) + 1);
+std::optional<LabelEntry> SplitLabelEntry(std::string_view line) {
+  const size_t equals = line.find('=');
+  if (equals == std::string_view::npos) return std::nullopt;
+  std::string_view value = line.substr(equals + 1);
+  value = value.substr(0, value.find("/*"));
+  return LabelEntry{Trimmed(line.substr(0, equals)), Trimmed(value)};
+}
 
-    LabelChecksum found;
-    const auto [end, ec] = std::from_chars(line.data(), line.data() + line.size(), found.value);
-    if (line.empty() || ec != std::errc() || end != line.data() + line.size()) {
-      found.kind = LabelChecksum::Kind::kUnreadable;
-      found.text = std::string(line);
-      found.value = 0;
-    } else {
-      found.kind = LabelChecksum::Kind::kValue;
-    }
-    return found;
+std::optional<std::string_view> FindLabelValue(const ImqDecoder& decoder, std::string_view key) {
+  const int32_t count = CountedLines(decoder);
+  for (int32_t j = 1; j <= count; ++j) {
+    const auto entry = SplitLabelEntry(LineText(decoder, j));
+    if (entry && entry->key == key) return entry->value;
   }
-  return {};
+  return std::nullopt;
+}
+
+std::optional<std::string_view> FindObjectValue(const ImqDecoder& decoder, std::string_view object,
+                                                std::string_view key) {
+  const int32_t count = CountedLines(decoder);
+  int depth = 0;  // objects open; 1 is inside the one looked for
+  for (int32_t j = 1; j <= count; ++j) {
+    const std::string_view line = LineText(decoder, j);
+    const auto entry = SplitLabelEntry(line);
+    if (depth == 0) {
+      if (entry && entry->key == "OBJECT" && entry->value == object) depth = 1;
+      continue;
+    }
+    if (EndsObject(line)) {
+      if (--depth == 0) return std::nullopt;
+    } else if (entry && entry->key == "OBJECT") {
+      ++depth;
+    } else if (depth == 1 && entry && entry->key == key) {
+      return entry->value;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<int64_t> LabelInteger(std::string_view value) {
+  if (value.empty() || value.size() > 18 || value.find_first_not_of("0123456789") != std::string_view::npos) {
+    return std::nullopt;
+  }
+  int64_t number = 0;
+  std::from_chars(value.data(), value.data() + value.size(), number);
+  return number;
+}
+
+std::string_view Unquoted(std::string_view value) {
+  if (value.size() >= 2 && (value.front() == '\'' || value.front() == '"') && value.back() == value.front()) {
+    return value.substr(1, value.size() - 2);
+  }
+  return value;
+}
+
+LabelChecksum FindLabelChecksum(const ImqDecoder& decoder) {
+  const std::optional<std::string_view> value = FindLabelValue(decoder, "CHECKSUM");
+  if (!value) return {};
+  LabelChecksum found;
+  const auto [end, ec] = std::from_chars(value->data(), value->data() + value->size(), found.value);
+  if (value->empty() || ec != std::errc() || end != value->data() + value->size()) {
+    found.kind = LabelChecksum::Kind::kUnreadable;
+    found.text = std::string(*value);
+    found.value = 0;
+  } else {
+    found.kind = LabelChecksum::Kind::kValue;
+  }
+  return found;
 }
 
 uint64_t DecodedSampleSum(const ImqDecoder& decoder) {
-  const size_t count = std::min(decoder.DecodedImage.size(), static_cast<size_t>(kPictureSamples));
+  const int64_t samples = std::clamp<int64_t>(int64_t{decoder.ImageWidth} * decoder.ImageHeight, 0,
+                                              static_cast<int64_t>(decoder.DecodedImage.size()));
   uint64_t sum = 0;
-  for (size_t k = 0; k < count; ++k) sum += decoder.DecodedImage[k];
+  for (int64_t k = 0; k < samples; ++k) sum += decoder.DecodedImage[static_cast<size_t>(k)];
   return sum;
 }
 

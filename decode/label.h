@@ -1,9 +1,11 @@
-// The label of the last decode as text: its lines as the user sees them, the CHECKSUM it
-// states, and the sample sum to compare that with.
+// The label of the last decode as text: its lines as the user sees them, its "KEY = VALUE"
+// entries, the CHECKSUM it states, and the sample sum to compare that with.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "decode/imq_decoder.h"
@@ -12,6 +14,26 @@ namespace tessaroy {
 
 // Label lines 1..LabelLineCount of the last decode, each up to its first NUL.
 std::vector<std::string> LabelLines(const ImqDecoder& decoder);
+
+// One "KEY = VALUE" line: the keyword and the value, without the blanks and tabs around
+// them and without a trailing /* comment */. Nothing for a line without "=".
+struct LabelEntry {
+  std::string_view key;
+  std::string_view value;
+};
+std::optional<LabelEntry> SplitLabelEntry(std::string_view line);
+
+// The value of the first entry `key` anywhere in the label lines.
+std::optional<std::string_view> FindLabelValue(const ImqDecoder& decoder, std::string_view key);
+// The value of `key` directly inside the first "OBJECT = `object`" (not inside an object
+// nested in it), up to that object's END_OBJECT.
+std::optional<std::string_view> FindObjectValue(const ImqDecoder& decoder, std::string_view object,
+                                                std::string_view key);
+
+// A value written as decimal digits only (no sign, no unit), up to 18 of them.
+std::optional<int64_t> LabelInteger(std::string_view value);
+// A value without the quotes around it, for showing.
+std::string_view Unquoted(std::string_view value);
 
 // The CHECKSUM entry of those lines (the first one, if several): blanks and tabs around
 // the keyword, the "=" and the value are allowed, and a longer keyword such as
@@ -23,7 +45,7 @@ struct LabelChecksum {
 };
 LabelChecksum FindLabelChecksum(const ImqDecoder& decoder);
 
-// Sum of the decoded picture's samples.
+// Sum of the decoded picture's samples (ImageWidth x ImageHeight of them).
 uint64_t DecodedSampleSum(const ImqDecoder& decoder);
 
 }  // namespace tessaroy

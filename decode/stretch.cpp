@@ -7,8 +7,6 @@ namespace tessaroy {
 
 namespace {
 
-// One fifth of the 1,271,424 samples, rounded down.
-constexpr int64_t kDarkOrBrightShare = 254'284;
 constexpr int32_t kMaxOffsetStep = 40;
 constexpr int64_t kMeanCeiling = 150;
 
@@ -23,14 +21,15 @@ void ImqDecoder::ComputeAutoStretch() {
   };
 
   // Pictures with a large black border (and, for 19, a large bright part too) leave the
-  // darkest values out of every sum below. Value 255 is not part of the bright share.
+  // darkest values out of every sum below. Value 255 is not part of the bright share. The
+  // share is one fifth of the picture's samples, rounded down: 254,284 of the classic
+  // 1,271,424.
+  const int64_t share = sum_range(0, 255) / 5;
   LowestCountedValue = 0;
-  if (sum_range(0, 11) > kDarkOrBrightShare) LowestCountedValue = 11;
-  if (sum_range(0, 19) > kDarkOrBrightShare && sum_range(189, 254) > kDarkOrBrightShare) {
-    LowestCountedValue = 19;
-  }
+  if (sum_range(0, 11) > share) LowestCountedValue = 11;
+  if (sum_range(0, 19) > share && sum_range(189, 254) > share) LowestCountedValue = 19;
 
-  // The histogram always adds up to 1,271,424 samples, so these sums stay far below 2^31;
+  // The histogram adds up to at most 1,271,424 samples, so these sums stay far below 2^31;
   // 64 bits only make that obvious.
   int64_t weighted_total = 0;
   for (int v = LowestCountedValue; v <= 255; ++v) weighted_total += int64_t{v} * h[v];

@@ -106,11 +106,16 @@ TEST(LabelChecksumEntry, LinesPastTheCountAreNotRead) {
   EXPECT_EQ(FindLabelChecksum(*d).kind, Kind::kMissing);
 }
 
+// The picture is ImageWidth x ImageHeight samples, whatever lies behind it.
 TEST(DecodedSampleSum, CountsThePictureOnly) {
-  auto d = std::make_unique<ImqDecoder>();
-  std::fill(d->DecodedImage.begin(), d->DecodedImage.end(), uint8_t{7});
-  std::fill_n(d->DecodedImage.begin(), kPictureSamples, uint8_t{255});
-  EXPECT_EQ(DecodedSampleSum(*d), uint64_t{255} * kPictureSamples);
+  for (const auto& [width, height] : {std::pair{kLineLength, kLineCount}, std::pair{800, 800}, std::pair{0, 0}}) {
+    auto d = std::make_unique<ImqDecoder>();
+    d->ImageWidth = width;
+    d->ImageHeight = height;
+    std::fill(d->DecodedImage.begin(), d->DecodedImage.end(), uint8_t{7});
+    std::fill_n(d->DecodedImage.begin(), width * height, uint8_t{255});
+    EXPECT_EQ(DecodedSampleSum(*d), uint64_t{255} * static_cast<uint64_t>(width * height)) << width << " x " << height;
+  }
 }
 
 // The real file states the sum of its picture; a fixture of ours says what we wrote.

@@ -8,6 +8,7 @@
 
 #include "decode/imq_decoder.h"
 #include "support/param_names.h"
+#include "support/sha256.h"
 #include "support/test_data.h"
 
 namespace tessaroy {
@@ -86,20 +87,78 @@ TEST(VikingFile, LabelLinesAreBlankFilledAndEndInTwoZeroBytes) {
   EXPECT_EQ(std::string(d->LabelLine(61)), std::string(78, ' '));
 }
 
-// The Voyager files have the same framing but another layout: they decode to a
-// meaningless picture, without any fault, and both line decoders agree on it.
-class VoyagerFile : public ::testing::TestWithParam<const char*> {};
+// The Voyager files: the same framing, their layout in the label. Each decodes to the
+// picture independent decoders give (the first 800 of the 836 values of each line).
+struct VoyagerCase {
+  const char* name;
+  const char* file;
+  const char* sha256;
+  uint64_t sum;
+};
 
-TEST_P(VoyagerFile, DecodesWithoutFaultAndBothDecodersAgree) {
-  const auto table = DecodeSample(GetParam(), LineDecoder::kTable);
-  const auto walk = DecodeSample(GetParam(), LineDecoder::kWalk);
-  EXPECT_EQ(table->DecodedImage, walk->DecodedImage);
-  EXPECT_EQ(std::accumulate(table->ValueHistogram.begin(), table->ValueHistogram.end(), int64_t{0}), 1'271'424);
+class VoyagerFile : public ::testing::TestWithParam<VoyagerCase> {};
+
+TEST_P(VoyagerFile, DecodesToTheKnownPictureWithBothLineDecoders) {
+  const VoyagerCase& c = GetParam();
+  for (LineDecoder how : {LineDecoder::kTable, LineDecoder::kWalk}) {
+    SCOPED_TRACE(how == LineDecoder::kTable ? "table" : "walk");
+    const auto d = DecodeSample(c.file, how);
+    const std::span<const uint8_t> picture(d->DecodedImage.data(), 800 * 800);
+    EXPECT_EQ(testing::Sha256Hex(picture), c.sha256);
+    EXPECT_EQ(std::accumulate(picture.begin(), picture.end(), uint64_t{0}), c.sum);
+    EXPECT_TRUE(std::all_of(d->DecodedImage.begin() + 800 * 800, d->DecodedImage.end(),
+                            [](uint8_t b) { return b == 0; }));
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Samples, VoyagerFile,
-                         ::testing::Values("C2064910.IMQ", "c0896631.imq", "c3495731.imq"),
-                         testing::FileCaseName);
+TEST_P(VoyagerFile, LayoutAndOutputsFollowThePictureSize) {
+  const auto d = DecodeSample(GetParam().file);
+  EXPECT_TRUE(d->Layout.from_label);
+  EXPECT_EQ(d->Layout.lines, 800);
+  EXPECT_EQ(d->Layout.samples, 800);
+  EXPECT_EQ(d->Layout.line_values, 836);
+  EXPECT_EQ(d->LayoutProblem.kind, LayoutFault::Kind::kNone);
+  EXPECT_EQ(d->LinesInFile, 800);
+  EXPECT_EQ(d->ShortLines, 0);
+  EXPECT_EQ(d->ImageWidth, 800);
+  EXPECT_EQ(d->ImageHeight, 800);
+  // 1,920,054 bytes of file, 1,920,000 of pixels: rows of 2,400 bytes need no padding.
+  EXPECT_EQ(d->BmpSizeBytes, (std::array<uint8_t, 10>{0x36, 0x4C, 0x1D, 0x20, 0x03, 0x20, 0x03, 0x00, 0x4C, 0x1D}));
+  EXPECT_EQ(d->DespeckleFirstSample, 2 * 800 + 1);
+  EXPECT_EQ(d->DespeckleLastSample, 799 * 800 - 3);
+  EXPECT_EQ(std::accumulate(d->ValueHistogram.begin(), d->ValueHistogram.end(), int64_t{0}), 640'000);
+  EXPECT_EQ(0, std::memcmp(d->WorkBuffer.data(), d->DecodedImage.data(), kRasterBytes));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Samples, VoyagerFile,
+    ::testing::Values(
+        VoyagerCase{"Europa", "C2064910.IMQ", "c1491b7e567aebad48cb1da53842919566e593cba3f90ade9e88b5ebd49b6300",
+                    37'178'750},
+        VoyagerCase{"Neptune", "c0896631.imq", "4bbc55969f98bf3afb3715459d9b57cf9528a96fc2c4a7ea3669504a50c17433",
+                    13'325'596},
+        VoyagerCase{"SaturnRings", "c3495731.imq",
+                    "955d085b1c6d764266eef7a7c5f23c473eb2a39abd317f7f37721c894b57c9dd", 54'057'589}),
+    testing::CaseName());
+
+// A Voyager picture after the Viking one, and the Viking one after it: nothing of the
+// larger picture stays behind the smaller, and the classic layout comes back whole.
+TEST(VoyagerFile, AlternatesWithTheVikingFileInOneDecoder) {
+  auto d = std::make_unique<ImqDecoder>();
+  const std::vector<uint8_t> viking = ReadBytes(testing::TestDataPath("F429A13.decoded.raw"));
+  for (const char* name : {"F429A13.IMQ", "c0896631.imq", "F429A13.IMQ"}) {
+    ASSERT_TRUE(d->PlaceFileBytes(ReadBytes(SamplePath(name))).ok());
+    ASSERT_TRUE(d->DecodeImqFile().ok());
+  }
+  EXPECT_FALSE(d->Layout.from_label);
+  EXPECT_EQ(d->ImageWidth, 1204);
+  EXPECT_TRUE(PictureEquals(viking, d->DecodedImage.data()));
+  ASSERT_TRUE(d->PlaceFileBytes(ReadBytes(SamplePath("c0896631.imq"))).ok());
+  ASSERT_TRUE(d->DecodeImqFile().ok());
+  EXPECT_EQ(testing::Sha256Hex(std::span<const uint8_t>(d->DecodedImage.data(), 640'000)),
+            "4bbc55969f98bf3afb3715459d9b57cf9528a96fc2c4a7ea3669504a50c17433");
+  EXPECT_TRUE(std::all_of(d->DecodedImage.begin() + 640'000, d->DecodedImage.end(), [](uint8_t b) { return b == 0; }));
+}
 
 }  // namespace
 }  // namespace tessaroy

@@ -1,0 +1,142 @@
+#include "decode/file_report.h"
+
+#include <algorithm>
+
+#include "decode/label.h"
+
+namespace tessaroy {
+
+namespace {
+
+// The first label line of a PDS file names the standard: an SFDU header such as
+// "NJPL1I00PDS1..." or "CCSD3ZF...PDS2...", or PDS_VERSION_ID.
+bool HasPdsLabel(const ImqDecoder& decoder) {
+  if (decoder.LabelLineCount < 1) return false;
+  const std::string_view first(decoder.LabelLine(1));
+  const auto entry = SplitLabelEntry(first);
+  return entry && entry->key.find("PDS") != std::string_view::npos;
+}
+
+ImageKind KindOf(const ImqDecoder& decoder) {
+  if (!HasPdsLabel(decoder)) return ImageKind::kNotPds;
+  const std::string_view craft = Unquoted(FindLabelValue(decoder, "SPACECRAFT_NAME").value_or(""));
+  if (craft == "VIKING_ORBITER_1") return ImageKind::kVikingOrbiter1;
+  if (craft == "VIKING_ORBITER_2") return ImageKind::kVikingOrbiter2;
+  if (craft == "VOYAGER_1") return ImageKind::kVoyager1;
+  if (craft == "VOYAGER_2") return ImageKind::kVoyager2;
+  return ImageKind::kOtherPds;
+}
+
+std::string LayoutFaultText(const LayoutFault& fault) {
+  const std::string key = fault.key;
+  const std::string value = std::to_string(fault.value);
+  const std::string limit = std::to_string(fault.limit);
+  switch (fault.kind) {
+    case LayoutFault::Kind::kNotANumber: return key + " is not a whole number";
+    case LayoutFault::Kind::kOutOfRange: return key + " = " + value + " is out of range";
+    case LayoutFault::Kind::kLineTooLong:
+      return "lines of " + value + " values are longer than the " + limit + " the decoder holds";
+    case LayoutFault::Kind::kPictureTooLarge:
+      return "a picture of " + value + " samples is larger than the " + limit + " the decoder holds";
+    case LayoutFault::Kind::kLongerThanRecords:
+      return "lines of " + value + " values are longer than RECORD_BYTES = " + limit;
+    case LayoutFault::Kind::kOutOfOrder: return key + " = " + value + " is out of order with the other records";
+    case LayoutFault::Kind::kPastEnd: return key + " = " + value + " lies past the end of the file";
+    case LayoutFault::Kind::kNone: break;
+  }
+  return {};
+}
+
+FileProblem Problem(ProblemKind kind, int64_t found, int64_t expected, std::string detail, std::string sentence) {
+  return FileProblem{kind, found, expected, std::move(detail), std::move(sentence)};
+}
+
+}  // namespace
+
+bool FileReport::Has(ProblemKind which) const {
+  return std::any_of(problems.begin(), problems.end(), [which](const FileProblem& p) { return p.kind == which; });
+}
+
+FileReport MakeFileReport(const ImqDecoder& decoder) {
+  FileReport report;
+  report.kind = KindOf(decoder);
+  if (report.kind != ImageKind::kNotPds) {
+    report.target = Unquoted(FindLabelValue(decoder, "TARGET_NAME").value_or(""));
+    report.image_time = Unquoted(FindLabelValue(decoder, "IMAGE_TIME").value_or(""));
+  }
+  report.width = decoder.ImageWidth;
+  report.height = decoder.ImageHeight;
+
+  if (report.kind == ImageKind::kNotPds) {
+    report.problems.push_back(Problem(ProblemKind::kNoLabel, 0, 0, {}, "the file has no PDS label"));
+  }
+  if (decoder.LayoutProblem.kind != LayoutFault::Kind::kNone) {
+    const std::string detail = LayoutFaultText(decoder.LayoutProblem);
+    report.problems.push_back(Problem(ProblemKind::kBadLayout, 0, 0, detail,
+                                      "the label's image layout is not usable (" + detail +
+                                          "); the Viking layout was used instead"));
+  }
+  const int32_t lines = decoder.ImageHeight;
+  if (decoder.LinesInFile < lines) {
+    report.problems.push_back(Problem(ProblemKind::kTruncated, decoder.LinesInFile, lines, {},
+                                      "the file ends before the last image line (" +
+                                          std::to_string(decoder.LinesInFile) + " of " + std::to_string(lines) +
+                                          " lines)"));
+  }
+  if (decoder.ShortLines > 0) {
+    report.problems.push_back(Problem(ProblemKind::kShortRecords, decoder.ShortLines, decoder.LinesInFile, {},
+                                      std::to_string(decoder.ShortLines) + " of " +
+                                          std::to_string(decoder.LinesInFile) +
+                                          " image records are shorter than their line"));
+  }
+  const LabelChecksum checksum = FindLabelChecksum(decoder);
+  if (checksum.kind != LabelChecksum::Kind::kMissing) {
+    const uint64_t sum = DecodedSampleSum(decoder);
+    const auto found = static_cast<int64_t>(sum);
+    if (checksum.kind == LabelChecksum::Kind::kUnreadable) {
+      report.problems.push_back(Problem(ProblemKind::kChecksumMismatch, found, 0, checksum.text,
+                                        "the label's CHECKSUM '" + checksum.text + "' is not a number (sample sum " +
+                                            std::to_string(sum) + ")"));
+    } else if (checksum.value != sum) {
+      report.problems.push_back(Problem(ProblemKind::kChecksumMismatch, found, static_cast<int64_t>(checksum.value),
+                                        {},
+                                        "the sample sum " + std::to_string(sum) + " differs from the label's CHECKSUM " +
+                                            std::to_string(checksum.value)));
+    }
+  }
+  return report;
+}
+
+std::string_view ProblemWord(ProblemKind kind) {
+  switch (kind) {
+    case ProblemKind::kNoLabel: return "no-label";
+    case ProblemKind::kBadLayout: return "bad-layout";
+    case ProblemKind::kTruncated: return "truncated";
+    case ProblemKind::kShortRecords: return "short-records";
+    case ProblemKind::kChecksumMismatch: return "checksum-mismatch";
+  }
+  return "unknown";
+}
+
+std::string_view KindName(ImageKind kind) {
+  switch (kind) {
+    case ImageKind::kVikingOrbiter1: return "Viking Orbiter 1";
+    case ImageKind::kVikingOrbiter2: return "Viking Orbiter 2";
+    case ImageKind::kVoyager1: return "Voyager 1";
+    case ImageKind::kVoyager2: return "Voyager 2";
+    case ImageKind::kOtherPds: return "PDS image";
+    case ImageKind::kNotPds: return "not a PDS image";
+  }
+  return "unknown";
+}
+
+std::string ProblemSummary(const FileReport& report) {
+  std::string summary;
+  for (const FileProblem& p : report.problems) {
+    if (!summary.empty()) summary += "; ";
+    summary += p.sentence;
+  }
+  return summary;
+}
+
+}  // namespace tessaroy
