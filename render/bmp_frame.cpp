@@ -57,15 +57,8 @@ __attribute__((target("ssse3"))) int32_t SpreadShuffled(const uint8_t* in, uint8
 }
 #endif
 
-}  // namespace
-
-void ImageState::WriteBmpPixels() {
-  if (!WorkBuffer.held() || !FrameBuffer.held()) return;
-  const int32_t samples = raster::PictureSamples(ImageWidth, ImageHeight, WorkBuffer.size());
-  if (int64_t{samples} * 3 + kBmpHeaderBytes > static_cast<int64_t>(FrameBuffer.size())) return;
-  const uint8_t* in = WorkBuffer.data();
-  uint8_t* out = FrameBuffer.data() + kBmpHeaderBytes;
-
+// Writes `samples` grey samples as three equal bytes each, `in` to `out`.
+void SpreadGrey(const uint8_t* in, uint8_t* out, int32_t samples) {
   int32_t k = 0;
 #if defined(TESSAROY_HAVE_SHUFFLE)
   if (__builtin_cpu_supports("ssse3")) {
@@ -94,6 +87,30 @@ void ImageState::WriteBmpPixels() {
     out[0] = *in;
     out[1] = *in;
     out[2] = *in;
+  }
+}
+
+}  // namespace
+
+void ImageState::WriteBmpPixels() {
+  if (!WorkBuffer.held() || !FrameBuffer.held()) return;
+  const int32_t samples = raster::PictureSamples(ImageWidth, ImageHeight, WorkBuffer.size());
+  if (samples == 0 || BmpFileSize(ImageWidth, ImageHeight) > static_cast<int64_t>(FrameBuffer.size())) return;
+  const uint8_t* in = WorkBuffer.data();
+  uint8_t* out = FrameBuffer.data() + kBmpHeaderBytes;
+
+  // Rows of a width whose three bytes a sample come to a multiple of four (the classic
+  // 1204, a Voyager 800) follow each other without gaps and go as one run; others end in
+  // one to three zero bytes.
+  const int64_t row_bytes = BmpRowBytes(ImageWidth);
+  const int64_t pixel_bytes = int64_t{ImageWidth} * 3;
+  if (row_bytes == pixel_bytes) {
+    SpreadGrey(in, out, samples);
+    return;
+  }
+  for (int32_t line = 0; line < ImageHeight; ++line, in += ImageWidth, out += row_bytes) {
+    SpreadGrey(in, out, ImageWidth);
+    std::memset(out + pixel_bytes, 0, static_cast<size_t>(row_bytes - pixel_bytes));
   }
 }
 

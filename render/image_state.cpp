@@ -11,8 +11,6 @@
 namespace tessaroy {
 
 namespace {
-// The largest picture whose BMP file image still fits FrameBuffer.
-constexpr int64_t kMaxFrameSamples = (kFrameBufferBytes - kBmpHeaderBytes) / 3;
 // Why a display operation could not start.
 constexpr char kNoDisplayBuffers[] = "there is not enough memory for the display buffers";
 }  // namespace
@@ -51,7 +49,7 @@ void ImageState::RenderPipeline() {
 Status ImageState::CheckRenderable() const {
   if (ImageWidth == 0 && ImageHeight == 0) return Status::Failure("no picture has been decoded yet");
   const int32_t samples = raster::PictureSamples(ImageWidth, ImageHeight, WorkBuffer.size());
-  if (samples == 0 || samples > kMaxFrameSamples) {
+  if (samples == 0 || BmpFileSize(ImageWidth, ImageHeight) > kFrameBufferBytes) {
     return Status::Failure("the picture's size (" + std::to_string(ImageWidth) + " x " +
                            std::to_string(ImageHeight) + ") does not fit the display buffers");
   }

@@ -27,8 +27,8 @@ void PlaceBlocks(const uint8_t* source, uint8_t* work, int64_t work_bytes, int32
   const int32_t block_rows = h / kFactor;
   const int32_t block_columns = w / kFactor;
   for (int32_t a = 0; a < block_rows; ++a) {
-    // Destination of block (a, b) is row_start + b. For the real geometry it always lies
-    // in the picture; for any other, blocks that would land outside WorkBuffer are dropped.
+    // Destination of block (a, b) is row_start + b; the spot keeps it in the picture. The
+    // clamp to WorkBuffer only makes that obvious.
     const int64_t row_start = (a + first_line) * w + first_column;
     const int64_t b_begin = std::clamp<int64_t>(-row_start, 0, block_columns);
     const int64_t b_end = std::clamp<int64_t>(work_bytes - row_start, 0, block_columns);
@@ -57,12 +57,18 @@ void ImageState::ReduceView() {
   std::memcpy(copy.data(), WorkBuffer.data(), static_cast<size_t>(samples));
   std::memset(WorkBuffer.data(), kReducedViewBackground, WorkBuffer.size());
 
+  // The fixed spot, moved as little as it takes to keep the reduced picture inside the
+  // picture: the classic 1204 x 1056 and a Voyager 800 x 800 need no move.
   const int64_t bytes = static_cast<int64_t>(WorkBuffer.size());
+  const auto inside = [](int64_t spot, int32_t reduced, int32_t whole) {
+    return std::clamp<int64_t>(spot, 0, whole - reduced);
+  };
   if (factor == 4) {
-    PlaceBlocks<4>(copy.data(), WorkBuffer.data(), bytes, w, h, 1 + (h / 4) * 2 + h / 8 - 70,
-                   400 - (w / 4) / 2);
+    PlaceBlocks<4>(copy.data(), WorkBuffer.data(), bytes, w, h, inside(1 + (h / 4) * 2 + h / 8 - 70, h / 4, h),
+                   inside(400 - (w / 4) / 2, w / 4, w));
   } else {
-    PlaceBlocks<2>(copy.data(), WorkBuffer.data(), bytes, w, h, 1 + h / 2 - 70, 400 - (w / 2) / 2);
+    PlaceBlocks<2>(copy.data(), WorkBuffer.data(), bytes, w, h, inside(1 + h / 2 - 70, h / 2, h),
+                   inside(400 - (w / 2) / 2, w / 2, w));
   }
   copy.Release();
 }

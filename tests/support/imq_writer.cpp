@@ -178,6 +178,152 @@ std::vector<uint8_t> WithEmptyRecord(const std::vector<uint8_t>& file, size_t re
   return damaged;
 }
 
+namespace {
+
+// Adds the differences of `count` values to the counts (symbol 256 - d at index 255 - d).
+void CountDifferences(const uint8_t* values, int32_t count, std::array<int32_t, 511>& counts) {
+  for (int32_t j = 1; j < count; ++j) ++counts[255 - (values[j] - values[j - 1])];
+}
+
+// One line record: the first value as it is, then the codes of the differences.
+std::vector<uint8_t> LineRecord(const uint8_t* values, int32_t count, const std::vector<std::string>& codes) {
+  std::vector<uint8_t> record{values[0]};
+  uint32_t acc = 0;
+  int filled = 0;
+  for (int32_t j = 1; j < count; ++j) {
+    const std::string& code = codes[256 - (values[j] - values[j - 1])];
+    if (code.empty()) throw std::invalid_argument("a difference of the raster has no code");
+    for (char bit : code) {
+      acc = (acc << 1) | (bit == '1' ? 1u : 0u);
+      if (++filled == 8) {
+        record.push_back(static_cast<uint8_t>(acc));
+        acc = 0;
+        filled = 0;
+      }
+    }
+  }
+  if (filled > 0) record.push_back(static_cast<uint8_t>(acc << (8 - filled)));
+  return record;
+}
+
+std::vector<uint8_t> HistogramBytesOf(const std::array<int32_t, 511>& counts) {
+  std::vector<uint8_t> bytes;
+  for (int32_t c : counts) {
+    const auto u = static_cast<uint32_t>(c);
+    for (int b = 0; b < 4; ++b) bytes.push_back(static_cast<uint8_t>(u >> (8 * b)));
+  }
+  return bytes;
+}
+
+}  // namespace
+
+std::vector<uint8_t> SmoothRaster(int32_t width, int32_t height, int seed) {
+  std::vector<uint8_t> raster(static_cast<size_t>(width) * static_cast<size_t>(height));
+  for (int32_t y = 0; y < height; ++y) {
+    for (int32_t x = 0; x < width; ++x) {
+      raster[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>((x / 3 + y / 2 + 37 * seed) % 256);
+    }
+  }
+  return raster;
+}
+
+std::vector<uint8_t> WriteLayoutImq(const LayoutFixture& fixture) {
+  const int32_t values = fixture.width + fixture.suffix;
+  if (fixture.raster.size() != static_cast<size_t>(fixture.width) * static_cast<size_t>(fixture.height)) {
+    throw std::invalid_argument("the raster must hold width x height samples");
+  }
+  // Each line's values: its samples, then a suffix that steps on from the last sample.
+  std::vector<uint8_t> lines(static_cast<size_t>(values) * static_cast<size_t>(fixture.height));
+  for (int32_t y = 0; y < fixture.height; ++y) {
+    uint8_t* line = lines.data() + static_cast<size_t>(y) * values;
+    std::copy_n(fixture.raster.begin() + static_cast<std::ptrdiff_t>(y) * fixture.width, fixture.width, line);
+    for (int32_t j = fixture.width; j < values; ++j) line[j] = static_cast<uint8_t>(line[j - 1] + 3);
+  }
+  std::array<int32_t, 511> counts{};
+  for (int32_t y = 0; y < fixture.height; ++y) CountDifferences(lines.data() + static_cast<size_t>(y) * values, values, counts);
+  // Lines of one value have no differences: two symbols get a count so that a code exists.
+  auto live = std::count_if(counts.begin(), counts.end(), [](int32_t c) { return c != 0; });
+  for (size_t i : {255u, 254u}) {
+    if (live < 2 && counts[i] == 0) {
+      counts[i] = 1;
+      ++live;
+    }
+  }
+  const std::vector<std::string> codes = HuffmanCodes(counts);
+  const std::vector<uint8_t> histogram = HistogramBytesOf(counts);
+
+  const int32_t record_bytes = fixture.record_bytes > 0 ? fixture.record_bytes : values;
+  const int32_t histogram_records = (2044 + record_bytes - 1) / record_bytes;
+  std::vector<std::pair<std::string, std::string>> label = {
+      {"NJPL1I00PDS100000000", "SFDU_LABEL"},
+      {"RECORD_TYPE", "VARIABLE_LENGTH"},
+      {"RECORD_BYTES", ""},
+      {"FILE_RECORDS", ""},
+      {"/* POINTERS TO THE OBJECTS IN THE FILE */", ""},
+      {"LABEL_RECORDS", ""},
+      {"^IMAGE_HISTOGRAM", ""},
+      {"^ENCODING_HISTOGRAM", ""},
+      {"^ENGINEERING_TABLE", ""},
+      {"^IMAGE", ""},
+      {"/* IMAGE DESCRIPTION */", ""},
+      {"/* A TEST FIXTURE OF TESSAROY */", ""},
+  };
+  for (const std::string& line : fixture.extra_label) label.emplace_back(line, "");
+  label.insert(label.end(), {{"OBJECT", "IMAGE"},
+                             {" LINES", std::to_string(fixture.height)},
+                             {" LINE_SAMPLES", std::to_string(fixture.width)},
+                             {" LINE_SUFFIX_BYTES", std::to_string(fixture.suffix)},
+                             {"END_OBJECT", ""},
+                             {"END", ""}});
+  const auto label_records = static_cast<int32_t>(label.size());
+  const int32_t histogram_record = label_records + 2;
+  const int32_t image_record = histogram_record + histogram_records + 1;
+  const std::vector<std::pair<std::string, std::string>> numbers = {
+      {"RECORD_BYTES", std::to_string(record_bytes)},
+      {"FILE_RECORDS", std::to_string(image_record + fixture.height - 1)},
+      {"LABEL_RECORDS", std::to_string(label_records)},
+      {"^IMAGE_HISTOGRAM", std::to_string(label_records + 1)},
+      {"^ENCODING_HISTOGRAM", std::to_string(histogram_record)},
+      {"^ENGINEERING_TABLE", std::to_string(image_record - 1)},
+      {"^IMAGE", std::to_string(image_record)},
+  };
+
+  std::vector<uint8_t> file;
+  for (auto [key, value] : label) {
+    for (const auto& [k, v] : numbers) {
+      if (k == key) value = v;
+    }
+    const std::string bare = key.substr(key.find_first_not_of(' '));
+    bool left_out = false;
+    for (const auto& [k, v] : fixture.replace) {
+      if (k != bare) continue;
+      value = v;
+      left_out = v.empty();
+    }
+    std::string text;
+    if (left_out) {
+      text = "/* " + bare + " LEFT OUT */";
+    } else if (value.empty()) {
+      text = key;
+    } else {
+      text = key + std::string(key.size() < 33 ? 33 - key.size() : 1, ' ') + "= " + value;
+    }
+    AppendRecord(file, std::vector<uint8_t>(text.begin(), text.end()));
+  }
+  AppendRecord(file, std::vector<uint8_t>(1024, 0));  // the image histogram, unread
+  for (int32_t r = 0; r < histogram_records; ++r) {
+    const auto first = histogram.begin() + static_cast<std::ptrdiff_t>(r) * record_bytes;
+    const auto last = histogram.begin() + std::min<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(r + 1) * record_bytes,
+                                                                   static_cast<std::ptrdiff_t>(histogram.size()));
+    AppendRecord(file, std::vector<uint8_t>(first, last));
+  }
+  AppendRecord(file, {'E', 'N', 'G'});  // the engineering table, unread
+  for (int32_t y = 0; y < fixture.height; ++y) {
+    AppendRecord(file, LineRecord(lines.data() + static_cast<size_t>(y) * values, values, codes));
+  }
+  return file;
+}
+
 std::vector<uint8_t> WriteImq(const ImqFixture& fixture) {
   if (fixture.raster.size() != static_cast<size_t>(kPictureSamples)) {
     throw std::invalid_argument("the raster must hold 1056 lines of 1204 samples");
@@ -205,24 +351,7 @@ std::vector<uint8_t> WriteImq(const ImqFixture& fixture) {
   AppendRecord(file, std::vector<uint8_t>(histogram.begin() + 1204, histogram.end()));
 
   for (int32_t line = 0; line < kLineCount; ++line) {
-    const uint8_t* x = fixture.raster.data() + static_cast<size_t>(line) * kLineLength;
-    std::vector<uint8_t> record{x[0]};
-    uint32_t acc = 0;
-    int filled = 0;
-    for (int32_t j = 1; j < kLineLength; ++j) {
-      const std::string& code = codes[256 - (x[j] - x[j - 1])];
-      if (code.empty()) throw std::invalid_argument("a difference of the raster has no code");
-      for (char bit : code) {
-        acc = (acc << 1) | (bit == '1' ? 1u : 0u);
-        if (++filled == 8) {
-          record.push_back(static_cast<uint8_t>(acc));
-          acc = 0;
-          filled = 0;
-        }
-      }
-    }
-    if (filled > 0) record.push_back(static_cast<uint8_t>(acc << (8 - filled)));
-    AppendRecord(file, record);
+    AppendRecord(file, LineRecord(fixture.raster.data() + static_cast<size_t>(line) * kLineLength, kLineLength, codes));
   }
   while (file.size() < fixture.min_file_bytes) {
     const size_t room = std::min<size_t>(60000, fixture.min_file_bytes - file.size());

@@ -30,6 +30,29 @@ struct ImqFixture {
 // The file bytes. Lines are coded with the same tree the decoder builds from the counts.
 std::vector<uint8_t> WriteImq(const ImqFixture& fixture);
 
+// A file whose label names its layout, as the Voyager files' labels do: RECORD_BYTES,
+// ^ENCODING_HISTOGRAM and ^IMAGE, and an IMAGE object with LINES, LINE_SAMPLES and
+// LINE_SUFFIX_BYTES. Label line 12 is a comment, so the classic layout would take the
+// picture from record 1. The histogram is spread over records of at most `record_bytes`;
+// each line record codes the line's samples, then `suffix` values of its own.
+struct LayoutFixture {
+  int32_t width = 40;
+  int32_t height = 30;
+  int32_t suffix = 6;
+  // width x height samples, line 0 first.
+  std::vector<uint8_t> raster;
+  // Longest record; 0 for width + suffix.
+  int32_t record_bytes = 0;
+  // Lines put before the IMAGE object, such as "SPACECRAFT_NAME = VOYAGER_2".
+  std::vector<std::string> extra_label;
+  // Entries written with another value than the true one, by keyword ("LINES" -> "0"); an
+  // empty value leaves the entry out (a comment stands in its line).
+  std::vector<std::pair<std::string, std::string>> replace;
+};
+std::vector<uint8_t> WriteLayoutImq(const LayoutFixture& fixture);
+// A smooth width x height picture, different for each seed.
+std::vector<uint8_t> SmoothRaster(int32_t width, int32_t height, int seed);
+
 // The symbol counts of a raster's first differences: symbol 256 - d for the signed
 // difference d, as the real files code them.
 std::array<int32_t, 511> DifferenceCounts(const std::vector<uint8_t>& raster);

@@ -1,0 +1,187 @@
+// The layout a label names: taken when it is complete and fits, the classic one otherwise.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "decode/imq_decoder.h"
+#include "support/imq_writer.h"
+#include "support/param_names.h"
+#include "support/test_data.h"
+
+namespace tessaroy {
+namespace {
+
+using Fault = LayoutFault::Kind;
+using testing::LayoutFixture;
+
+struct LayoutCase {
+  const char* name;
+  std::vector<std::pair<std::string, std::string>> replace;  // label entries changed or left out
+  bool from_label;
+  Fault fault;
+  const char* key;  // the entry the fault names
+};
+
+std::unique_ptr<ImqDecoder> Decoded(const std::vector<uint8_t>& file) {
+  auto d = std::make_unique<ImqDecoder>();
+  EXPECT_TRUE(d->PlaceFileBytes(file).ok());
+  const Status status = d->DecodeImqFile();
+  EXPECT_TRUE(status.ok()) << status.reason();
+  return d;
+}
+
+class LabelLayout : public ::testing::TestWithParam<LayoutCase> {};
+
+// A 40 x 30 picture with six suffix values a line, the histogram in one record of 2,044
+// bytes: where the classic layout takes over, its first histogram record is that one, so
+// the file still decodes (to whatever the classic reading gives).
+TEST_P(LabelLayout, IsTakenOnlyWhenCompleteAndUsable) {
+  const LayoutCase& c = GetParam();
+  LayoutFixture fixture;
+  fixture.raster = testing::SmoothRaster(fixture.width, fixture.height, 1);
+  fixture.record_bytes = 2044;
+  fixture.replace = c.replace;
+  const auto d = Decoded(testing::WriteLayoutImq(fixture));
+
+  EXPECT_EQ(d->Layout.from_label, c.from_label);
+  EXPECT_EQ(d->LayoutProblem.kind, c.fault);
+  EXPECT_STREQ(d->LayoutProblem.key, c.key);
+  if (c.from_label) {
+    EXPECT_EQ(d->ImageWidth, 40);
+    EXPECT_EQ(d->ImageHeight, 30);
+    EXPECT_EQ(d->Layout.line_values, 46);
+    EXPECT_TRUE(std::equal(fixture.raster.begin(), fixture.raster.end(), d->DecodedImage.begin()));
+    EXPECT_EQ(d->LinesInFile, 30);
+    EXPECT_EQ(d->ShortLines, 0);
+  } else {
+    // The classic picture, whatever it decodes to.
+    EXPECT_EQ(d->Layout, ImageLayout{});
+    EXPECT_EQ(d->ImageWidth, kLineLength);
+    EXPECT_EQ(d->ImageHeight, kLineCount);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LabelLayout,
+    ::testing::Values(
+        LayoutCase{"Complete", {}, true, Fault::kNone, ""},
+        LayoutCase{"SpelledWithAComment", {{"LINES", "30 /* LINES OF THE PICTURE */"}}, true, Fault::kNone, ""},
+        // Missing keys: no layout, no word.
+        LayoutCase{"NoLines", {{"LINES", ""}}, false, Fault::kNone, ""},
+        LayoutCase{"NoLineSamples", {{"LINE_SAMPLES", ""}}, false, Fault::kNone, ""},
+        LayoutCase{"NoImagePointer", {{"^IMAGE", ""}}, false, Fault::kNone, ""},
+        LayoutCase{"NoHistogramPointer", {{"^ENCODING_HISTOGRAM", ""}}, false, Fault::kNone, ""},
+        LayoutCase{"NoRecordBytes", {{"RECORD_BYTES", ""}}, false, Fault::kNone, ""},
+        // Values that do not parse.
+        LayoutCase{"LinesWithAUnit", {{"LINES", "30 <LINES>"}}, false, Fault::kNotANumber, "LINES"},
+        LayoutCase{"NegativeSamples", {{"LINE_SAMPLES", "-40"}}, false, Fault::kNotANumber, "LINE_SAMPLES"},
+        LayoutCase{"PointerWithAUnit", {{"^IMAGE", "2401 <BYTES>"}}, false, Fault::kNotANumber, "^IMAGE"},
+        LayoutCase{"SuffixInWords", {{"LINE_SUFFIX_BYTES", "SIX"}}, false, Fault::kNotANumber, "LINE_SUFFIX_BYTES"},
+        // Zero and huge sizes.
+        LayoutCase{"ZeroLines", {{"LINES", "0"}}, false, Fault::kOutOfRange, "LINES"},
+        LayoutCase{"ZeroSamples", {{"LINE_SAMPLES", "0"}}, false, Fault::kOutOfRange, "LINE_SAMPLES"},
+        LayoutCase{"ZeroRecordBytes", {{"RECORD_BYTES", "0"}}, false, Fault::kOutOfRange, "RECORD_BYTES"},
+        LayoutCase{"RecordBytesPastTheFraming", {{"RECORD_BYTES", "65536"}}, false, Fault::kOutOfRange, "RECORD_BYTES"},
+        LayoutCase{"HugePointer", {{"^IMAGE", "999999999999"}}, false, Fault::kOutOfRange, "^IMAGE"},
+        LayoutCase{"LinesWiderThanTheLineBuffer", {{"LINE_SAMPLES", "1200"}, {"RECORD_BYTES", "2000"}}, false,
+                   Fault::kLineTooLong, "LINE_SAMPLES"},
+        LayoutCase{"PictureLargerThanTheBuffers", {{"LINES", "2000"}, {"LINE_SAMPLES", "800"}, {"RECORD_BYTES", "836"}},
+                   false, Fault::kPictureTooLarge, "LINES"},
+        // One sample a line fits the picture buffer but not, padded, the frame.
+        LayoutCase{"FrameLargerThanItsBuffer", {{"LINES", "1271424"}, {"LINE_SAMPLES", "1"}, {"LINE_SUFFIX_BYTES", "0"}},
+                   false, Fault::kPictureTooLarge, "LINES"},
+        LayoutCase{"LinesLongerThanTheRecords", {{"RECORD_BYTES", "45"}}, false, Fault::kLongerThanRecords,
+                   "RECORD_BYTES"},
+        // 2,044 bytes of histogram in records of 1,000 take three, not one.
+        LayoutCase{"NoRoomForTheHistogram", {{"RECORD_BYTES", "1000"}}, false, Fault::kOutOfOrder, "^IMAGE"},
+        // Pointers out of order or past the end of the file.
+        LayoutCase{"HistogramInsideTheLabel", {{"^ENCODING_HISTOGRAM", "3"}}, false, Fault::kOutOfOrder,
+                   "^ENCODING_HISTOGRAM"},
+        LayoutCase{"ImageOnTheHistogram", {{"^IMAGE", "20"}}, false, Fault::kOutOfOrder, "^IMAGE"},
+        LayoutCase{"ImagePastTheEnd", {{"^IMAGE", "5000"}}, false, Fault::kPastEnd, "^IMAGE"},
+        LayoutCase{"HistogramPastTheEnd", {{"^ENCODING_HISTOGRAM", "4000"}, {"^IMAGE", "4100"}}, false,
+                   Fault::kPastEnd, "^ENCODING_HISTOGRAM"}),
+    testing::CaseName());
+
+// Without LINE_SUFFIX_BYTES a line is its samples alone: the suffix values the records
+// still code are never decoded, and the picture is the same.
+TEST(LabelLayout, SuffixLeftOutDecodesTheSamplesOnly) {
+  LayoutFixture fixture;
+  fixture.raster = testing::SmoothRaster(fixture.width, fixture.height, 4);
+  fixture.replace = {{"LINE_SUFFIX_BYTES", ""}};
+  const auto d = Decoded(testing::WriteLayoutImq(fixture));
+  EXPECT_TRUE(d->Layout.from_label);
+  EXPECT_EQ(d->Layout.line_values, 40);
+  EXPECT_TRUE(std::equal(fixture.raster.begin(), fixture.raster.end(), d->DecodedImage.begin()));
+  EXPECT_EQ(d->ShortLines, 0);
+}
+
+// The classic layout written out in full in the label gives the classic decode, byte for
+// byte, even where the classic reading of label line 12 is all the decoder looks at.
+TEST(ClassicLayoutInTheLabel, DecodesExactlyAsWithoutIt) {
+  testing::ImqFixture plain;
+  plain.raster.resize(kPictureSamples);
+  for (size_t k = 0; k < plain.raster.size(); ++k) plain.raster[k] = static_cast<uint8_t>((k % kLineLength) / 7 + k / 9000);
+  testing::ImqFixture named = plain;
+  named.label = testing::StandardLabel(24);
+  named.label[13] = "^ENCODING_HISTOGRAM = 26";
+  named.label[14] = "OBJECT = IMAGE";
+  named.label[15] = " LINES = 1056";
+  named.label[16] = " LINE_SAMPLES = 1204";
+  named.label[17] = "END_OBJECT";
+  plain.label = testing::StandardLabel(24);
+
+  const auto a = Decoded(testing::WriteImq(plain));
+  const auto b = Decoded(testing::WriteImq(named));
+  EXPECT_FALSE(b->Layout.from_label);
+  EXPECT_EQ(b->LayoutProblem.kind, Fault::kNone);
+  EXPECT_EQ(a->DecodedImage, b->DecodedImage);
+  EXPECT_TRUE(std::equal(plain.raster.begin(), plain.raster.end(), b->DecodedImage.begin()));
+}
+
+// The Viking sample names the classic layout: it takes the classic path.
+TEST(ClassicLayoutInTheLabel, VikingSampleTakesTheClassicPath) {
+  const auto d = Decoded(testing::ReadBytes(testing::SamplePath("F429A13.IMQ")));
+  EXPECT_EQ(d->Layout, ImageLayout{});
+  EXPECT_EQ(d->LayoutProblem.kind, Fault::kNone);
+}
+
+// The histogram runs on over as many records as it takes, and a histogram that ends
+// early leaves the counts it does not reach at 0 (here: the code of the whole picture is
+// in the first records, so the picture still comes out).
+TEST(LabelLayoutHistogram, SpreadOverManySmallRecords) {
+  for (const int32_t record_bytes : {46, 100, 1022, 2044, 3000}) {
+    LayoutFixture fixture;
+    fixture.raster = testing::SmoothRaster(fixture.width, fixture.height, 2);
+    fixture.record_bytes = record_bytes;
+    const auto d = Decoded(testing::WriteLayoutImq(fixture));
+    EXPECT_TRUE(d->Layout.from_label) << record_bytes;
+    EXPECT_TRUE(std::equal(fixture.raster.begin(), fixture.raster.end(), d->DecodedImage.begin())) << record_bytes;
+  }
+}
+
+// Lines of odd widths, one sample wide and as wide as the line buffer.
+TEST(LabelLayoutSizes, OddAndExtremeWidths) {
+  for (const auto& [width, height, suffix] :
+       {std::tuple{13, 7, 0}, std::tuple{1, 50, 0}, std::tuple{1, 3, 5}, std::tuple{1204, 4, 0}, std::tuple{1168, 3, 36}}) {
+    LayoutFixture fixture;
+    fixture.width = width;
+    fixture.height = height;
+    fixture.suffix = suffix;
+    fixture.raster = testing::SmoothRaster(width, height, 3);
+    const auto d = Decoded(testing::WriteLayoutImq(fixture));
+    EXPECT_TRUE(d->Layout.from_label) << width << " x " << height;
+    EXPECT_EQ(d->ImageWidth, width);
+    EXPECT_EQ(d->ImageHeight, height);
+    EXPECT_TRUE(std::equal(fixture.raster.begin(), fixture.raster.end(), d->DecodedImage.begin()))
+        << width << " x " << height;
+  }
+}
+
+}  // namespace
+}  // namespace tessaroy
