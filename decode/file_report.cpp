@@ -89,6 +89,12 @@ FileReport MakeFileReport(const ImqDecoder& decoder) {
                                           std::to_string(decoder.LinesInFile) +
                                           " image records are shorter than their line"));
   }
+  if (decoder.LongLines > 0) {
+    report.problems.push_back(Problem(ProblemKind::kLongRecords, decoder.LongLines, decoder.LinesInFile, {},
+                                      std::to_string(decoder.LongLines) + " of " +
+                                          std::to_string(decoder.LinesInFile) +
+                                          " image records are longer than their line"));
+  }
   const LabelChecksum checksum = FindLabelChecksum(decoder);
   if (checksum.kind != LabelChecksum::Kind::kMissing) {
     const uint64_t sum = DecodedSampleSum(decoder);
@@ -113,6 +119,7 @@ std::string_view ProblemWord(ProblemKind kind) {
     case ProblemKind::kBadLayout: return "bad-layout";
     case ProblemKind::kTruncated: return "truncated";
     case ProblemKind::kShortRecords: return "short-records";
+    case ProblemKind::kLongRecords: return "long-records";
     case ProblemKind::kChecksumMismatch: return "checksum-mismatch";
   }
   return "unknown";

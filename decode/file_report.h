@@ -21,14 +21,15 @@ enum class ProblemKind {
   kBadLayout,         // the label's layout was not usable; the classic one was used
   kTruncated,         // the file ends before the last image line
   kShortRecords,      // image records that run out before their line is complete
+  kLongRecords,       // image records with bytes to spare after their line is complete
   kChecksumMismatch,  // the sample sum is not the label's CHECKSUM (or that is not a number)
 };
 
 struct FileProblem {
   ProblemKind kind = ProblemKind::kNoLabel;
-  // kTruncated: the lines in the file and the picture's lines. kShortRecords: the short
-  // records and the image records in the file. kChecksumMismatch: the sample sum and the
-  // label's CHECKSUM (0 when it is not a number).
+  // kTruncated: the lines in the file and the picture's lines. kShortRecords and
+  // kLongRecords: those records and the image records in the file. kChecksumMismatch: the
+  // sample sum and the label's CHECKSUM (0 when it is not a number).
   int64_t found = 0;
   int64_t expected = 0;
   // kChecksumMismatch: the CHECKSUM as written when it is not a number. kBadLayout: what
@@ -53,7 +54,8 @@ struct FileReport {
 // The report of the file the decoder decoded last (after a successful DecodeImqFile).
 FileReport MakeFileReport(const ImqDecoder& decoder);
 
-// "no-label", "bad-layout", "truncated", "short-records", "checksum-mismatch".
+// "no-label", "bad-layout", "truncated", "short-records", "long-records",
+// "checksum-mismatch".
 std::string_view ProblemWord(ProblemKind kind);
 // "Viking Orbiter 1", ..., "Voyager 2", "PDS image", "not a PDS image".
 std::string_view KindName(ImageKind kind);

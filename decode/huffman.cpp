@@ -185,8 +185,10 @@ void ImqDecoder::DecodeLineByWalk() {
   LineSamples[0] = static_cast<uint8_t>(p);
   int32_t k = 1;
   int32_t node = HuffmanRoot;
+  int64_t used = std::min<int64_t>(n, 1);
   for (int64_t j = 1; j < n && k < values; ++j) {
     const uint8_t byte = CompressedLine[j];
+    used = j + 1;
     for (int bit = 7; bit >= 0; --bit) {
       const Node& at = HuffmanNodeTable[node];
       node = ((byte >> bit) & 1) != 0 ? at.right : at.left;
@@ -200,6 +202,7 @@ void ImqDecoder::DecodeLineByWalk() {
     }
   }
   DecodedLineValues = k;
+  DecodedLineBytes = static_cast<int32_t>(k == values ? used : n);
 }
 
 const ImqDecoder::StepEntry* ImqDecoder::StepTableOf(int32_t node) {
@@ -341,6 +344,7 @@ void ImqDecoder::DecodeLineByTable() {
   // Only the decoded samples replace the previous line's.
   std::memcpy(LineSamples.data(), out, static_cast<size_t>(k));
   DecodedLineValues = k;
+  DecodedLineBytes = static_cast<int32_t>(k == values ? std::min<int64_t>(n, 1 + (position + 7) / 8) : n);
 }
 
 }  // namespace tessaroy

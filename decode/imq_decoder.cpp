@@ -211,6 +211,7 @@ void ImqDecoder::DecodeImageLines() {
   uint8_t* picture = DecodedImage.data();
   LinesInFile = 0;
   ShortLines = 0;
+  LongLines = 0;
   for (int32_t line = 0; line < lines; ++line) {
     ReadNextRecord();
     // A record is copied over the start of CompressedLine; an empty one leaves it as it
@@ -222,6 +223,7 @@ void ImqDecoder::DecodeImageLines() {
     if (record_data_ + RecordLength <= FileBytes) {
       ++LinesInFile;
       if (DecodedLineValues < line_values) ++ShortLines;
+      if (RecordLength - DecodedLineBytes > kMostSpareLineBytes) ++LongLines;
     }
   }
 

@@ -28,6 +28,11 @@ enum class LineDecoder { kTable, kWalk };
 // Grey levels that one step of StretchOffsetStep takes off a stretched sample.
 inline constexpr int32_t kStretchOffsetLevels = 20;
 
+// Whole bytes a line record may hold after its line's last code: every line of the real
+// Viking and Voyager files leaves none or one. A record that holds more was damaged (or
+// the record framing was lost and this is not a line record at all).
+inline constexpr int32_t kMostSpareLineBytes = 1;
+
 // Where the encoding histogram and the image lines are, and how big the picture is. The
 // classic layout is the Viking one the decoder has always used: the histogram in the two
 // records after the label and its spare record, the lines from the record that label line
@@ -106,9 +111,11 @@ class ImqDecoder {
   // Bytes of the file in WorkBuffer, as PlaceFileBytes put them there.
   int64_t FileBytes = 0;
   // Image lines whose record lies wholly inside the file; of those, the lines whose record
-  // ran out before the line had all its values.
+  // ran out before the line had all its values, and the lines whose record holds more
+  // than kMostSpareLineBytes whole bytes after the line's last code.
   int32_t LinesInFile = 0;
   int32_t ShortLines = 0;
+  int32_t LongLines = 0;
 
   const char* LabelLine(int32_t line) const { return LabelText.data() + (line - 1) * kLabelLineChars; }
 
@@ -147,8 +154,11 @@ class ImqDecoder {
   std::vector<uint8_t> CompressedLine;
   // The samples of the current line; a line overwrites only the samples it decodes.
   std::array<uint8_t, kLineLength> LineSamples{};
-  // How many values the last DecodeLine decoded (Layout.line_values for a whole line).
+  // How many values the last DecodeLine decoded (Layout.line_values for a whole line),
+  // and how many bytes of its record it used: the first sample's and each byte holding a
+  // bit of a code (all of them when the line ran out).
   int32_t DecodedLineValues = 0;
+  int32_t DecodedLineBytes = 0;
   std::array<int32_t, 256> ValueHistogram{};
 
   // ---- Stretch statistics -----------------------------------------------------------

@@ -1,0 +1,227 @@
+// What the report says of the real files and of damaged and foreign copies of them: the
+// four samples come out clean, every copy does not.
+
+#include "decode/file_report.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/imq_writer.h"
+#include "support/param_names.h"
+#include "support/test_data.h"
+
+namespace tessaroy {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// Offset of record `number` (from 1): its length field.
+size_t RecordAt(const Bytes& file, int number) {
+  size_t at = 0;
+  for (int r = 1; r < number; ++r) {
+    const size_t n = file[at] + 256u * file[at + 1];
+    at += 2 + n + n % 2;
+  }
+  return at;
+}
+size_t LengthAt(const Bytes& file, size_t at) { return file[at] + 256u * file[at + 1]; }
+
+Bytes Sample(const char* name) { return testing::ReadBytes(testing::SamplePath(name)); }
+
+Bytes Cut(Bytes file, size_t length) {
+  file.resize(length);
+  return file;
+}
+
+// Record `number` keeps its framing but only its first half of data.
+Bytes HalveRecord(Bytes file, int number) {
+  const size_t at = RecordAt(file, number);
+  const size_t n = LengthAt(file, at);
+  const size_t half = n / 2;
+  Bytes out(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(at));
+  testing::AppendRecord(out, Bytes(file.begin() + static_cast<std::ptrdiff_t>(at + 2),
+                                   file.begin() + static_cast<std::ptrdiff_t>(at + 2 + half)));
+  out.insert(out.end(), file.begin() + static_cast<std::ptrdiff_t>(at + 2 + n + n % 2), file.end());
+  return out;
+}
+
+Bytes ZeroRecord(Bytes file, int number) {
+  const size_t at = RecordAt(file, number);
+  std::fill_n(file.begin() + static_cast<std::ptrdiff_t>(at + 2), LengthAt(file, at), uint8_t{0});
+  return file;
+}
+
+// The record framing is lost from record `number` on.
+Bytes LengthenRecord(Bytes file, int number) {
+  file[RecordAt(file, number)] += 2;
+  return file;
+}
+
+// Replaces the first `from` in the file's label by `to` of the same length.
+Bytes EditLabel(Bytes file, const std::string& from, const std::string& to) {
+  const auto at = std::search(file.begin(), file.begin() + 4000, from.begin(), from.end());
+  EXPECT_NE(at, file.begin() + 4000) << from;
+  std::copy(to.begin(), to.end(), at);
+  return file;
+}
+
+// A PNG signature and header, then chunk bytes that look like compressed data.
+Bytes ForeignPng() {
+  Bytes png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+               0,    0,   3,   0,   0,    0,    2,    0,    8, 0, 0, 0,  0,   0x3C, 0x8E, 0x21, 0xD5};
+  uint32_t x = 5;
+  for (int i = 0; i < 40000; ++i) {
+    x = x * 1103515245u + 12345u;
+    png.push_back(static_cast<uint8_t>(x >> 23));
+  }
+  return png;
+}
+
+Bytes TextFile() {
+  const std::string line = "Notes on the Voyager encounters, not a picture.\n";
+  Bytes text;
+  for (int i = 0; i < 3000; ++i) text.insert(text.end(), line.begin(), line.end());
+  return text;
+}
+
+struct ReportCase {
+  const char* name;
+  std::function<Bytes()> file;
+  ImageKind kind;
+  int32_t width;
+  int32_t height;
+  std::vector<std::string> words;
+};
+
+std::vector<std::string> Words(const FileReport& report) {
+  std::vector<std::string> words;
+  for (const FileProblem& p : report.problems) words.emplace_back(ProblemWord(p.kind));
+  return words;
+}
+
+class FileReports : public ::testing::TestWithParam<ReportCase> {};
+
+TEST_P(FileReports, NameWhatIsWrong) {
+  const ReportCase& c = GetParam();
+  auto d = std::make_unique<ImqDecoder>();
+  ASSERT_TRUE(d->PlaceFileBytes(c.file()).ok());
+  const Status status = d->DecodeImqFile();
+  ASSERT_TRUE(status.ok()) << status.reason();
+  const FileReport report = MakeFileReport(*d);
+  EXPECT_EQ(report.kind, c.kind);
+  EXPECT_EQ(report.width, c.width);
+  EXPECT_EQ(report.height, c.height);
+  EXPECT_EQ(Words(report), c.words) << ProblemSummary(report);
+  EXPECT_EQ(report.clean(), c.words.empty());
+  for (const FileProblem& p : report.problems) {
+    EXPECT_FALSE(p.sentence.empty());
+    EXPECT_NE(p.sentence.back(), '.') << "sentences end without a full stop: " << p.sentence;
+  }
+}
+
+constexpr auto kVo1 = ImageKind::kVikingOrbiter1;
+constexpr auto kVg1 = ImageKind::kVoyager1;
+constexpr auto kVg2 = ImageKind::kVoyager2;
+constexpr auto kNot = ImageKind::kNotPds;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FileReports,
+    ::testing::Values(
+        // The samples are clean.
+        ReportCase{"VikingSample", [] { return Sample("F429A13.IMQ"); }, kVo1, 1204, 1056, {}},
+        ReportCase{"EuropaSample", [] { return Sample("C2064910.IMQ"); }, kVg2, 800, 800, {}},
+        ReportCase{"NeptuneSample", [] { return Sample("c0896631.imq"); }, kVg2, 800, 800, {}},
+        ReportCase{"SaturnRingsSample", [] { return Sample("c3495731.imq"); }, kVg1, 800, 800, {}},
+        // Cut copies.
+        ReportCase{"VikingCutInTheLines", [] { return Cut(Sample("F429A13.IMQ"), 219'915); }, kVo1, 1204, 1056,
+                   {"truncated", "checksum-mismatch"}},
+        ReportCase{"VikingCutInItsLastLine", [] { return Cut(Sample("F429A13.IMQ"), 439'730); }, kVo1, 1204, 1056,
+                   {"truncated", "checksum-mismatch"}},
+        ReportCase{"VoyagerCutInTheLines", [] { return Cut(Sample("C2064910.IMQ"), 159'021); }, kVg2, 800, 800,
+                   {"truncated"}},
+        // Cut before the first image line: the label points past the end.
+        ReportCase{"VoyagerCutBeforeTheImage", [] { return Cut(Sample("c3495731.imq"), 4000); }, kVg1, 1204, 1056,
+                   {"bad-layout", "truncated", "short-records", "long-records"}},
+        // Damaged records.
+        ReportCase{"VikingRecordZeroed", [] { return ZeroRecord(Sample("F429A13.IMQ"), 1800); }, kVo1, 1204, 1056,
+                   {"long-records", "checksum-mismatch"}},
+        ReportCase{"VoyagerRecordHalved", [] { return HalveRecord(Sample("c0896631.imq"), 500); }, kVg2, 800, 800,
+                   {"short-records"}},
+        ReportCase{"VoyagerRecordZeroed", [] { return ZeroRecord(Sample("c0896631.imq"), 500); }, kVg2, 800, 800,
+                   {"long-records"}},
+        ReportCase{"VoyagerFramingLost", [] { return LengthenRecord(Sample("C2064910.IMQ"), 500); }, kVg2, 800, 800,
+                   {"truncated", "long-records"}},
+        // Damaged labels.
+        ReportCase{"VikingChecksumChanged",
+                   [] { return EditLabel(Sample("F429A13.IMQ"), "= 138608864", "= 138608865"); }, kVo1, 1204, 1056,
+                   {"checksum-mismatch"}},
+        ReportCase{"VikingChecksumNotANumber",
+                   [] { return EditLabel(Sample("F429A13.IMQ"), "= 138608864", "= 1386O8864"); }, kVo1, 1204, 1056,
+                   {"checksum-mismatch"}},
+        ReportCase{"VoyagerLinesZero", [] { return EditLabel(Sample("C2064910.IMQ"), "= 800", "= 000"); }, kVg2,
+                   1204, 1056, {"bad-layout", "truncated", "short-records", "long-records"}},
+        ReportCase{"VoyagerWithoutItsSfduHeader",
+                   [] { return EditLabel(Sample("c0896631.imq"), "NJPL1I00PDS", "NJPL1I00XXX"); }, kNot, 800, 800,
+                   {"no-label"}},
+        // Foreign files.
+        ReportCase{"PngRenamed", ForeignPng, kNot, 1204, 1056, {"no-label", "truncated", "long-records"}},
+        ReportCase{"TextRenamed", TextFile, kNot, 1204, 1056, {"no-label", "truncated", "long-records"}}),
+    testing::CaseName());
+
+TEST(FileReport, LabelFieldsOfTheSamples) {
+  struct Expected {
+    const char* file;
+    const char* kind;
+    const char* target;
+    const char* time;
+  };
+  for (const Expected& e : {Expected{"F429A13.IMQ", "Viking Orbiter 1", "MARS", "1977-08-20T19:19:31Z"},
+                            Expected{"C2064910.IMQ", "Voyager 2", "EUROPA", "1979-07-09T14:14:22Z"},
+                            Expected{"c0896631.imq", "Voyager 2", "NEPTUNE", "1989-06-05T08:54:48Z"},
+                            Expected{"c3495731.imq", "Voyager 1", "S_RINGS", "1980-11-13T10:34:10Z"}}) {
+    auto d = std::make_unique<ImqDecoder>();
+    ASSERT_TRUE(d->PlaceFileBytes(Sample(e.file)).ok());
+    ASSERT_TRUE(d->DecodeImqFile().ok());
+    const FileReport report = MakeFileReport(*d);
+    EXPECT_EQ(KindName(report.kind), e.kind) << e.file;
+    EXPECT_EQ(report.target, e.target) << e.file;
+    EXPECT_EQ(report.image_time, e.time) << e.file;
+  }
+}
+
+// The numbers and sentences a reader of the warning sees.
+TEST(FileReport, SentencesCarryTheNumbers) {
+  auto d = std::make_unique<ImqDecoder>();
+  ASSERT_TRUE(d->PlaceFileBytes(Cut(Sample("F429A13.IMQ"), 219'915)).ok());
+  ASSERT_TRUE(d->DecodeImqFile().ok());
+  const FileReport report = MakeFileReport(*d);
+  ASSERT_EQ(report.problems.size(), 2u);
+  const FileProblem& cut = report.problems[0];
+  EXPECT_EQ(cut.found, d->LinesInFile);
+  EXPECT_EQ(cut.expected, 1056);
+  EXPECT_EQ(cut.sentence, "the file ends before the last image line (" + std::to_string(d->LinesInFile) +
+                              " of 1056 lines)");
+  const FileProblem& sum = report.problems[1];
+  EXPECT_EQ(sum.expected, 138'608'864);
+  EXPECT_EQ(sum.sentence, "the sample sum " + std::to_string(sum.found) +
+                              " differs from the label's CHECKSUM 138608864");
+
+  ASSERT_TRUE(d->PlaceFileBytes(EditLabel(Sample("C2064910.IMQ"), "LINES                           = 800",
+                                          "LINES                           = 0x8"))
+                  .ok());
+  ASSERT_TRUE(d->DecodeImqFile().ok());
+  const FileReport layout = MakeFileReport(*d);
+  ASSERT_FALSE(layout.problems.empty());
+  EXPECT_EQ(layout.problems[0].sentence,
+            "the label's image layout is not usable (LINES is not a whole number); the Viking layout was used "
+            "instead");
+  EXPECT_EQ(ProblemSummary(layout).substr(0, layout.problems[0].sentence.size() + 2),
+            layout.problems[0].sentence + "; ");
+}
+
+}  // namespace
+}  // namespace tessaroy
