@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "decode/file_report.h"
 #include "decode/imq_decoder.h"
 #include "render/image_state.h"
 
@@ -47,6 +48,35 @@ void CheckSameOutputs(const ImqDecoder& a, const ImqDecoder& b) {
           "stretch numbers differ between the decoders");
   Require(a.DespeckleFirstSample == b.DespeckleFirstSample && a.DespeckleLastSample == b.DespeckleLastSample,
           "despeckle window differs between the decoders");
+  Require(a.Layout == b.Layout && a.LayoutProblem == b.LayoutProblem, "layout differs between the decoders");
+  Require(a.LinesInFile == b.LinesInFile && a.ShortLines == b.ShortLines && a.LongLines == b.LongLines,
+          "line records are judged differently by the decoders");
+}
+
+// A layout taken from a label fits every buffer; the report of a decoded file is whole.
+void CheckLayoutAndReport(const ImqDecoder& d) {
+  const ImageLayout& l = d.Layout;
+  if (l.from_label) {
+    Require(d.LayoutProblem.kind == LayoutFault::Kind::kNone, "a layout was taken with a fault");
+    Require(l.samples >= 1 && l.lines >= 1 && l.line_values >= l.samples && l.line_values <= kLineLength,
+            "a label's line does not fit the line buffer");
+    Require(int64_t{l.samples} * l.lines <= kPictureSamples, "a label's picture does not fit its buffer");
+    Require(BmpFileSize(l.samples, l.lines) <= kFrameBufferBytes, "a label's frame does not fit its buffer");
+    Require(l.histogram_record >= 1 && l.histogram_record < l.image_record, "a label's records are out of order");
+  } else {
+    Require(l == ImageLayout{}, "the classic layout was changed");
+  }
+  Require(d.ImageWidth == l.samples && d.ImageHeight == l.lines, "the picture's size is not the layout's");
+  Require(d.LinesInFile >= 0 && d.LinesInFile <= l.lines && d.ShortLines <= d.LinesInFile &&
+              d.LongLines <= d.LinesInFile,
+          "line counts out of range");
+  const FileReport report = MakeFileReport(d);
+  Require(report.width == d.ImageWidth && report.height == d.ImageHeight, "the report's size is not the picture's");
+  for (const FileProblem& p : report.problems) {
+    Require(!p.sentence.empty() && !ProblemWord(p.kind).empty(), "a problem without words");
+  }
+  Require(report.Has(ProblemKind::kBadLayout) == (d.LayoutProblem.kind != LayoutFault::Kind::kNone),
+          "a layout fault the report does not name");
 }
 
 void DecodeBoth(ImqDecoder& table, ImqDecoder& walk, std::span<const uint8_t> file) {
@@ -58,10 +88,11 @@ void DecodeBoth(ImqDecoder& table, ImqDecoder& walk, std::span<const uint8_t> fi
   CheckSameOutputs(table, walk);
   CheckLabelShape(table);
   if (t.ok()) {
-    Require(table.ImageWidth == kLineLength && table.ImageHeight == kLineCount, "unexpected picture size");
+    CheckLayoutAndReport(table);
+    const int64_t samples = int64_t{table.ImageWidth} * table.ImageHeight;
     Require(std::equal(table.DecodedImage.begin(), table.DecodedImage.end(), table.WorkBuffer.data()),
             "WorkBuffer does not hold the decoded picture");
-    Require(std::all_of(table.DecodedImage.begin() + kPictureSamples, table.DecodedImage.end(),
+    Require(std::all_of(table.DecodedImage.begin() + samples, table.DecodedImage.end(),
                         [](uint8_t v) { return v == 0; }),
             "samples behind the picture are not zero");
     Require(table.StretchGain >= 2 && table.StretchGain <= 4, "stretch gain out of range");
@@ -114,13 +145,17 @@ struct FrameCheck {
   int shown = 0;
   void operator()(std::span<const uint8_t> frame) {
     ++shown;
+    const int64_t samples = int64_t{state.ImageWidth} * state.ImageHeight;
     if (state.display_output == ImageState::DisplayOutput::kRaster) {
-      Require(frame.size() == static_cast<size_t>(kPictureSamples), "raster of the wrong size");
+      Require(frame.size() == static_cast<size_t>(samples), "raster of the wrong size");
       Require(!state.FrameBuffer.held(), "a raster display obtained the frame buffer");
       return;
     }
     Require(frame.size() == static_cast<size_t>(kFrameBufferBytes), "frame of the wrong size");
     Require(frame[0] == 'B' && frame[1] == 'M', "frame without the BMP signature");
+    // The header's file size is the picture's, its rows padded.
+    const uint32_t file_size = frame[2] | frame[3] << 8 | frame[4] << 16 | uint32_t{frame[5]} << 24;
+    Require(file_size == BmpFileSize(state.ImageWidth, state.ImageHeight), "frame header of the wrong size");
   }
 };
 

@@ -83,6 +83,16 @@ int main(int argc, char** argv) {
   one[255] = 7;
   const auto one_file = CompactImq(12, one, 2);
 
+  // A layout named in the label: 40 x 30 samples, six suffix values a line, the histogram
+  // over 45 records; and the same with a layout that must not be taken.
+  LayoutFixture layout;
+  layout.raster = SmoothRaster(layout.width, layout.height, 1);
+  layout.extra_label = {"SPACECRAFT_NAME = VOYAGER_2", "TARGET_NAME = IO", "IMAGE_TIME = 1979-03-05T00:00:00Z"};
+  const auto layout_file = WriteLayoutImq(layout);
+  LayoutFixture absurd = layout;
+  absurd.replace = {{"LINES", "0"}};
+  const auto absurd_file = WriteLayoutImq(absurd);
+
   const std::vector<std::pair<std::string, std::vector<uint8_t>>> seeds = {
       {"two_symbols.imq", two_file},
       {"smooth_counts.imq", smooth_file},
@@ -98,6 +108,11 @@ int main(int argc, char** argv) {
       {"all_then_one_symbol", Join(all_file, one_file)},
       {"deep_then_two", Join(deep_file, two_file)},
       {"smooth_then_cut_label", Join(smooth_file, Cut(two_file, 200))},
+      {"label_layout.imq", layout_file},
+      {"label_layout_cut_in_lines.imq", Cut(layout_file, layout_file.size() - 100)},
+      {"absurd_layout.imq", absurd_file},
+      {"layout_then_two", Join(layout_file, two_file)},
+      {"two_then_layout", Join(two_file, layout_file)},
   };
   for (const auto& [name, bytes] : seeds) WriteBytes(dir + "/" + name, bytes);
   std::printf("%zu seeds written to %s\n", seeds.size(), dir.c_str());
