@@ -147,19 +147,48 @@ TEST(BmpFrame, PixelsAreThreeEqualBytesAndTheRestStaysZero) {
   }
 }
 
-// A sample count that is not a multiple of eight exercises the tail after the wide loop.
-TEST(BmpFrame, OddSizedPictureEndsExactly) {
+// A width whose rows are not a multiple of four bytes: each row of 39 bytes is padded to
+// 40 with a zero, and a sample count that is not a multiple of eight exercises the tail
+// after the wide loop. The frame buffer is filled first, so the padding must be written.
+TEST(BmpFrame, OddSizedPictureHasPaddedRowsAndEndsExactly) {
   const Picture p = testing::RandomPicture(13, 7, 2);
   ImageState state;
   Load(state, p);
   ASSERT_TRUE(state.FrameBuffer.Obtain());
+  std::fill_n(state.FrameBuffer.data(), state.FrameBuffer.size(), uint8_t{0xEE});
   state.WriteBmpPixels();
   const uint8_t* f = state.FrameBuffer.data();
-  for (size_t k = 0; k < p.px.size(); ++k) {
-    for (int i = 0; i < 3; ++i) ASSERT_EQ(f[54 + 3 * k + i], p.px[k]) << k;
+  for (int32_t line = 0; line < 7; ++line) {
+    const uint8_t* row = f + 54 + 40 * line;
+    for (int32_t c = 0; c < 13; ++c) {
+      for (int i = 0; i < 3; ++i) ASSERT_EQ(row[3 * c + i], p.at(line, c)) << line << "," << c;
+    }
+    EXPECT_EQ(row[39], 0) << "padding of row " << line;
   }
-  EXPECT_EQ(f[54 + 3 * p.px.size()], 0);
-  for (int i = 0; i < 54; ++i) EXPECT_EQ(f[i], 0);
+  EXPECT_EQ(f[54 + 40 * 7], 0xEE);
+  for (int i = 0; i < 54; ++i) EXPECT_EQ(f[i], 0xEE);
+}
+
+// A picture too small for the fixed spot of the reduced views gets it moved inside.
+TEST(ReduceView, SpotMovesInsideASmallPicture) {
+  Picture p(40, 30, 90);
+  for (int factor : {2, 4}) {
+    ImageState state;
+    state.FilterFlags[factor == 4 ? Quarter : Half] = 1;
+    Load(state, p);
+    state.ReduceView();
+    const Picture shown = testing::Current(state);
+    // Lines 0.. and the right edge: the spot's line lies above the picture, its column right of it.
+    int32_t reduced = 0;
+    for (int32_t line = 0; line < 30; ++line) {
+      for (int32_t c = 0; c < 40; ++c) {
+        const bool inside = line < 30 / factor && c >= 40 - 40 / factor;
+        EXPECT_EQ(shown.at(line, c), inside ? 90 : kReducedViewBackground) << factor << ": " << line << "," << c;
+        reduced += inside;
+      }
+    }
+    EXPECT_EQ(reduced, (30 / factor) * (40 / factor));
+  }
 }
 
 TEST(BmpFrame, GreyFieldOfReducedViewComesOutAsA0) {

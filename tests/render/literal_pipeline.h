@@ -1,6 +1,7 @@
 // The whole render, one sample at a time, written straight from the definitions with no
 // shortcut: the reference that the unit tests and the render benchmark compare frames
-// with. Fixed 1204 x 1056 geometry, despeckle thresholds 10 and 10.
+// with. The classic 1204 x 1056 geometry unless another is given, despeckle thresholds 10
+// and 10.
 #pragma once
 
 #include <algorithm>
@@ -20,9 +21,7 @@ struct Settings {
   int32_t stretch_offset_step = 0;
 };
 
-inline void DespecklePass(std::vector<uint8_t>& p, int bright, int dark, int min_count) {
-  constexpr int32_t W = kLineLength;
-  constexpr int32_t H = kLineCount;
+inline void DespecklePass(std::vector<uint8_t>& p, int32_t W, int32_t H, int bright, int dark, int min_count) {
   for (int32_t k = 2 * W + 1; k <= (H - 1) * W - 3; ++k) {
     const int32_t neighbours[8] = {k - 1, k + 1, k + W - 1, k + W + 1, k + W, k - W - 1, k - W + 1, k - W};
     int c = p[k];
@@ -39,11 +38,11 @@ inline void DespecklePass(std::vector<uint8_t>& p, int bright, int dark, int min
   }
 }
 
-// The BMP file image (kBmpFileBytes) for the decoded picture under `s`.
-inline std::vector<uint8_t> Frame(const std::vector<uint8_t>& decoded, const Settings& s) {
-  constexpr int32_t W = kLineLength;
-  constexpr int32_t H = kLineCount;
-  constexpr int32_t N = kPictureSamples;
+// The BMP file image for the W x H decoded picture under `s` (kBmpFileBytes for the
+// classic size).
+inline std::vector<uint8_t> Frame(const std::vector<uint8_t>& decoded, const Settings& s, int32_t W = kLineLength,
+                                  int32_t H = kLineCount) {
+  const int32_t N = W * H;
   const FilterSwitches& on = s.on;
   std::vector<uint8_t> p(decoded.begin(), decoded.begin() + N);
   if (on[MissingLines]) {
@@ -66,7 +65,7 @@ inline std::vector<uint8_t> Frame(const std::vector<uint8_t>& decoded, const Set
     for (int32_t k = 0; k < N; ++k) q[k] = p[N - 1 - k];
     p = q;
   }
-  if (on[Despeckle]) DespecklePass(p, 10, 10, 7);
+  if (on[Despeckle]) DespecklePass(p, W, H, 10, 10, 7);
   const int64_t gain = on[Stretch] ? s.stretch_gain : 1;
   const int64_t offset = on[Stretch] ? 20 * int64_t{s.stretch_offset_step} : 0;
   const int64_t m = std::max<int64_t>(gain + s.contrast, 0);
@@ -75,15 +74,19 @@ inline std::vector<uint8_t> Frame(const std::vector<uint8_t>& decoded, const Set
     const int64_t r = m > 0 ? v * m : (v % 4 == 3 ? v / 2 + 1 : v / 2);
     v = static_cast<uint8_t>(std::clamp<int64_t>(r - offset + s.brightness, 0, 255));
   }
-  if (on[Despeckle]) DespecklePass(p, 5, 5, 8);
+  if (on[Despeckle]) DespecklePass(p, W, H, 5, 5, 8);
   if (on[Invert]) {
     for (auto& v : p) v = static_cast<uint8_t>(255 - v);
   }
   const int f = on[Quarter] ? 4 : on[Half] ? 2 : 0;
   if (f != 0) {
     std::vector<uint8_t> q(p.size(), 160);
-    const int32_t line0 = f == 4 ? 591 : 459;
-    const int32_t column0 = f == 4 ? 250 : 99;
+    // The fixed spot (line 591, column 250 and line 459, column 99 for 1204 x 1056), moved
+    // into the picture where it would stick out.
+    const int32_t spot_line = f == 4 ? 1 + (H / 4) * 2 + H / 8 - 70 : 1 + H / 2 - 70;
+    const int32_t spot_column = 400 - (W / f) / 2;
+    const int32_t line0 = std::clamp(spot_line, 0, H - H / f);
+    const int32_t column0 = std::clamp(spot_column, 0, W - W / f);
     for (int32_t a = 0; a < H / f; ++a) {
       for (int32_t b = 0; b < W / f; ++b) {
         int sum = 0;
@@ -93,12 +96,32 @@ inline std::vector<uint8_t> Frame(const std::vector<uint8_t>& decoded, const Set
     }
     p = q;
   }
-  const uint8_t header[54] = {0x42, 0x4D, 0xB6, 0x33, 0x3A, 0, 0, 0, 0, 0, 0x36, 0, 0, 0,
-                              0x28, 0, 0, 0, 0xB4, 0x04, 0, 0, 0x20, 0x04, 0, 0, 1, 0,
-                              0x18, 0, 0, 0, 0, 0, 0x80, 0x33, 0x3A};
-  std::vector<uint8_t> frame(header, header + 54);
-  frame.reserve(kBmpFileBytes);
-  for (uint8_t v : p) frame.insert(frame.end(), {v, v, v});
+  // Rows of three bytes a pixel, each padded to a multiple of four bytes with zeros.
+  const int32_t row_bytes = (3 * W + 3) / 4 * 4;
+  const uint32_t pixel_bytes = static_cast<uint32_t>(row_bytes) * static_cast<uint32_t>(H);
+  const uint32_t file_bytes = 54 + pixel_bytes;
+  std::vector<uint8_t> frame(54, 0);
+  const auto put = [&frame](size_t at, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) frame[at + i] = static_cast<uint8_t>(value >> (8 * i));
+  };
+  frame[0] = 'B';
+  frame[1] = 'M';
+  put(2, file_bytes, 3);
+  put(10, 54, 1);
+  put(14, 40, 1);
+  put(18, static_cast<uint32_t>(W), 2);
+  put(22, static_cast<uint32_t>(H), 2);
+  put(26, 1, 1);
+  put(28, 24, 1);
+  put(34, pixel_bytes, 3);
+  frame.reserve(file_bytes);
+  for (int32_t line = 0; line < H; ++line) {
+    for (int32_t c = 0; c < W; ++c) {
+      const uint8_t v = p[line * W + c];
+      frame.insert(frame.end(), {v, v, v});
+    }
+    frame.resize(frame.size() + static_cast<size_t>(row_bytes - 3 * W), 0);
+  }
   return frame;
 }
 
