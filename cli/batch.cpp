@@ -16,6 +16,7 @@
 #include "cli/encoders.h"
 #include "cli/file_io.h"
 #include "cli/terminal_text.h"
+#include "decode/file_report.h"
 #include "decode/label.h"
 
 namespace tessaroy::cli {
@@ -35,12 +36,21 @@ struct Job {
 struct FileResult {
   bool done = false;
   bool failed = false;
+  bool warned = false;
   std::string out;
   std::string err;
 };
 
-std::string FailureLine(const fs::path& input, const std::string& reason) {
-  return std::string(kProgramName) + ": " + input.string() + ": " + reason + "\n";
+// Every line that names an input is made here: "tessaroy-convert: NAME: TEXT".
+std::string FileLine(const fs::path& input, const std::string& text) {
+  return std::string(kProgramName) + ": " + input.string() + ": " + text + "\n";
+}
+
+std::string FailureLine(const fs::path& input, const std::string& reason) { return FileLine(input, reason); }
+
+// One line for all of a file's problems, or nothing for a clean file.
+std::string WarningLine(const fs::path& input, const FileReport& report) {
+  return report.clean() ? std::string() : FileLine(input, "warning: " + ProblemSummary(report));
 }
 
 FileResult Failed(const fs::path& input, const std::string& reason) {
@@ -123,7 +133,7 @@ FileResult ConvertOne(ImageState& state, const Job& job, const Options& options)
   const Status rendered = RenderFile(state, job.input, settings, [&](std::span<const uint8_t> picture) {
     shown = true;
     try {
-      written = WriteOutput(options.format, picture, job.output);
+      written = WriteOutput(options.format, picture, state.ImageWidth, state.ImageHeight, job.output);
     } catch (const std::bad_alloc&) {
       written = Status::Failure(kOutOfMemory);
     }
@@ -131,7 +141,11 @@ FileResult ConvertOne(ImageState& state, const Job& job, const Options& options)
   if (!rendered.ok()) return Failed(job.input, rendered.reason());
   if (!shown) return Failed(job.input, "internal error: no frame was rendered");
   if (!written.ok()) return Failed(job.input, written.reason());
-  return {};
+  // Converted as the viewer shows it; what the decode found is said beside it.
+  FileResult result;
+  result.err = WarningLine(job.input, MakeFileReport(state));
+  result.warned = !result.err.empty();
+  return result;
 }
 
 FileResult LabelOne(ImageState& state, const Job& job, bool with_heading) {
@@ -156,6 +170,11 @@ FileResult CheckOne(ImageState& state, const Job& job) {
   const uint64_t sum = DecodedSampleSum(state);
   const LabelChecksum checksum = FindLabelChecksum(state);
   FileResult result;
+  // The checksum is this line's own subject; the other problems go to the warning line.
+  FileReport report = MakeFileReport(state);
+  std::erase_if(report.problems, [](const FileProblem& p) { return p.kind == ProblemKind::kChecksumMismatch; });
+  result.err = WarningLine(job.input, report);
+  result.warned = !result.err.empty();
   const std::string name = job.input.string() + ": ";
   const std::string sum_text = std::to_string(sum);
   switch (checksum.kind) {
@@ -198,6 +217,7 @@ class Reporter {
     for (; next_ < results_.size() && results_[next_].done; ++next_) {
       FileResult& r = results_[next_];
       any_failed_ = any_failed_ || r.failed;
+      any_warned_ = any_warned_ || r.warned;
       // Names, label lines and reasons may hold any bytes a file or its name holds.
       out_ << TerminalSafe(r.out) << std::flush;
       err_ << TerminalSafe(r.err) << std::flush;
@@ -211,6 +231,7 @@ class Reporter {
     if (progress_) err_ << "\n" << std::flush;
   }
   bool any_failed() const { return any_failed_; }
+  bool any_warned() const { return any_warned_; }
 
  private:
   void DrawBar() {
@@ -229,6 +250,7 @@ class Reporter {
   size_t completed_ = 0;
   bool progress_;
   bool any_failed_ = false;
+  bool any_warned_ = false;
 };
 
 int WorkerCount(const Options& options, size_t files) {
@@ -302,7 +324,8 @@ int RunOptions(const Options& options, std::ostream& out, std::ostream& err, boo
   work();
   helpers.clear();  // joins
   reporter.End();
-  return reporter.any_failed() ? kExitFailed : kExitOk;
+  if (reporter.any_failed()) return kExitFailed;
+  return reporter.any_warned() ? kExitWarnings : kExitOk;
 }
 
 }  // namespace

@@ -13,6 +13,8 @@ namespace tessaroy::cli {
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
+// Every file done, but at least one damaged or foreign (its warning names the problem).
+inline constexpr int kExitWarnings = 3;
 
 // Parses `args` (without the program name) and runs them. `show_progress` draws a bar on
 // `err` when several files are given; main() sets it when standard error is a terminal.

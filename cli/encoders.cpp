@@ -12,8 +12,8 @@ namespace tessaroy::cli {
 
 namespace {
 
-std::string PgmHeader() {
-  return "P5\n" + std::to_string(kLineLength) + " " + std::to_string(kLineCount) + "\n255\n";
+std::string PgmHeader(int32_t width, int32_t height) {
+  return "P5\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
 }
 
 // Shared with libpng's callbacks. Trivial members only: libpng leaves its frames by
@@ -45,10 +45,11 @@ void PngError(png_structp png, png_const_charp message) {
 void PngWarning(png_structp, png_const_charp) {}
 
 // No object with a destructor lives in this frame: a libpng error leaves it by longjmp.
-bool WritePngRows(png_structp png, png_infop info, png_bytepp rows, PngTarget* target) {
+bool WritePngRows(png_structp png, png_infop info, png_bytepp rows, png_uint_32 width, png_uint_32 height,
+                  PngTarget* target) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_write_fn(png, target, PngWrite, PngFlush);
-  png_set_IHDR(png, info, kLineLength, kLineCount, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
+  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   // The horizontal difference filter and the fastest deflate level: on Viking pictures
   // this is both smaller and about ten times faster than libpng's adaptive defaults.
@@ -61,28 +62,29 @@ bool WritePngRows(png_structp png, png_infop info, png_bytepp rows, PngTarget* t
 
 // The rows of a finished raster (bottom row first, as the frame stores them) in the order
 // the picture is shown, top row first.
-std::vector<const uint8_t*> ShownRows(std::span<const uint8_t> raster) {
-  std::vector<const uint8_t*> rows(kLineCount);
-  for (int32_t y = 0; y < kLineCount; ++y) {
-    rows[y] = raster.data() + static_cast<size_t>(kLineCount - 1 - y) * kLineLength;
+std::vector<const uint8_t*> ShownRows(std::span<const uint8_t> raster, int32_t width, int32_t height) {
+  std::vector<const uint8_t*> rows(static_cast<size_t>(height));
+  for (int32_t y = 0; y < height; ++y) {
+    rows[static_cast<size_t>(y)] = raster.data() + static_cast<size_t>(height - 1 - y) * static_cast<size_t>(width);
   }
   return rows;
 }
 
 // 8-bit grey PNG of the rows, top row first.
-Status EncodePng(const std::vector<const uint8_t*>& picture_rows, PictureBytes& png_bytes) {
+Status EncodePng(const std::vector<const uint8_t*>& picture_rows, int32_t width, PictureBytes& png_bytes) {
   png_bytes.clear();
   std::vector<png_bytep> rows(picture_rows.size());
   // libpng's row type is not const, but it only reads the rows it writes out.
   for (size_t y = 0; y < rows.size(); ++y) rows[y] = const_cast<png_bytep>(picture_rows[y]);
-  png_bytes.reserve(static_cast<size_t>(kPictureSamples) / 2);
+  png_bytes.reserve(static_cast<size_t>(width) * rows.size() / 2);
 
   PngTarget target{&png_bytes, {}};
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &target, PngError, PngWarning);
   if (png == nullptr) return Status::Failure("cannot start the PNG encoder (out of memory)");
   png_infop info = png_create_info_struct(png);
   const bool started = info != nullptr;
-  const bool written = started && WritePngRows(png, info, rows.data(), &target);
+  const bool written = started && WritePngRows(png, info, rows.data(), static_cast<png_uint_32>(width),
+                                                static_cast<png_uint_32>(rows.size()), &target);
   png_destroy_write_struct(&png, started ? &info : nullptr);
   if (!started) return Status::Failure("cannot start the PNG encoder (out of memory)");
   if (!written) {
@@ -99,28 +101,29 @@ ImageState::DisplayOutput DisplayOutputFor(OutputFormat format) {
   return format == OutputFormat::kBmp ? ImageState::DisplayOutput::kFrame : ImageState::DisplayOutput::kRaster;
 }
 
-Status WriteOutput(OutputFormat format, std::span<const uint8_t> shown, const std::filesystem::path& path) {
+Status WriteOutput(OutputFormat format, std::span<const uint8_t> shown, int32_t width, int32_t height,
+                   const std::filesystem::path& path) {
+  if (width <= 0 || height <= 0) return Status::Failure("internal error: the rendered picture has no size");
   if (format == OutputFormat::kBmp) {
-    if (shown.size() < static_cast<size_t>(kBmpFileBytes)) {
-      return Status::Failure("internal error: the rendered frame is too short");
-    }
-    return WriteFileAtomically(path, shown.first(kBmpFileBytes));
+    const auto frame_bytes = static_cast<size_t>(BmpFileSize(width, height));
+    if (shown.size() < frame_bytes) return Status::Failure("internal error: the rendered frame is too short");
+    return WriteFileAtomically(path, shown.first(frame_bytes));
   }
-  if (shown.size() != static_cast<size_t>(kPictureSamples)) {
+  if (shown.size() != static_cast<size_t>(width) * static_cast<size_t>(height)) {
     return Status::Failure("internal error: the rendered picture has the wrong size");
   }
-  const std::vector<const uint8_t*> rows = ShownRows(shown);
+  const std::vector<const uint8_t*> rows = ShownRows(shown, width, height);
   if (format == OutputFormat::kPgm) {
     // The header and the rows go straight from the raster to the file, without a copy.
-    const std::string header = PgmHeader();
+    const std::string header = PgmHeader(width, height);
     std::vector<std::span<const uint8_t>> pieces;
     pieces.reserve(rows.size() + 1);
     pieces.emplace_back(reinterpret_cast<const uint8_t*>(header.data()), header.size());
-    for (const uint8_t* row : rows) pieces.emplace_back(row, static_cast<size_t>(kLineLength));
+    for (const uint8_t* row : rows) pieces.emplace_back(row, static_cast<size_t>(width));
     return WriteFileAtomically(path, pieces);
   }
   PictureBytes png;
-  if (Status status = EncodePng(rows, png); !status.ok()) return status;
+  if (Status status = EncodePng(rows, width, png); !status.ok()) return status;
   return WriteFileAtomically(path, png);
 }
 

@@ -16,9 +16,10 @@ namespace tessaroy::cli {
 // ImageState::DisplayOutput).
 ImageState::DisplayOutput DisplayOutputFor(OutputFormat format);
 
-// Writes the output file for what a display handed over (the frame or the raster, as
-// DisplayOutputFor(format) says): the frame's first kBmpFileBytes, or the shown picture,
-// top row first, as PGM or PNG.
-Status WriteOutput(OutputFormat format, std::span<const uint8_t> shown, const std::filesystem::path& path);
+// Writes the output file for what a display of a width x height picture handed over (the
+// frame or the raster, as DisplayOutputFor(format) says): the frame's BMP file image, or
+// the shown picture, top row first, as PGM or PNG.
+Status WriteOutput(OutputFormat format, std::span<const uint8_t> shown, int32_t width, int32_t height,
+                   const std::filesystem::path& path);
 
 }  // namespace tessaroy::cli

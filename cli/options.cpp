@@ -186,7 +186,8 @@ std::string UsageHint() {
 
 std::string HelpText() {
   return std::string("Usage: ") + kProgramName + R"( [OPTIONS] FILE.imq...
-Convert Viking Orbiter .imq pictures to BMP, PNG or PGM, as the viewer shows them.
+Convert Viking Orbiter and Voyager .imq pictures to BMP, PNG or PGM, as the viewer
+shows them.
 
 Output:
   -o, --output PATH     output file for one input, or an existing directory for
@@ -208,15 +209,22 @@ Corrections (off unless given; each starts on, as an Options default would):
 
 Instead of converting:
       --label           print each file's label lines
-      --check           compare the sum of the decoded samples with the label's CHECKSUM
+      --check           compare the sum of the decoded samples with the label's CHECKSUM,
+                        and warn of damage as a conversion would
 
 Other:
   -j, --jobs N          files converted at once (default: number of cores)
   -h, --help            show this help
       --version         show the version
 
+A file that is damaged or not a PDS image is still converted, with one warning line
+naming it and what is wrong: no PDS label, a layout in the label that cannot be used,
+the file ending before the last image line, image records shorter or longer than
+their line, a sample sum that differs from the label's CHECKSUM.
+
 Exit status: 0 when every file succeeded, 1 when any failed or a check differed,
-2 for a usage error.
+2 for a usage error, 3 when every file was converted or checked but some with
+warnings.
 )";
 }
 

@@ -109,13 +109,16 @@ inline std::vector<uint8_t> FixtureFile(const std::vector<uint8_t>& raster,
   return tessaroy::testing::WriteImq(fixture);
 }
 
-// The shown picture of a BMP file image, top row first, read without the program's code.
-inline std::vector<uint8_t> BmpPicture(const std::vector<uint8_t>& bmp) {
+// The shown picture of a BMP file image of width x height (rows padded to four bytes),
+// top row first, read without the program's code.
+inline std::vector<uint8_t> BmpPicture(const std::vector<uint8_t>& bmp, int32_t width = kLineLength,
+                                       int32_t height = kLineCount) {
   std::vector<uint8_t> grey;
-  if (bmp.size() != static_cast<size_t>(kBmpFileBytes)) return grey;
-  for (int32_t row = kLineCount - 1; row >= 0; --row) {
-    for (int32_t x = 0; x < kLineLength; ++x) {
-      const size_t at = 54 + 3 * (static_cast<size_t>(row) * kLineLength + x);
+  const size_t row_bytes = (3 * static_cast<size_t>(width) + 3) / 4 * 4;
+  if (bmp.size() != 54 + row_bytes * static_cast<size_t>(height)) return grey;
+  for (int32_t row = height - 1; row >= 0; --row) {
+    for (int32_t x = 0; x < width; ++x) {
+      const size_t at = 54 + static_cast<size_t>(row) * row_bytes + 3 * static_cast<size_t>(x);
       EXPECT_TRUE(bmp[at] == bmp[at + 1] && bmp[at] == bmp[at + 2]) << "pixel not grey at " << at;
       grey.push_back(bmp[at]);
     }
@@ -123,10 +126,11 @@ inline std::vector<uint8_t> BmpPicture(const std::vector<uint8_t>& bmp) {
   return grey;
 }
 
-// The picture of a PGM file as the program writes it (binary, 1204 x 1056, 255).
-inline std::vector<uint8_t> PgmPicture(const std::vector<uint8_t>& pgm) {
-  const std::string header = "P5\n1204 1056\n255\n";
-  if (pgm.size() != header.size() + static_cast<size_t>(kPictureSamples) ||
+// The picture of a PGM file as the program writes it (binary, width x height, 255).
+inline std::vector<uint8_t> PgmPicture(const std::vector<uint8_t>& pgm, int32_t width = kLineLength,
+                                       int32_t height = kLineCount) {
+  const std::string header = "P5\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+  if (pgm.size() != header.size() + static_cast<size_t>(width) * static_cast<size_t>(height) ||
       !std::equal(header.begin(), header.end(), pgm.begin())) {
     ADD_FAILURE() << "not the expected PGM header and size";
     return {};
@@ -134,16 +138,17 @@ inline std::vector<uint8_t> PgmPicture(const std::vector<uint8_t>& pgm) {
   return {pgm.begin() + static_cast<std::ptrdiff_t>(header.size()), pgm.end()};
 }
 
-// The picture of a PNG file, decoded by libpng; it must be 8-bit grey of 1204 x 1056.
-inline std::vector<uint8_t> PngPicture(const std::vector<uint8_t>& png) {
+// The picture of a PNG file, decoded by libpng; it must be 8-bit grey of width x height.
+inline std::vector<uint8_t> PngPicture(const std::vector<uint8_t>& png, int32_t width = kLineLength,
+                                       int32_t height = kLineCount) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&image, png.data(), png.size())) {
     ADD_FAILURE() << "libpng cannot read it: " << image.message;
     return {};
   }
-  EXPECT_EQ(image.width, 1204u);
-  EXPECT_EQ(image.height, 1056u);
+  EXPECT_EQ(image.width, static_cast<png_uint_32>(width));
+  EXPECT_EQ(image.height, static_cast<png_uint_32>(height));
   EXPECT_EQ(image.format, static_cast<png_uint_32>(PNG_FORMAT_GRAY));
   image.format = PNG_FORMAT_GRAY;
   std::vector<uint8_t> grey(PNG_IMAGE_SIZE(image));

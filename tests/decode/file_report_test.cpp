@@ -10,83 +10,23 @@
 #include <string>
 #include <vector>
 
-#include "support/imq_writer.h"
+#include "support/damage.h"
 #include "support/param_names.h"
 #include "support/test_data.h"
 
 namespace tessaroy {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-// Offset of record `number` (from 1): its length field.
-size_t RecordAt(const Bytes& file, int number) {
-  size_t at = 0;
-  for (int r = 1; r < number; ++r) {
-    const size_t n = file[at] + 256u * file[at + 1];
-    at += 2 + n + n % 2;
-  }
-  return at;
-}
-size_t LengthAt(const Bytes& file, size_t at) { return file[at] + 256u * file[at + 1]; }
+using testing::Bytes;
+using testing::Cut;
+using testing::EditLabel;
+using testing::ForeignPng;
+using testing::HalveRecord;
+using testing::LengthenRecord;
+using testing::TextFile;
+using testing::ZeroRecord;
 
 Bytes Sample(const char* name) { return testing::ReadBytes(testing::SamplePath(name)); }
-
-Bytes Cut(Bytes file, size_t length) {
-  file.resize(length);
-  return file;
-}
-
-// Record `number` keeps its framing but only its first half of data.
-Bytes HalveRecord(Bytes file, int number) {
-  const size_t at = RecordAt(file, number);
-  const size_t n = LengthAt(file, at);
-  const size_t half = n / 2;
-  Bytes out(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(at));
-  testing::AppendRecord(out, Bytes(file.begin() + static_cast<std::ptrdiff_t>(at + 2),
-                                   file.begin() + static_cast<std::ptrdiff_t>(at + 2 + half)));
-  out.insert(out.end(), file.begin() + static_cast<std::ptrdiff_t>(at + 2 + n + n % 2), file.end());
-  return out;
-}
-
-Bytes ZeroRecord(Bytes file, int number) {
-  const size_t at = RecordAt(file, number);
-  std::fill_n(file.begin() + static_cast<std::ptrdiff_t>(at + 2), LengthAt(file, at), uint8_t{0});
-  return file;
-}
-
-// The record framing is lost from record `number` on.
-Bytes LengthenRecord(Bytes file, int number) {
-  file[RecordAt(file, number)] += 2;
-  return file;
-}
-
-// Replaces the first `from` in the file's label by `to` of the same length.
-Bytes EditLabel(Bytes file, const std::string& from, const std::string& to) {
-  const auto at = std::search(file.begin(), file.begin() + 4000, from.begin(), from.end());
-  EXPECT_NE(at, file.begin() + 4000) << from;
-  std::copy(to.begin(), to.end(), at);
-  return file;
-}
-
-// A PNG signature and header, then chunk bytes that look like compressed data.
-Bytes ForeignPng() {
-  Bytes png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R',
-               0,    0,   3,   0,   0,    0,    2,    0,    8, 0, 0, 0,  0,   0x3C, 0x8E, 0x21, 0xD5};
-  uint32_t x = 5;
-  for (int i = 0; i < 40000; ++i) {
-    x = x * 1103515245u + 12345u;
-    png.push_back(static_cast<uint8_t>(x >> 23));
-  }
-  return png;
-}
-
-Bytes TextFile() {
-  const std::string line = "Notes on the Voyager encounters, not a picture.\n";
-  Bytes text;
-  for (int i = 0; i < 3000; ++i) text.insert(text.end(), line.begin(), line.end());
-  return text;
-}
 
 struct ReportCase {
   const char* name;

@@ -1,7 +1,8 @@
 // tessaroy-convert over inputs of every kind at once: the fuzz corpus and past crashers,
 // an empty file, a folder, a missing name, an over-long file and, when the tests run as
 // root, a file without read permission read by an unprivileged user. Every input ends as
-// a picture or as one message naming it; nothing else is left in the folder.
+// a picture (with at most one warning naming it) or as one failure naming it; nothing
+// else is left in the folder.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -88,29 +89,40 @@ TEST(ConvertEveryKindOfInput, EachBecomesAPictureOrOneMessageNamingIt) {
   std::ostringstream out, err;
   const int code = cli::RunProgram(views, out, err, false);
 
-  // One message per failed input, in the order given, each naming its file.
+  // One message per failed or damaged input, in the order given, each naming its file:
+  // a failure, or for a converted file a warning.
   std::map<std::string, std::string> reasons;
+  std::map<std::string, std::string> warnings;
   for (const std::string& line : Lines(err.str())) {
     const auto named = std::find_if(inputs.begin(), inputs.end(), [&](const std::string& in) {
       return line.starts_with("tessaroy-convert: " + in + ": ");
     });
     ASSERT_NE(named, inputs.end()) << "message naming no input: " << line;
-    const std::string reason = line.substr(("tessaroy-convert: " + *named + ": ").size());
-    EXPECT_GE(reason.size(), 8u) << line;
-    EXPECT_TRUE(reasons.emplace(*named, reason).second) << "two messages for " << *named;
+    const std::string text = line.substr(("tessaroy-convert: " + *named + ": ").size());
+    EXPECT_GE(text.size(), 8u) << line;
+    const bool warning = text.starts_with("warning: ");
+    EXPECT_TRUE((warning ? warnings : reasons).emplace(*named, text).second) << "two messages for " << *named;
+    EXPECT_FALSE(warnings.count(*named) == 1 && reasons.count(*named) == 1) << "warned and failed: " << *named;
   }
   for (const std::string& in : inputs) {
     const fs::path picture = fs::path(in).replace_extension(".pgm");
     const bool converted = fs::is_regular_file(picture);
-    EXPECT_NE(converted, reasons.count(in) == 1) << in << ": converted and reported, or neither";
+    EXPECT_NE(converted, reasons.count(in) == 1) << in << ": converted and failed, or neither";
+    if (warnings.count(in) == 1) EXPECT_TRUE(converted) << in << ": warned of but not converted";
     if (converted) {
-      EXPECT_GT(fs::file_size(picture), static_cast<uintmax_t>(kPictureSamples)) << picture;
+      // A picture of the layout's size: at most the classic one, never empty.
+      EXPECT_GT(fs::file_size(picture), 10u) << picture;
+      EXPECT_LE(fs::file_size(picture), static_cast<uintmax_t>(kPictureSamples) + 20) << picture;
       expected_entries.insert(picture.filename().string());
     }
   }
   for (const char* bad : {"empty.imq", "folder.imq", "missing.imq"}) EXPECT_EQ(reasons.count((dir / bad).string()), 1u) << bad;
+  // The real picture with bytes behind it that are never read is neither a failure nor damaged.
   EXPECT_EQ(reasons.count((dir / "long.imq").string()), 0u) << reasons[(dir / "long.imq").string()];
-  EXPECT_EQ(code, reasons.empty() ? cli::kExitOk : cli::kExitFailed);
+  EXPECT_EQ(warnings.count((dir / "long.imq").string()), 0u) << warnings[(dir / "long.imq").string()];
+  // The corpus is made of small hand-built and damaged files: some of them are warned of.
+  EXPECT_FALSE(warnings.empty());
+  EXPECT_EQ(code, !reasons.empty() ? cli::kExitFailed : !warnings.empty() ? cli::kExitWarnings : cli::kExitOk);
   // No temporary or half-written file is left behind.
   EXPECT_EQ(Entries(dir), expected_entries);
 }
