@@ -42,8 +42,10 @@ bool TChild::LoadFrame(std::span<const uint8_t> frame) {
   Image->setFixedSize(picture);
   Image->update();
   // Ask for a client area as big as the picture; the size limits cut it to the largest
-  // outer size.
+  // outer size. A picture smaller than the least client area (a Voyager 800 x 800 is
+  // narrower) lowers that limit, so no empty strip shows beside it.
   const QSize frame_extra = size() - client_->size();
+  setMinimumSize(QSize(kMinOuterWidth, kMinOuterHeight).boundedTo(picture + frame_extra));
   resize(picture + frame_extra);
   return true;
 }

@@ -1,6 +1,7 @@
 // The image window: an MDI child that shows the frame at one screen pixel per sample from
 // the top-left corner of its client area, with no scroll bars. Its outer size is held
-// between 812 x 612 and 832 x 700, so it shows the top-left part of the picture.
+// between 812 x 612 (less for a picture smaller than that) and 832 x 700, so it shows the
+// top-left part of the picture.
 #pragma once
 
 #include <QByteArray>

@@ -26,8 +26,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "decode/file_report.h"
 #include "decode/label.h"
 #include "shell/About.h"
+#include "shell/FileStatus.h"
 #include "shell/Icons.h"
 #include "shell/InfoUnit.h"
 #include "shell/LocalFile.h"
@@ -88,6 +90,8 @@ TMainForm::TMainForm(QWidget* parent)
   createMenus();
   createToolBars();
   SetImageCommands(false);
+  file_status_ = new TFileStatus(this);
+  statusBar()->addWidget(file_status_, 1);
 
   AboutBox = new TAboutBox(this);
   AboutBox->setObjectName("AboutBox");
@@ -284,6 +288,7 @@ void TMainForm::FormClose() {
   ScanBackward1->setChecked(false);
   ScanForward1->setChecked(false);
   Memo1->setText("0/0");
+  file_status_->Clear();
 }
 
 void TMainForm::Toolbar1Click() {
@@ -392,6 +397,7 @@ bool TMainForm::LoadImqFile(const QString& path, LoadVariant variant) {
 
   if (created_window) PlaceImageWindow();
   child_->setWindowTitle(ShownPath(browse_.CurrentFileName));
+  file_status_->ShowReport(tessaroy::MakeFileReport(image_));
   if (opening) SetImageCommands(true);
   ShowSwitchButtons(image_.DefaultFilterFlags);
   ShowPosition();

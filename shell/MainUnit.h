@@ -38,6 +38,7 @@ class QTimer;
 class QToolBar;
 
 class TAboutBox;
+class TFileStatus;
 class TInfoBox;
 
 class TMainForm : public QMainWindow {
@@ -240,4 +241,6 @@ class TMainForm : public QMainWindow {
 
   TAboutBox* AboutBox = nullptr;
   TInfoBox* InfoBox = nullptr;
+  // In the status bar: what the shown file is and what is wrong with it.
+  TFileStatus* file_status_ = nullptr;
 };

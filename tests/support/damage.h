@@ -5,10 +5,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "support/imq_writer.h"
 
@@ -58,13 +57,13 @@ inline Bytes LengthenRecord(Bytes file, int number) {
 }
 
 // Replaces the first `from` in the file's first 4,000 bytes (its label) by `to`, of the
-// same length.
+// same length; throws std::invalid_argument when that cannot be done.
 inline Bytes EditLabel(Bytes file, const std::string& from, const std::string& to) {
-  EXPECT_EQ(from.size(), to.size());
+  if (from.size() != to.size()) throw std::invalid_argument("a label edit must keep the length");
   const auto end = file.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(4000, file.size()));
   const auto at = std::search(file.begin(), end, from.begin(), from.end());
-  EXPECT_NE(at, end) << "not in the label: " << from;
-  if (at != end) std::copy(to.begin(), to.end(), at);
+  if (at == end) throw std::invalid_argument("not in the label: " + from);
+  std::copy(to.begin(), to.end(), at);
   return file;
 }
 
