@@ -1,6 +1,8 @@
 // Decoding the real Viking picture from memory: the table decoder and the literal
-// bit-by-bit walk, each checked against the known picture before it is timed. Then the
-// costliest files we know of for the line decoder, to compare with the real picture.
+// bit-by-bit walk, each checked against the known picture before it is timed. The three
+// Voyager pictures (800 x 800, their layout from the label) beside it, each checked against
+// the SHA-256 and byte sum that independent decoders give. Then the costliest files we
+// know of for the line decoder, to compare with the real pictures.
 
 #include <benchmark/benchmark.h>
 
@@ -12,8 +14,12 @@
 #include <string>
 #include <vector>
 
+#include <numeric>
+#include <span>
+
 #include "decode/imq_decoder.h"
 #include "support/imq_writer.h"
+#include "support/sha256.h"
 
 namespace {
 
@@ -50,6 +56,26 @@ void DecodeViking(benchmark::State& state, tessaroy::LineDecoder how) {
   }
   TimeDecodes(state, *decoder, file);
   state.SetItemsProcessed(state.iterations() * tessaroy::kPictureSamples);
+}
+
+void DecodeVoyager(benchmark::State& state, const char* name, const char* sha256, uint64_t sum,
+                   tessaroy::LineDecoder how) {
+  const auto file = ReadAll(std::string(TESSAROY_SOURCE_DIR) + "/samples/" + name);
+  auto decoder = std::make_unique<tessaroy::ImqDecoder>();
+  decoder->line_decoder = how;
+  if (!decoder->PlaceFileBytes(file).ok() || !decoder->DecodeImqFile().ok()) {
+    state.SkipWithError("the file does not decode");
+    return;
+  }
+  const std::span<const uint8_t> picture(decoder->DecodedImage.data(), 800 * 800);
+  if (decoder->ImageWidth != 800 || decoder->ImageHeight != 800 ||
+      std::accumulate(picture.begin(), picture.end(), uint64_t{0}) != sum ||
+      tessaroy::testing::Sha256Hex(picture) != sha256) {
+    state.SkipWithError("decoded picture differs from the known one");
+    return;
+  }
+  TimeDecodes(state, *decoder, file);
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(picture.size()));
 }
 
 void DecodeSlowest(benchmark::State& state, const char* name) {
@@ -98,6 +124,22 @@ void ResetCarryOver(benchmark::State& state) {
 BENCHMARK(ResetCarryOver)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(DecodeViking, Table, tessaroy::LineDecoder::kTable)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DecodeViking, ReferenceWalk, tessaroy::LineDecoder::kWalk)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DecodeVoyager, EuropaTable, "C2064910.IMQ",
+                  "c1491b7e567aebad48cb1da53842919566e593cba3f90ade9e88b5ebd49b6300", 37'178'750,
+                  tessaroy::LineDecoder::kTable)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DecodeVoyager, NeptuneTable, "c0896631.imq",
+                  "4bbc55969f98bf3afb3715459d9b57cf9528a96fc2c4a7ea3669504a50c17433", 13'325'596,
+                  tessaroy::LineDecoder::kTable)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DecodeVoyager, SaturnRingsTable, "c3495731.imq",
+                  "955d085b1c6d764266eef7a7c5f23c473eb2a39abd317f7f37721c894b57c9dd", 54'057'589,
+                  tessaroy::LineDecoder::kTable)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DecodeVoyager, EuropaReferenceWalk, "C2064910.IMQ",
+                  "c1491b7e567aebad48cb1da53842919566e593cba3f90ade9e88b5ebd49b6300", 37'178'750,
+                  tessaroy::LineDecoder::kWalk)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DecodeSlowest, LongestCodes, "longest_codes.imq")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DecodeSlowest, NineBitCodes, "nine_bit_codes.imq")->Unit(benchmark::kMillisecond);
 

@@ -46,6 +46,7 @@ TFileStatus::TFileStatus(QWidget* parent) : QWidget(parent) {
   setObjectName("FileStatus");
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(16);
   info_ = new QLabel(this);
   info_->setObjectName("FileInfo");
   problems_ = new QLabel(this);
