@@ -94,8 +94,9 @@ class ImageState : public ImqDecoder {
   //
   // Each obtains WorkBuffer and FrameBuffer zero-filled, runs its steps and releases both
   // on every way out. The finished frame (all kFrameBufferBytes of FrameBuffer, the BMP
-  // file image in its first kBmpFileBytes), or the raster (see DisplayOutput), is handed
-  // to `show` before the release; `show` copies what it keeps.
+  // file image in its first BmpFileSize(ImageWidth, ImageHeight): kBmpFileBytes for the
+  // classic picture), or the raster (see DisplayOutput), is handed to `show` before the
+  // release; `show` copies what it keeps.
 
   using FrameSink = std::function<void(std::span<const uint8_t> frame)>;
   using Step = std::function<void()>;
