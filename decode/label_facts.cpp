@@ -1,0 +1,129 @@
+#include "decode/label_facts.h"
+
+#include <cctype>
+#include <string_view>
+#include <utility>
+
+#include "decode/label.h"
+
+namespace tessaroy {
+
+namespace {
+
+constexpr std::string_view kBlanks = " \t";
+
+std::string_view Trimmed(std::string_view text) {
+  const size_t first = text.find_first_not_of(kBlanks);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+}
+
+bool EndsObject(std::string_view key) { return key == "END_OBJECT"; }
+
+// "0.016970 <SECONDS>" as its number and its unit.
+std::pair<std::string, std::string> NumberAndUnit(std::string_view value) {
+  const size_t open = value.find('<');
+  if (open == std::string_view::npos) return {std::string(value), {}};
+  std::string_view unit = value.substr(open + 1);
+  unit = unit.substr(0, unit.find('>'));
+  return {std::string(Trimmed(value.substr(0, open))), std::string(Trimmed(unit))};
+}
+
+// A quoted value that goes on over further lines: up to and with the line that closes it.
+std::string JoinedText(const std::vector<std::string>& lines, size_t first, std::string_view start) {
+  const char quote = start.front();
+  std::string text(start.substr(1));
+  if (const size_t close = text.find(quote); close != std::string::npos) return text.substr(0, close);
+  for (size_t j = first + 1; j < lines.size(); ++j) {
+    const std::string_view more = Trimmed(lines[j]);
+    const size_t close = more.find(quote);
+    if (!text.empty() && !more.empty()) text += ' ';
+    text += more.substr(0, close);
+    if (close != std::string_view::npos) return std::string(Trimmed(text));
+  }
+  return std::string(Trimmed(text));  // never closed: what there is
+}
+
+}  // namespace
+
+LabelFacts ReadLabelFacts(const ImqDecoder& decoder) {
+  LabelFacts facts;
+  const std::vector<std::string> lines = LabelLines(decoder);
+  const std::pair<std::string_view, std::string LabelFacts::*> plain[] = {
+      {"DATA_SET_ID", &LabelFacts::data_set_id},
+      {"SPACECRAFT_NAME", &LabelFacts::spacecraft},
+      {"MISSION_PHASE_NAME", &LabelFacts::mission_phase},
+      {"TARGET_NAME", &LabelFacts::target},
+      {"IMAGE_ID", &LabelFacts::image_id},
+      {"IMAGE_NUMBER", &LabelFacts::image_number},
+      {"IMAGE_TIME", &LabelFacts::image_time},
+      {"EARTH_RECEIVED_TIME", &LabelFacts::earth_received_time},
+      {"ORBIT_NUMBER", &LabelFacts::orbit},
+      {"INSTRUMENT_NAME", &LabelFacts::instrument},
+      {"FILTER_NAME", &LabelFacts::filter},
+  };
+  int depth = 0;
+  bool seen_exposure = false, seen_note = false;
+  for (size_t j = 0; j < lines.size(); ++j) {
+    const auto entry = SplitLabelEntry(lines[j]);
+    if (!entry) {
+      if (EndsObject(Trimmed(lines[j]))) depth = depth > 0 ? depth - 1 : 0;
+      continue;
+    }
+    if (entry->key == "OBJECT") ++depth;
+    if (EndsObject(entry->key)) depth = depth > 0 ? depth - 1 : 0;
+    if (depth > 0 || entry->key == "END") continue;
+    for (const auto& [key, field] : plain) {
+      if (entry->key == key && (facts.*field).empty()) facts.*field = std::string(Unquoted(entry->value));
+    }
+    if (entry->key == "EXPOSURE_DURATION" && !seen_exposure) {
+      seen_exposure = true;
+      std::tie(facts.exposure, facts.exposure_unit) = NumberAndUnit(entry->value);
+    }
+    if (entry->key == "NOTE" && !seen_note) {
+      seen_note = true;
+      // The value as the line holds it: a comment inside the quotes is text, not a comment.
+      const std::string& line = lines[j];
+      const std::string_view after = Trimmed(std::string_view(line).substr(line.find('=') + 1));
+      facts.note = (!after.empty() && (after.front() == '"' || after.front() == '\''))
+                       ? JoinedText(lines, j, after)
+                       : std::string(Unquoted(entry->value));
+    }
+  }
+  return facts;
+}
+
+bool ParseImageTime(const std::string& time, ImageTimeParts& parts) {
+  auto digits = [&](size_t at, size_t count, int& out) {
+    if (at + count > time.size()) return false;
+    int value = 0;
+    for (size_t k = at; k < at + count; ++k) {
+      if (!std::isdigit(static_cast<unsigned char>(time[k]))) return false;
+      value = value * 10 + (time[k] - '0');
+    }
+    out = value;
+    return true;
+  };
+  auto is = [&](size_t at, char c) { return at < time.size() && time[at] == c; };
+  ImageTimeParts p;
+  if (!digits(0, 4, p.year) || !is(4, '-') || !digits(5, 2, p.month) || !is(7, '-') || !digits(8, 2, p.day) ||
+      !is(10, 'T') || !digits(11, 2, p.hour) || !is(13, ':') || !digits(14, 2, p.minute) || !is(16, ':') ||
+      !digits(17, 2, p.second)) {
+    return false;
+  }
+  size_t at = 19;
+  if (is(at, '.')) {
+    ++at;
+    while (at < time.size() && std::isdigit(static_cast<unsigned char>(time[at]))) p.fraction += time[at++];
+    if (p.fraction.empty()) return false;
+  }
+  if (is(at, 'Z')) ++at;
+  if (at != time.size()) return false;
+  if (p.month < 1 || p.month > 12 || p.day < 1 || p.day > 31 || p.hour > 23 || p.minute > 59 || p.second > 60) {
+    return false;
+  }
+  parts = p;
+  return true;
+}
+
+}  // namespace tessaroy

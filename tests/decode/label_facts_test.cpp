@@ -1,0 +1,144 @@
+// The descriptive facts of a label, as the Inspector, the folder table and the outputs
+// that carry them show them.
+
+#include "decode/label_facts.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/test_data.h"
+
+namespace tessaroy {
+namespace {
+
+std::unique_ptr<ImqDecoder> Decoded(const char* sample) {
+  auto d = std::make_unique<ImqDecoder>();
+  EXPECT_TRUE(d->PlaceFileBytes(testing::ReadBytes(testing::SamplePath(sample))).ok());
+  EXPECT_TRUE(d->DecodeImqFile().ok());
+  return d;
+}
+
+// A decoder whose label holds `lines`, blank-filled as a decode leaves them.
+std::unique_ptr<ImqDecoder> WithLabel(const std::vector<std::string>& lines) {
+  auto d = std::make_unique<ImqDecoder>();
+  for (int32_t line = 1; line <= kLabelLines; ++line) {
+    char* text = d->LabelText.data() + (line - 1) * kLabelLineChars;
+    std::memset(text, ' ', kLabelTextChars);
+    text[kLabelTextChars] = text[kLabelTextChars + 1] = '\0';
+  }
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::memcpy(d->LabelText.data() + i * kLabelLineChars, lines[i].data(), lines[i].size());
+  }
+  d->LabelLineCount = static_cast<int32_t>(lines.size());
+  return d;
+}
+
+TEST(LabelFacts, OfTheSamples) {
+  struct Expected {
+    const char* file;
+    const char* spacecraft;
+    const char* target;
+    const char* image_id;
+    const char* time;
+    const char* orbit;
+    const char* instrument;
+    const char* filter;
+    const char* exposure;
+    const char* note;
+  };
+  for (const Expected& e : {
+           Expected{"F429A13.IMQ", "VIKING_ORBITER_1", "MARS", "429A13", "1977-08-20T19:19:31Z", "429",
+                    "VISUAL_IMAGING_SUBSYSTEM_CAMERA_A", "MINUS_BLUE", "0.016970",
+                    "HIGH RESOLUTION STEREO SEQUENCE"},
+           Expected{"C2064910.IMQ", "VOYAGER_2", "EUROPA", "1183J2-001", "1979-07-09T14:14:22Z", "",
+                    "NARROW_ANGLE_CAMERA", "VIOLET", "0.4800", nullptr},
+           // A note over two lines comes out as one.
+           Expected{"c0896631.imq", "VOYAGER_2", "NEPTUNE", "0369N2-081", "1989-06-05T08:54:48Z", "",
+                    "NARROW_ANGLE_CAMERA", "CLEAR", "2.8800",
+                    "ROUTINE MULTISPECTRAL ATMOSPHERIC LONGITUDE COVERAGE 5 FRAME"},
+           Expected{"c3495731.imq", "VOYAGER_1", "S_RINGS", "0815S1+000", "1980-11-13T10:34:10Z", "",
+                    "WIDE_ANGLE_CAMERA", "CLEAR", "2.8800", "WA MOSAIC OF EAST ANSA"}}) {
+    SCOPED_TRACE(e.file);
+    const LabelFacts f = ReadLabelFacts(*Decoded(e.file));
+    EXPECT_EQ(f.spacecraft, e.spacecraft);
+    EXPECT_EQ(f.target, e.target);
+    EXPECT_EQ(f.image_id, e.image_id);
+    EXPECT_EQ(f.image_time, e.time);
+    EXPECT_EQ(f.orbit, e.orbit);
+    EXPECT_EQ(f.instrument, e.instrument);
+    EXPECT_EQ(f.filter, e.filter);
+    EXPECT_EQ(f.exposure, e.exposure);
+    EXPECT_EQ(f.exposure_unit, "SECONDS");
+    if (e.note) EXPECT_EQ(f.note, e.note);
+  }
+}
+
+TEST(LabelFacts, OnlyOutsideObjectsAndFirstOfEach) {
+  const LabelFacts f = ReadLabelFacts(*WithLabel({
+      "TARGET_NAME = MARS",
+      "OBJECT = IMAGE",
+      " TARGET_NAME = NOT_THIS",
+      " FILTER_NAME = NOR_THIS",
+      "END_OBJECT = IMAGE",
+      "TARGET_NAME = NOT_THE_SECOND",
+      "FILTER_NAME = 'GREEN' /* a comment */",
+      "EXPOSURE_DURATION = 12",
+      "NOTE = \"A /* NOT A COMMENT */ NOTE\"",
+      "END",
+      "IMAGE_ID = AFTER_END",
+  }));
+  EXPECT_EQ(f.target, "MARS");
+  EXPECT_EQ(f.filter, "GREEN");
+  EXPECT_EQ(f.exposure, "12");
+  EXPECT_EQ(f.exposure_unit, "");
+  EXPECT_EQ(f.note, "A /* NOT A COMMENT */ NOTE");
+  EXPECT_EQ(f.image_id, "");  // after END nothing is label
+  EXPECT_EQ(f.spacecraft, "");
+}
+
+TEST(LabelFacts, AnUnclosedNoteKeepsWhatThereIs) {
+  const LabelFacts f = ReadLabelFacts(*WithLabel({"NOTE = \"FIRST LINE", "  SECOND LINE"}));
+  EXPECT_EQ(f.note, "FIRST LINE SECOND LINE");
+}
+
+TEST(LabelFacts, NoLabelNoFacts) {
+  auto d = std::make_unique<ImqDecoder>();
+  const LabelFacts f = ReadLabelFacts(*d);
+  EXPECT_EQ(f.spacecraft, "");
+  EXPECT_EQ(f.note, "");
+}
+
+TEST(ImageTime, PartsOrNothing) {
+  struct Case {
+    const char* text;
+    bool ok;
+    int year, month, day, hour, minute, second;
+    const char* fraction;
+  };
+  for (const Case& c : {Case{"1977-08-20T19:19:31Z", true, 1977, 8, 20, 19, 19, 31, ""},
+                        Case{"1989-06-05T08:54:48.123", true, 1989, 6, 5, 8, 54, 48, "123"},
+                        Case{"UNKNOWN", false, 0, 0, 0, 0, 0, 0, ""},
+                        Case{"1977-08-20", false, 0, 0, 0, 0, 0, 0, ""},
+                        Case{"1977-13-20T19:19:31Z", false, 0, 0, 0, 0, 0, 0, ""},
+                        Case{"1977-08-20T19:19:31.Z", false, 0, 0, 0, 0, 0, 0, ""},
+                        Case{"1977-08-20T19:19:31Zjunk", false, 0, 0, 0, 0, 0, 0, ""}}) {
+    SCOPED_TRACE(c.text);
+    ImageTimeParts p;
+    ASSERT_EQ(ParseImageTime(c.text, p), c.ok);
+    if (!c.ok) continue;
+    EXPECT_EQ(p.year, c.year);
+    EXPECT_EQ(p.month, c.month);
+    EXPECT_EQ(p.day, c.day);
+    EXPECT_EQ(p.hour, c.hour);
+    EXPECT_EQ(p.minute, c.minute);
+    EXPECT_EQ(p.second, c.second);
+    EXPECT_EQ(p.fraction, c.fraction);
+  }
+}
+
+}  // namespace
+}  // namespace tessaroy
