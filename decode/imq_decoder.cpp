@@ -160,6 +160,11 @@ Status ImqDecoder::DecodeImqFile() {
       ReadNextRecord();
       const int32_t n = std::min({RecordLength, kLabelTextChars, kRecordBufferBytes});
       std::memcpy(LabelText.data() + (k - 1) * kLabelLineChars, RecordBuffer.data(), static_cast<size_t>(n));
+      // The strings keep their storage from one file to the next.
+      if (LabelRecords.size() < static_cast<size_t>(k)) LabelRecords.resize(static_cast<size_t>(k));
+      LabelRecords[static_cast<size_t>(k - 1)].assign(
+          reinterpret_cast<const char*>(RecordBuffer.data()),
+          static_cast<size_t>(std::clamp(RecordLength, 0, kRecordBufferBytes)));
     }
   };
 

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "decode/geometry.h"
@@ -100,6 +101,10 @@ class ImqDecoder {
   // LabelLine(k).
   std::array<char, kLabelLines * kLabelLineChars> LabelText{};
   int32_t LabelLineCount = 0;
+  // The same label records whole (LabelText keeps the first kLabelTextChars characters of
+  // each), for what carries the label's words along: facts, and the label in an output.
+  // Records 1..LabelLineCount are this file's; the vector never shrinks.
+  std::vector<std::string> LabelRecords;
   int32_t ImageStartRecord = 0;
 
   // ---- Layout, and what the decode found out about the file -------------------------

@@ -39,6 +39,19 @@ std::vector<std::string> LabelLines(const ImqDecoder& decoder) {
   return lines;
 }
 
+std::vector<std::string> WholeLabelLines(const ImqDecoder& decoder) {
+  const size_t count = std::min(static_cast<size_t>(CountedLines(decoder)), decoder.LabelRecords.size());
+  std::vector<std::string> lines;
+  lines.reserve(count);
+  for (size_t j = 0; j < count; ++j) {
+    std::string_view text = decoder.LabelRecords[j];
+    text = text.substr(0, text.find('\0'));
+    const size_t last = text.find_last_not_of(" \t\r\n");
+    lines.emplace_back(text.substr(0, last == std::string_view::npos ? 0 : last + 1));
+  }
+  return lines;
+}
+
 std::optional<LabelEntry> SplitLabelEntry(std::string_view line) {
   const size_t equals = line.find('=');
   if (equals == std::string_view::npos) return std::nullopt;

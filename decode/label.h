@@ -15,6 +15,11 @@ namespace tessaroy {
 // Label lines 1..LabelLineCount of the last decode, each up to its first NUL.
 std::vector<std::string> LabelLines(const ImqDecoder& decoder);
 
+// The same label records whole, not cut at the Info list's width: each up to its first NUL,
+// without the blanks and line ends after its text. What an output that carries the label
+// along writes, and what the label's facts are read from.
+std::vector<std::string> WholeLabelLines(const ImqDecoder& decoder);
+
 // One "KEY = VALUE" line: the keyword and the value, without the blanks and tabs around
 // them and without a trailing /* comment */. Nothing for a line without "=".
 struct LabelEntry {

@@ -48,7 +48,7 @@ std::string JoinedText(const std::vector<std::string>& lines, size_t first, std:
 
 LabelFacts ReadLabelFacts(const ImqDecoder& decoder) {
   LabelFacts facts;
-  const std::vector<std::string> lines = LabelLines(decoder);
+  const std::vector<std::string> lines = WholeLabelLines(decoder);
   const std::pair<std::string_view, std::string LabelFacts::*> plain[] = {
       {"DATA_SET_ID", &LabelFacts::data_set_id},
       {"SPACECRAFT_NAME", &LabelFacts::spacecraft},
@@ -67,12 +67,14 @@ LabelFacts ReadLabelFacts(const ImqDecoder& decoder) {
   for (size_t j = 0; j < lines.size(); ++j) {
     const auto entry = SplitLabelEntry(lines[j]);
     if (!entry) {
-      if (EndsObject(Trimmed(lines[j]))) depth = depth > 0 ? depth - 1 : 0;
+      const std::string_view word = Trimmed(lines[j]);
+      if (word == "END") break;  // what follows is not label
+      if (EndsObject(word)) depth = depth > 0 ? depth - 1 : 0;
       continue;
     }
     if (entry->key == "OBJECT") ++depth;
     if (EndsObject(entry->key)) depth = depth > 0 ? depth - 1 : 0;
-    if (depth > 0 || entry->key == "END") continue;
+    if (depth > 0) continue;
     for (const auto& [key, field] : plain) {
       if (entry->key == key && (facts.*field).empty()) facts.*field = std::string(Unquoted(entry->value));
     }

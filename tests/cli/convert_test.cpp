@@ -831,7 +831,9 @@ TEST_P(EveryFileAsAlone, WhateverComesBeforeItAndHoweverManyWorkers) {
     args.insert(args.end(), {"-j", jobs, "-o", folder / into});
     for (const std::string& f : files) args.push_back(folder / f);
     const RunResult result = RunConvert(args);
-    EXPECT_EQ(result.code, kExitOk) << result.err;
+    // The damaged copy converts with its warning; the rest convert clean.
+    const bool damaged = std::find(files.begin(), files.end(), "damaged.imq") != files.end();
+    EXPECT_EQ(result.code, damaged ? kExitWarnings : kExitOk) << result.err;
   };
   for (const std::string& name : names) run("alone", "1", {name});
   // Each worker's first file is a real picture, so every damaged file follows one.

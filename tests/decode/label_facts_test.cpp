@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -31,8 +32,10 @@ std::unique_ptr<ImqDecoder> WithLabel(const std::vector<std::string>& lines) {
     text[kLabelTextChars] = text[kLabelTextChars + 1] = '\0';
   }
   for (size_t i = 0; i < lines.size(); ++i) {
-    std::memcpy(d->LabelText.data() + i * kLabelLineChars, lines[i].data(), lines[i].size());
+    std::memcpy(d->LabelText.data() + i * kLabelLineChars, lines[i].data(),
+                std::min<size_t>(lines[i].size(), kLabelTextChars));
   }
+  d->LabelRecords = lines;
   d->LabelLineCount = static_cast<int32_t>(lines.size());
   return d;
 }
@@ -56,7 +59,8 @@ TEST(LabelFacts, OfTheSamples) {
                     "HIGH RESOLUTION STEREO SEQUENCE"},
            Expected{"C2064910.IMQ", "VOYAGER_2", "EUROPA", "1183J2-001", "1979-07-09T14:14:22Z", "",
                     "NARROW_ANGLE_CAMERA", "VIOLET", "0.4800", nullptr},
-           // A note over two lines comes out as one.
+           // A note over two lines comes out as one, its first line longer than the Info
+           // list shows.
            Expected{"c0896631.imq", "VOYAGER_2", "NEPTUNE", "0369N2-081", "1989-06-05T08:54:48Z", "",
                     "NARROW_ANGLE_CAMERA", "CLEAR", "2.8800",
                     "ROUTINE MULTISPECTRAL ATMOSPHERIC LONGITUDE COVERAGE 5 FRAME"},
@@ -73,7 +77,9 @@ TEST(LabelFacts, OfTheSamples) {
     EXPECT_EQ(f.filter, e.filter);
     EXPECT_EQ(f.exposure, e.exposure);
     EXPECT_EQ(f.exposure_unit, "SECONDS");
-    if (e.note) EXPECT_EQ(f.note, e.note);
+    if (e.note) {
+      EXPECT_EQ(f.note, e.note);
+    }
   }
 }
 
