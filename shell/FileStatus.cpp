@@ -80,11 +80,16 @@ void TFileStatus::ShowReport(const tessaroy::FileReport& report) {
   info_->setText(Summary(report));
   const QString problems = Problems(report);
   problems_->setText(problems);
+  // A narrow window cuts the bar short; the pointer over it shows all of it.
+  info_->setToolTip(info_->text());
+  problems_->setToolTip(problems);
   problems_->setVisible(!problems.isEmpty());
 }
 
 void TFileStatus::Clear() {
   info_->clear();
+  info_->setToolTip({});
   problems_->clear();
+  problems_->setToolTip({});
   problems_->hide();
 }

@@ -128,6 +128,7 @@ class FileStatusTest : public WidgetTest {
     QVERIFY(viewer.dialogs->shown.empty());
     QCOMPARE(viewer.Picture().size(), picture);
     QCOMPARE(Info(viewer)->text(), info);
+    QCOMPARE(Info(viewer)->toolTip(), info);  // all of it, where the bar is cut short
     if (problems.isEmpty()) {
       QVERIFY(!ProblemsShown(viewer));
     } else {
@@ -137,6 +138,7 @@ class FileStatusTest : public WidgetTest {
       } else {
         QCOMPARE(Problems(viewer)->text(), problems);
       }
+      QCOMPARE(Problems(viewer)->toolTip(), Problems(viewer)->text());
       // The warning style sets the problems apart from the plain facts.
       QVERIFY(Problems(viewer)->styleSheet().contains("color"));
     }
@@ -166,8 +168,8 @@ class FileStatusTest : public WidgetTest {
       ScanTick(*viewer.form);
       QVERIFY2(viewer.dialogs->errors.isEmpty(), qPrintable(viewer.dialogs->errors.join('\n')));
       QCOMPARE(ProblemsShown(viewer), !start.isEmpty());
-      const QString text = Problems(viewer)->text();
-      QVERIFY2(start.isEmpty() ? text.isEmpty() : text.startsWith(start), qPrintable(text));
+      const QString shown = Problems(viewer)->text();
+      QVERIFY2(start.isEmpty() ? shown.isEmpty() : shown.startsWith(start), qPrintable(shown));
     }
     QCOMPARE(Control<QLineEdit>(*viewer.form, "Memo1")->text(), QString("5/5"));
     QVERIFY(Info(viewer)->text().startsWith("Viking Orbiter 1"));
