@@ -93,6 +93,38 @@ LabelFacts ReadLabelFacts(const ImqDecoder& decoder) {
   return facts;
 }
 
+std::vector<LabelKeyword> TopLevelKeywords(const ImqDecoder& decoder) {
+  std::vector<LabelKeyword> keywords;
+  const std::vector<std::string> lines = LabelLines(decoder);
+  int depth = 0;
+  for (size_t j = 0; j < lines.size(); ++j) {
+    const auto entry = SplitLabelEntry(lines[j]);
+    if (!entry) {
+      if (EndsObject(Trimmed(lines[j]))) depth = depth > 0 ? depth - 1 : 0;
+      continue;
+    }
+    if (entry->key == "OBJECT") ++depth;
+    if (EndsObject(entry->key)) depth = depth > 0 ? depth - 1 : 0;
+    const bool kept = depth == 0 && entry->key != "END" && entry->key != "OBJECT" && !EndsObject(entry->key) &&
+                      !entry->key.empty();
+    const std::string_view after = Trimmed(std::string_view(lines[j]).substr(lines[j].find('=') + 1));
+    if (!after.empty() && (after.front() == '"' || after.front() == '\'')) {
+      // The quoted text, and the lines it goes on over skipped (their "=" is text).
+      const char quote = after.front();
+      size_t last = j;
+      if (after.find(quote, 1) == std::string_view::npos) {
+        while (last + 1 < lines.size() && lines[last + 1].find(quote) == std::string::npos) ++last;
+        if (last + 1 < lines.size()) ++last;
+      }
+      if (kept) keywords.push_back({std::string(entry->key), JoinedText(lines, j, after), quote});
+      j = last;
+      continue;
+    }
+    if (kept) keywords.push_back({std::string(entry->key), std::string(entry->value), 0});
+  }
+  return keywords;
+}
+
 bool ParseImageTime(const std::string& time, ImageTimeParts& parts) {
   auto digits = [&](size_t at, size_t count, int& out) {
     if (at + count > time.size()) return false;
