@@ -100,6 +100,7 @@ std::vector<LabelKeyword> TopLevelKeywords(const ImqDecoder& decoder) {
   for (size_t j = 0; j < lines.size(); ++j) {
     const auto entry = SplitLabelEntry(lines[j]);
     if (!entry) {
+      if (Trimmed(lines[j]) == "END") break;
       if (EndsObject(Trimmed(lines[j]))) depth = depth > 0 ? depth - 1 : 0;
       continue;
     }
