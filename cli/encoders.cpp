@@ -135,20 +135,20 @@ Status WriteOutput(OutputFormat format, std::span<const uint8_t> shown, int32_t 
   }
   if (format == OutputFormat::kPds) {
     // Like PGM: the label, then the rows straight from the raster.
-    uint64_t sum = 0;
-    for (const uint8_t sample : shown) sum += sample;
-    const std::string label = PdsLabel(width, height, sum, origin);
+    const std::string label = PdsLabel(width, height, SampleSum(shown), origin);
     std::vector<std::span<const uint8_t>> pieces;
     pieces.reserve(rows.size() + 1);
     pieces.emplace_back(reinterpret_cast<const uint8_t*>(label.data()), label.size());
     for (const uint8_t* row : rows) pieces.emplace_back(row, static_cast<size_t>(width));
     return WriteFileAtomically(path, pieces);
   }
+  if (format == OutputFormat::kFits) {
+    return EncodeFits(shown, width, height, origin,
+                      [&path](std::span<const uint8_t> fits) { return WriteFileAtomically(path, fits); });
+  }
   PictureBytes encoded;
   Status status = Status::Ok();
-  if (format == OutputFormat::kFits) {
-    status = EncodeFits(rows, width, origin, encoded);
-  } else if (format == OutputFormat::kTiff) {
+  if (format == OutputFormat::kTiff) {
     status = EncodeTiff(rows, width, origin, encoded);
   } else {
     status = EncodePng(rows, width, PngTextEntries(origin), encoded);

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <new>
 #include <set>
@@ -232,9 +233,10 @@ std::string FitsDate(const std::string& image_time) {
 
 // Builds the header and data of one FITS file in cfitsio's memory file; returns the
 // status. `f` is closed by the caller.
-int WriteFits(fitsfile* f, const std::vector<const uint8_t*>& rows, int32_t width, const PictureOrigin& origin) {
+int WriteFits(fitsfile* f, std::span<const uint8_t> raster, int32_t width, int32_t height,
+              const PictureOrigin& origin) {
   int status = 0;
-  std::array<long, 2> axes{width, static_cast<long>(rows.size())};
+  std::array<long, 2> axes{width, height};
   fits_create_img(f, BYTE_IMG, 2, axes.data(), &status);
 
   auto text = [&](const char* key, const std::string& value, const char* comment) {
@@ -277,12 +279,9 @@ int WriteFits(fitsfile* f, const std::vector<const uint8_t*>& rows, int32_t widt
     }
   }
 
-  // FITS row 1 is drawn at the bottom: the shown picture's bottom row goes first.
-  for (size_t r = 0; r < rows.size() && status == 0; ++r) {
-    const uint8_t* row = rows[rows.size() - 1 - r];
-    // cfitsio's row type is not const, but it only reads what it writes out.
-    fits_write_img(f, TBYTE, static_cast<LONGLONG>(r) * width + 1, width, const_cast<uint8_t*>(row), &status);
-  }
+  // FITS row 1 is drawn at the bottom: the raster, bottom row first, is written as it is.
+  // cfitsio's data type is not const, but it only reads what it writes out.
+  fits_write_img(f, TBYTE, 1, static_cast<LONGLONG>(raster.size()), const_cast<uint8_t*>(raster.data()), &status);
   return status;
 }
 
@@ -410,6 +409,29 @@ PictureOrigin MakePictureOrigin(const ImqDecoder& decoder, const std::filesystem
 
 std::string SoftwareName() { return std::string(kProgramName) + " " + TESSAROY_VERSION; }
 
+uint64_t SampleSum(std::span<const uint8_t> samples) {
+  // Eight samples at a time: the even and the odd bytes of a word added into four 16-bit
+  // lanes. A lane gains at most 2 x 255 a word, so 128 words fit before it is emptied.
+  constexpr uint64_t kEvenBytes = 0x00FF00FF00FF00FFull;
+  constexpr size_t kWordsPerRound = 128;
+  uint64_t total = 0;
+  size_t at = 0;
+  const size_t whole_words = samples.size() / 8 * 8;
+  while (at < whole_words) {
+    uint64_t lanes = 0;
+    const size_t round_end = std::min(whole_words, at + 8 * kWordsPerRound);
+    for (; at < round_end; at += 8) {
+      uint64_t word = 0;
+      std::memcpy(&word, samples.data() + at, 8);
+      lanes += (word & kEvenBytes) + ((word >> 8) & kEvenBytes);
+    }
+    lanes = (lanes & 0x0000FFFF0000FFFFull) + ((lanes >> 16) & 0x0000FFFF0000FFFFull);
+    total += (lanes & 0xFFFFFFFFull) + (lanes >> 32);
+  }
+  for (; at < samples.size(); ++at) total += samples[at];
+  return total;
+}
+
 std::string PdsLabel(int32_t width, int32_t height, uint64_t sample_sum, const PictureOrigin& origin) {
   // The label's length depends on the record counts it states; a few rounds settle them.
   const auto record = static_cast<size_t>(width);
@@ -425,31 +447,46 @@ std::string PdsLabel(int32_t width, int32_t height, uint64_t sample_sum, const P
   return label;
 }
 
-Status EncodeFits(const std::vector<const uint8_t*>& rows, int32_t width, const PictureOrigin& origin,
-                  PictureBytes& fits_bytes) {
-  fits_bytes.clear();
+Status EncodeFits(std::span<const uint8_t> raster, int32_t width, int32_t height, const PictureOrigin& origin,
+                  const std::function<Status(std::span<const uint8_t>)>& use) {
+  if (raster.size() != static_cast<size_t>(width) * static_cast<size_t>(height)) {
+    return Status::Failure("internal error: the rendered picture has the wrong size");
+  }
   std::unique_lock<std::mutex> lock(FitsLock(), std::defer_lock);
   if (!fits_is_reentrant()) lock.lock();
-  void* memory = nullptr;
-  size_t memory_size = 0;
+  // Room for the whole file from the start (each label line may take two cards), so
+  // cfitsio need not grow its buffer block by block.
+  constexpr size_t kBlock = 2880;
+  const size_t cards = 64 + 2 * origin.label_lines.size();
+  const size_t data = raster.size();
+  size_t memory_size = (cards * 80 + kBlock - 1) / kBlock * kBlock + (data + kBlock - 1) / kBlock * kBlock;
+  void* memory = std::malloc(memory_size);
+  if (memory == nullptr) return Status::Failure("out of memory");
   fitsfile* f = nullptr;
   int status = 0;
-  fits_create_memfile(&f, &memory, &memory_size, 0, std::realloc, &status);
-  if (status == 0) status = WriteFits(f, rows, width, origin);
+  fits_create_memfile(&f, &memory, &memory_size, 64 * kBlock, std::realloc, &status);
+  if (status == 0) status = WriteFits(f, raster, width, height, origin);
+  // The buffer may be longer than the file: the file ends where its one data unit does.
+  LONGLONG header_at = 0, data_at = 0, file_size = 0;
+  if (status == 0) fits_get_hduaddrll(f, &header_at, &data_at, &file_size, &status);
   if (f != nullptr) {
     int close_status = 0;
     fits_close_file(f, &close_status);
     if (status == 0) status = close_status;
   }
+  if (lock.owns_lock()) lock.unlock();
   Status result = Status::Ok();
   if (status != 0) {
     result = Status::Failure(FitsError(status));
+  } else if (file_size <= 0 || static_cast<size_t>(file_size) > memory_size ||
+             static_cast<size_t>(file_size) % kBlock != 0) {
+    result = Status::Failure("internal error: the FITS file has the wrong size");
   } else {
     try {
-      const auto* begin = static_cast<const uint8_t*>(memory);
-      fits_bytes.assign(begin, begin + memory_size);
-    } catch (const std::bad_alloc&) {
-      result = Status::Failure("out of memory");
+      result = use(std::span<const uint8_t>(static_cast<const uint8_t*>(memory), static_cast<size_t>(file_size)));
+    } catch (...) {
+      std::free(memory);
+      throw;
     }
   }
   std::free(memory);
@@ -459,6 +496,8 @@ Status EncodeFits(const std::vector<const uint8_t*>& rows, int32_t width, const 
 Status EncodeTiff(const std::vector<const uint8_t*>& rows, int32_t width, const PictureOrigin& origin,
                   PictureBytes& tiff_bytes) {
   tiff_bytes.clear();
+  // The samples and room for the tags, so that the file is not copied as it grows.
+  tiff_bytes.reserve(static_cast<size_t>(width) * rows.size() + 65536);
   TiffMemory memory{&tiff_bytes, 0, {}};
   TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
   if (options == nullptr) return Status::Failure("cannot start the TIFF encoder (out of memory)");

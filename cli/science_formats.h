@@ -1,11 +1,13 @@
 // The outputs for the field's own tools: an uncompressed PDS3 image, a FITS image and an
 // 8-bit grey TIFF, each carrying the source label's facts along; and the same facts as
-// PNG text. Every encoder takes the shown picture's rows, top row first, and builds the
-// whole file in memory, so that the caller writes it atomically.
+// PNG text. The encoders build the whole file in memory, so that the caller writes it
+// atomically.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,16 +40,21 @@ PictureOrigin MakePictureOrigin(const ImqDecoder& decoder, const std::filesystem
 // "tessaroy-convert 1.0.0": the Software of every output that names one.
 std::string SoftwareName();
 
+// The sum of the samples, as a PDS3 CHECKSUM states it.
+uint64_t SampleSum(std::span<const uint8_t> samples);
+
 // The PDS3 label of a picture of width x height whose samples sum to `sample_sum`: fixed
 // records of `width` bytes, its text padded with blanks to whole records, CR-LF line ends.
 // The picture's lines follow it, line 1 first.
 std::string PdsLabel(int32_t width, int32_t height, uint64_t sample_sum, const PictureOrigin& origin);
 
-// A whole FITS file: 8-bit samples, the bottom row of the shown picture first (FITS
-// viewers draw the first row at the bottom, so the picture stands upright), the facts as
-// header cards and the label as COMMENT cards.
-Status EncodeFits(const std::vector<const uint8_t*>& rows, int32_t width, const PictureOrigin& origin,
-                  PictureBytes& fits_bytes);
+// A whole FITS file of the finished raster (width x height, the bottom row of the shown
+// picture first, as a display hands it over): FITS viewers draw the first row at the
+// bottom, so the picture stands upright. The facts go into header cards and the label
+// into COMMENT cards. The finished file is handed to `use` (which writes it) and freed
+// afterwards; its status is the result.
+Status EncodeFits(std::span<const uint8_t> raster, int32_t width, int32_t height, const PictureOrigin& origin,
+                  const std::function<Status(std::span<const uint8_t>)>& use);
 
 // A whole baseline TIFF: 8-bit grey, uncompressed, the top row first (Orientation 1),
 // ImageDescription with the label, DateTime from the image time, Software.
