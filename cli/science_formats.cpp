@@ -1,6 +1,5 @@
 #include "cli/science_formats.h"
 
-#include <fitsio.h>
 #include <tiffio.h>
 
 #include <algorithm>
@@ -15,6 +14,7 @@
 #include <set>
 #include <string_view>
 
+#include "cli/fits_library.h"
 #include "cli/options.h"
 #include "decode/label.h"
 
@@ -194,9 +194,9 @@ std::string PdsLabelText(int32_t width, int32_t height, uint64_t sample_sum, con
 
 // ---- FITS ---------------------------------------------------------------------------
 
-std::string FitsError(int status) {
+std::string FitsError(const FitsLibrary& lib, int status) {
   std::array<char, FLEN_STATUS> text{};
-  fits_get_errstatus(status, text.data());
+  lib.get_errstatus(status, text.data());
   return std::string("FITS encoding failed: ") + text.data();
 }
 
@@ -233,16 +233,16 @@ std::string FitsDate(const std::string& image_time) {
 
 // Builds the header and data of one FITS file in cfitsio's memory file; returns the
 // status. `f` is closed by the caller.
-int WriteFits(fitsfile* f, std::span<const uint8_t> raster, int32_t width, int32_t height,
+int WriteFits(const FitsLibrary& lib, fitsfile* f, std::span<const uint8_t> raster, int32_t width, int32_t height,
               const PictureOrigin& origin) {
   int status = 0;
   std::array<long, 2> axes{width, height};
-  fits_create_img(f, BYTE_IMG, 2, axes.data(), &status);
+  lib.create_img(f, BYTE_IMG, 2, axes.data(), &status);
 
   auto text = [&](const char* key, const std::string& value, const char* comment) {
     if (value.empty() || status != 0) return;
     std::string plain = Printable(value);
-    fits_write_key_longstr(f, key, plain.data(), comment, &status);
+    lib.write_key_longstr(f, key, plain.data(), comment, &status);
   };
   const LabelFacts& facts = origin.facts;
   text("TELESCOP", facts.spacecraft, "spacecraft (SPACECRAFT_NAME)");
@@ -250,38 +250,38 @@ int WriteFits(fitsfile* f, std::span<const uint8_t> raster, int32_t width, int32
   text("OBJECT", facts.target, "target (TARGET_NAME)");
   text("DATE-OBS", FitsDate(facts.image_time), "image time, UTC (IMAGE_TIME)");
   if (const auto exposure = ExposureSeconds(facts); exposure && status == 0) {
-    fits_write_key_fixdbl(f, "EXPTIME", exposure->first, exposure->second, "[s] exposure (EXPOSURE_DURATION)",
+    lib.write_key_fixdbl(f, "EXPTIME", exposure->first, exposure->second, "[s] exposure (EXPOSURE_DURATION)",
                           &status);
   }
   text("FILTER", facts.filter, "filter (FILTER_NAME)");
   text("IMAGE_ID", facts.image_id, "image id (IMAGE_ID)");
   if (const auto orbit = LabelInteger(facts.orbit); orbit && status == 0) {
-    fits_write_key_lng(f, "ORBIT", static_cast<LONGLONG>(*orbit), "orbit (ORBIT_NUMBER)", &status);
+    lib.write_key_lng(f, "ORBIT", static_cast<LONGLONG>(*orbit), "orbit (ORBIT_NUMBER)", &status);
   } else {
     text("ORBIT", facts.orbit, "orbit (ORBIT_NUMBER)");
   }
   text("FILENAME", origin.source_name, "PDS file the picture was decoded from");
   if (status != 0) return status;
 
-  fits_write_history(f, ("Decoded from " + Printable(origin.source_name) + " by " + SoftwareName()).c_str(),
+  lib.write_history(f, ("Decoded from " + Printable(origin.source_name) + " by " + SoftwareName()).c_str(),
                      &status);
-  fits_write_history(f,
+  lib.write_history(f,
                      origin.processing.empty() ? "Samples: the decoded picture, unchanged"
                                                : ("Switches and adjustments: " + origin.processing).c_str(),
                      &status);
-  fits_write_comment(f, "Row 1 is the bottom line of the picture, as FITS viewers show it.", &status);
+  lib.write_comment(f, "Row 1 is the bottom line of the picture, as FITS viewers show it.", &status);
   if (!origin.label_lines.empty()) {
-    fits_write_comment(f, ("PDS label of " + Printable(origin.source_name) + ":").c_str(), &status);
+    lib.write_comment(f, ("PDS label of " + Printable(origin.source_name) + ":").c_str(), &status);
     for (const std::string& line : origin.label_lines) {
       std::string plain = Printable(line);
       plain.erase(plain.find_last_not_of(' ') + 1);
-      fits_write_comment(f, plain.empty() ? " " : plain.c_str(), &status);
+      lib.write_comment(f, plain.empty() ? " " : plain.c_str(), &status);
     }
   }
 
   // FITS row 1 is drawn at the bottom: the raster, bottom row first, is written as it is.
   // cfitsio's data type is not const, but it only reads what it writes out.
-  fits_write_img(f, TBYTE, 1, static_cast<LONGLONG>(raster.size()), const_cast<uint8_t*>(raster.data()), &status);
+  lib.write_img(f, TBYTE, 1, static_cast<LONGLONG>(raster.size()), const_cast<uint8_t*>(raster.data()), &status);
   return status;
 }
 
@@ -452,8 +452,11 @@ Status EncodeFits(std::span<const uint8_t> raster, int32_t width, int32_t height
   if (raster.size() != static_cast<size_t>(width) * static_cast<size_t>(height)) {
     return Status::Failure("internal error: the rendered picture has the wrong size");
   }
+  std::string unavailable;
+  const FitsLibrary* lib = OpenFitsLibrary(unavailable);
+  if (lib == nullptr) return Status::Failure(unavailable);
   std::unique_lock<std::mutex> lock(FitsLock(), std::defer_lock);
-  if (!fits_is_reentrant()) lock.lock();
+  if (!lib->is_reentrant()) lock.lock();
   // Room for the whole file from the start (each label line may take two cards), so
   // cfitsio need not grow its buffer block by block.
   constexpr size_t kBlock = 2880;
@@ -464,20 +467,20 @@ Status EncodeFits(std::span<const uint8_t> raster, int32_t width, int32_t height
   if (memory == nullptr) return Status::Failure("out of memory");
   fitsfile* f = nullptr;
   int status = 0;
-  fits_create_memfile(&f, &memory, &memory_size, 64 * kBlock, std::realloc, &status);
-  if (status == 0) status = WriteFits(f, raster, width, height, origin);
+  lib->create_memfile(&f, &memory, &memory_size, 64 * kBlock, std::realloc, &status);
+  if (status == 0) status = WriteFits(*lib, f, raster, width, height, origin);
   // The buffer may be longer than the file: the file ends where its one data unit does.
   LONGLONG header_at = 0, data_at = 0, file_size = 0;
-  if (status == 0) fits_get_hduaddrll(f, &header_at, &data_at, &file_size, &status);
+  if (status == 0) lib->get_hduaddrll(f, &header_at, &data_at, &file_size, &status);
   if (f != nullptr) {
     int close_status = 0;
-    fits_close_file(f, &close_status);
+    lib->close_file(f, &close_status);
     if (status == 0) status = close_status;
   }
   if (lock.owns_lock()) lock.unlock();
   Status result = Status::Ok();
   if (status != 0) {
-    result = Status::Failure(FitsError(status));
+    result = Status::Failure(FitsError(*lib, status));
   } else if (file_size <= 0 || static_cast<size_t>(file_size) > memory_size ||
              static_cast<size_t>(file_size) % kBlock != 0) {
     result = Status::Failure("internal error: the FITS file has the wrong size");
