@@ -14,6 +14,7 @@ struct FitsLibrary {
   decltype(&ffimem) create_memfile;
   decltype(&ffcrim) create_img;
   decltype(&ffpkls) write_key_longstr;
+  decltype(&ffplsw) write_key_longwarn;
   decltype(&ffpkyg) write_key_fixdbl;
   decltype(&ffpkyj) write_key_lng;
   decltype(&ffphis) write_history;

@@ -239,9 +239,18 @@ int WriteFits(const FitsLibrary& lib, fitsfile* f, std::span<const uint8_t> rast
   std::array<long, 2> axes{width, height};
   lib.create_img(f, BYTE_IMG, 2, axes.data(), &status);
 
+  bool long_strings_said = false;
   auto text = [&](const char* key, const std::string& value, const char* comment) {
     if (value.empty() || status != 0) return;
     std::string plain = Printable(value);
+    // A value longer than one card goes on in CONTINUE cards, a convention the header
+    // must name (LONGSTRN) before its first use. Quotes count twice: the card doubles them.
+    constexpr size_t kCardValueChars = 68;
+    if (plain.size() + static_cast<size_t>(std::count(plain.begin(), plain.end(), '\'')) > kCardValueChars &&
+        !long_strings_said) {
+      lib.write_key_longwarn(f, &status);
+      long_strings_said = true;
+    }
     lib.write_key_longstr(f, key, plain.data(), comment, &status);
   };
   const LabelFacts& facts = origin.facts;

@@ -73,8 +73,17 @@ LabelFacts ReadLabelFacts(const ImqDecoder& decoder) {
     if (entry->key == "OBJECT") ++depth;
     if (EndsObject(entry->key)) depth = depth > 0 ? depth - 1 : 0;
     if (depth > 0 || entry->key == "END") continue;
+    // The value as the line holds it: a quoted one may go on over further lines, and a
+    // comment inside the quotes is text, not a comment.
+    auto text = [&] {
+      const std::string& line = lines[j];
+      const std::string_view after = Trimmed(std::string_view(line).substr(line.find('=') + 1));
+      return (!after.empty() && (after.front() == '"' || after.front() == '\''))
+                 ? JoinedText(lines, j, after)
+                 : std::string(Unquoted(entry->value));
+    };
     for (const auto& [key, field] : plain) {
-      if (entry->key == key && (facts.*field).empty()) facts.*field = std::string(Unquoted(entry->value));
+      if (entry->key == key && (facts.*field).empty()) facts.*field = text();
     }
     if (entry->key == "EXPOSURE_DURATION" && !seen_exposure) {
       seen_exposure = true;
@@ -82,12 +91,7 @@ LabelFacts ReadLabelFacts(const ImqDecoder& decoder) {
     }
     if (entry->key == "NOTE" && !seen_note) {
       seen_note = true;
-      // The value as the line holds it: a comment inside the quotes is text, not a comment.
-      const std::string& line = lines[j];
-      const std::string_view after = Trimmed(std::string_view(line).substr(line.find('=') + 1));
-      facts.note = (!after.empty() && (after.front() == '"' || after.front() == '\''))
-                       ? JoinedText(lines, j, after)
-                       : std::string(Unquoted(entry->value));
+      facts.note = text();
     }
   }
   return facts;
