@@ -67,6 +67,7 @@ LabelFacts ReadLabelFacts(const ImqDecoder& decoder) {
   for (size_t j = 0; j < lines.size(); ++j) {
     const auto entry = SplitLabelEntry(lines[j]);
     if (!entry) {
+      if (Trimmed(lines[j]) == "END") break;  // what follows is not label
       if (EndsObject(Trimmed(lines[j]))) depth = depth > 0 ? depth - 1 : 0;
       continue;
     }

@@ -105,6 +105,13 @@ TEST(LabelFacts, AnUnclosedNoteKeepsWhatThereIs) {
   EXPECT_EQ(f.note, "FIRST LINE SECOND LINE");
 }
 
+TEST(LabelFacts, AnyQuotedValueMayGoOnOverLines) {
+  const LabelFacts f = ReadLabelFacts(*WithLabel({"INSTRUMENT_NAME = \"A LONG", "  CAMERA NAME\"",
+                                                  "TARGET_NAME = 'IO'", "END"}));
+  EXPECT_EQ(f.instrument, "A LONG CAMERA NAME");
+  EXPECT_EQ(f.target, "IO");
+}
+
 TEST(LabelFacts, NoLabelNoFacts) {
   auto d = std::make_unique<ImqDecoder>();
   const LabelFacts f = ReadLabelFacts(*d);
