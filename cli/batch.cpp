@@ -133,7 +133,9 @@ FileResult ConvertOne(ImageState& state, const Job& job, const Options& options)
   const Status rendered = RenderFile(state, job.input, settings, [&](std::span<const uint8_t> picture) {
     shown = true;
     try {
-      written = WriteOutput(options.format, picture, state.ImageWidth, state.ImageHeight, job.output);
+      written = WriteOutput(options.format, picture, state.ImageWidth, state.ImageHeight, job.output,
+                            MakePictureOrigin(state, job.input, options.switches, options.brightness_presses,
+                                              options.contrast_presses));
     } catch (const std::bad_alloc&) {
       written = Status::Failure(kOutOfMemory);
     }

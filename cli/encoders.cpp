@@ -46,11 +46,12 @@ void PngWarning(png_structp, png_const_charp) {}
 
 // No object with a destructor lives in this frame: a libpng error leaves it by longjmp.
 bool WritePngRows(png_structp png, png_infop info, png_bytepp rows, png_uint_32 width, png_uint_32 height,
-                  PngTarget* target) {
+                  png_textp texts, int text_count, PngTarget* target) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_write_fn(png, target, PngWrite, PngFlush);
   png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (text_count > 0) png_set_text(png, info, texts, text_count);
   // The horizontal difference filter and the fastest deflate level: on Viking pictures
   // this is both smaller and about ten times faster than libpng's adaptive defaults.
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
@@ -70,9 +71,18 @@ std::vector<const uint8_t*> ShownRows(std::span<const uint8_t> raster, int32_t w
   return rows;
 }
 
-// 8-bit grey PNG of the rows, top row first.
-Status EncodePng(const std::vector<const uint8_t*>& picture_rows, int32_t width, PictureBytes& png_bytes) {
+// 8-bit grey PNG of the rows, top row first, with the text chunks (uncompressed tEXt).
+Status EncodePng(const std::vector<const uint8_t*>& picture_rows, int32_t width,
+                 const std::vector<std::pair<std::string, std::string>>& text_entries, PictureBytes& png_bytes) {
   png_bytes.clear();
+  // libpng's text type is not const either; it copies the texts into its own info.
+  std::vector<png_text> texts(text_entries.size());
+  for (size_t i = 0; i < texts.size(); ++i) {
+    texts[i].compression = PNG_TEXT_COMPRESSION_NONE;
+    texts[i].key = const_cast<png_charp>(text_entries[i].first.c_str());
+    texts[i].text = const_cast<png_charp>(text_entries[i].second.c_str());
+    texts[i].text_length = text_entries[i].second.size();
+  }
   std::vector<png_bytep> rows(picture_rows.size());
   // libpng's row type is not const, but it only reads the rows it writes out.
   for (size_t y = 0; y < rows.size(); ++y) rows[y] = const_cast<png_bytep>(picture_rows[y]);
@@ -84,7 +94,8 @@ Status EncodePng(const std::vector<const uint8_t*>& picture_rows, int32_t width,
   png_infop info = png_create_info_struct(png);
   const bool started = info != nullptr;
   const bool written = started && WritePngRows(png, info, rows.data(), static_cast<png_uint_32>(width),
-                                                static_cast<png_uint_32>(rows.size()), &target);
+                                                static_cast<png_uint_32>(rows.size()), texts.data(),
+                                                static_cast<int>(texts.size()), &target);
   png_destroy_write_struct(&png, started ? &info : nullptr);
   if (!started) return Status::Failure("cannot start the PNG encoder (out of memory)");
   if (!written) {
@@ -102,7 +113,7 @@ ImageState::DisplayOutput DisplayOutputFor(OutputFormat format) {
 }
 
 Status WriteOutput(OutputFormat format, std::span<const uint8_t> shown, int32_t width, int32_t height,
-                   const std::filesystem::path& path) {
+                   const std::filesystem::path& path, const PictureOrigin& origin) {
   if (width <= 0 || height <= 0) return Status::Failure("internal error: the rendered picture has no size");
   if (format == OutputFormat::kBmp) {
     const auto frame_bytes = static_cast<size_t>(BmpFileSize(width, height));
@@ -122,9 +133,28 @@ Status WriteOutput(OutputFormat format, std::span<const uint8_t> shown, int32_t 
     for (const uint8_t* row : rows) pieces.emplace_back(row, static_cast<size_t>(width));
     return WriteFileAtomically(path, pieces);
   }
-  PictureBytes png;
-  if (Status status = EncodePng(rows, width, png); !status.ok()) return status;
-  return WriteFileAtomically(path, png);
+  if (format == OutputFormat::kPds) {
+    // Like PGM: the label, then the rows straight from the raster.
+    const std::string label = PdsLabel(width, height, SampleSum(shown), origin);
+    std::vector<std::span<const uint8_t>> pieces;
+    pieces.reserve(rows.size() + 1);
+    pieces.emplace_back(reinterpret_cast<const uint8_t*>(label.data()), label.size());
+    for (const uint8_t* row : rows) pieces.emplace_back(row, static_cast<size_t>(width));
+    return WriteFileAtomically(path, pieces);
+  }
+  if (format == OutputFormat::kFits) {
+    return EncodeFits(shown, width, height, origin,
+                      [&path](std::span<const uint8_t> fits) { return WriteFileAtomically(path, fits); });
+  }
+  PictureBytes encoded;
+  Status status = Status::Ok();
+  if (format == OutputFormat::kTiff) {
+    status = EncodeTiff(rows, width, origin, encoded);
+  } else {
+    status = EncodePng(rows, width, PngTextEntries(origin), encoded);
+  }
+  if (!status.ok()) return status;
+  return WriteFileAtomically(path, encoded);
 }
 
 }  // namespace tessaroy::cli

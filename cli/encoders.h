@@ -1,5 +1,6 @@
 // The converter's output formats: what a display must hand over for each, and the file
-// written from it (BMP as the viewer saves it, PGM and 8-bit grey PNG of the shown picture).
+// written from it (BMP as the viewer saves it, PGM and 8-bit grey PNG of the shown picture,
+// and the science formats of cli/science_formats.h).
 #pragma once
 
 #include <cstdint>
@@ -7,6 +8,7 @@
 #include <span>
 
 #include "cli/options.h"
+#include "cli/science_formats.h"
 #include "decode/status.h"
 #include "render/image_state.h"
 
@@ -18,8 +20,9 @@ ImageState::DisplayOutput DisplayOutputFor(OutputFormat format);
 
 // Writes the output file for what a display of a width x height picture handed over (the
 // frame or the raster, as DisplayOutputFor(format) says): the frame's BMP file image, or
-// the shown picture, top row first, as PGM or PNG.
+// the shown picture, top row first, as PGM or PNG (PNG with `origin`'s facts as text), or
+// as PDS3, FITS or TIFF carrying `origin`'s label and facts.
 Status WriteOutput(OutputFormat format, std::span<const uint8_t> shown, int32_t width, int32_t height,
-                   const std::filesystem::path& path);
+                   const std::filesystem::path& path, const PictureOrigin& origin);
 
 }  // namespace tessaroy::cli

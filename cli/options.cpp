@@ -40,6 +40,9 @@ std::optional<OutputFormat> ParseFormat(std::string_view text) {
   if (text == "bmp") return OutputFormat::kBmp;
   if (text == "png") return OutputFormat::kPng;
   if (text == "pgm") return OutputFormat::kPgm;
+  if (text == "pds") return OutputFormat::kPds;
+  if (text == "fits") return OutputFormat::kFits;
+  if (text == "tiff") return OutputFormat::kTiff;
   return std::nullopt;
 }
 
@@ -56,9 +59,19 @@ std::string_view FormatExtension(OutputFormat format) {
   switch (format) {
     case OutputFormat::kPng: return ".png";
     case OutputFormat::kPgm: return ".pgm";
+    case OutputFormat::kPds: return ".img";
+    case OutputFormat::kFits: return ".fits";
+    case OutputFormat::kTiff: return ".tif";
     case OutputFormat::kBmp: break;
   }
   return ".bmp";
+}
+
+std::string_view SwitchOptionName(FilterIndex index) {
+  for (const SwitchOption& s : kSwitchOptions) {
+    if (s.index == index) return s.name;
+  }
+  return {};
 }
 
 ParseResult ParseOptions(std::span<const std::string_view> args) {
@@ -121,7 +134,7 @@ ParseResult ParseOptions(std::span<const std::string_view> args) {
       const auto v = value(name);
       if (!v) return result;
       const auto format = ParseFormat(*v);
-      if (!format) return fail("unknown format " + Quoted(*v) + " (use bmp, png or pgm)");
+      if (!format) return fail("unknown format " + Quoted(*v) + " (use bmp, png, pgm, pds, fits or tiff)");
       o.format = *format;
     } else if (name == "-j" || name == "--jobs") {
       const auto v = value(name);
@@ -187,13 +200,16 @@ std::string UsageHint() {
 std::string HelpText() {
   return std::string("Usage: ") + kProgramName + R"( [OPTIONS] FILE.imq...
 Convert Viking Orbiter and Voyager .imq pictures to BMP, PNG or PGM, as the viewer
-shows them.
+shows them, or to PDS3, FITS or TIFF for science tools.
 
 Output:
   -o, --output PATH     output file for one input, or an existing directory for
                         several (default: next to each input, with the new extension)
   -f, --format FORMAT   bmp (default: the viewer's 24-bit frame, byte for byte),
-                        png or pgm (8-bit grey, top row first)
+                        png or pgm (8-bit grey, top row first); pds (.img:
+                        uncompressed PDS3, line 1 first), fits (bottom row
+                        first, upright in FITS viewers) or tiff (.tif), each
+                        with the label's facts; png also carries them as text
 
 Corrections (off unless given; each starts on, as an Options default would):
       --stretch         automatic contrast stretch

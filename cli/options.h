@@ -13,7 +13,7 @@
 
 namespace tessaroy::cli {
 
-enum class OutputFormat { kBmp, kPng, kPgm };
+enum class OutputFormat { kBmp, kPng, kPgm, kPds, kFits, kTiff };
 
 enum class Mode {
   kConvert,  // write one picture per input
@@ -51,6 +51,9 @@ ParseResult ParseOptions(std::span<const std::string_view> args);
 
 // File extension of a format, with its dot.
 std::string_view FormatExtension(OutputFormat format);
+
+// The option that turns a switch on ("--stretch" for Stretch).
+std::string_view SwitchOptionName(FilterIndex index);
 
 extern const char kProgramName[];
 // Full --help text and the short hint printed after a usage error.

@@ -65,11 +65,16 @@ browses the other files of the folder, saves BMP files, prints and lists the
 label.
 
 The package also holds tessaroy-convert, which converts whole volumes of
-pictures to BMP, PNG or PGM on the command line.")
+pictures to BMP, PNG or PGM on the command line, or to PDS3, FITS or TIFF
+with the facts of their labels.")
 set(CPACK_DEBIAN_PACKAGE_SECTION "graphics")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${TESSAROY_HOMEPAGE}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# tessaroy-convert opens cfitsio only to write FITS files, out of dpkg-shlibdeps' sight.
+if(TESSAROY_CFITSIO_PACKAGE)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "${TESSAROY_CFITSIO_PACKAGE}")
+endif()
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)

@@ -75,8 +75,17 @@ LabelFacts ReadLabelFacts(const ImqDecoder& decoder) {
     if (entry->key == "OBJECT") ++depth;
     if (EndsObject(entry->key)) depth = depth > 0 ? depth - 1 : 0;
     if (depth > 0) continue;
+    // The value as the line holds it: a quoted one may go on over further lines, and a
+    // comment inside the quotes is text, not a comment.
+    auto text = [&] {
+      const std::string& line = lines[j];
+      const std::string_view after = Trimmed(std::string_view(line).substr(line.find('=') + 1));
+      return (!after.empty() && (after.front() == '"' || after.front() == '\''))
+                 ? JoinedText(lines, j, after)
+                 : std::string(Unquoted(entry->value));
+    };
     for (const auto& [key, field] : plain) {
-      if (entry->key == key && (facts.*field).empty()) facts.*field = std::string(Unquoted(entry->value));
+      if (entry->key == key && (facts.*field).empty()) facts.*field = text();
     }
     if (entry->key == "EXPOSURE_DURATION" && !seen_exposure) {
       seen_exposure = true;
@@ -84,15 +93,43 @@ LabelFacts ReadLabelFacts(const ImqDecoder& decoder) {
     }
     if (entry->key == "NOTE" && !seen_note) {
       seen_note = true;
-      // The value as the line holds it: a comment inside the quotes is text, not a comment.
-      const std::string& line = lines[j];
-      const std::string_view after = Trimmed(std::string_view(line).substr(line.find('=') + 1));
-      facts.note = (!after.empty() && (after.front() == '"' || after.front() == '\''))
-                       ? JoinedText(lines, j, after)
-                       : std::string(Unquoted(entry->value));
+      facts.note = text();
     }
   }
   return facts;
+}
+
+std::vector<LabelKeyword> TopLevelKeywords(const ImqDecoder& decoder) {
+  std::vector<LabelKeyword> keywords;
+  const std::vector<std::string> lines = WholeLabelLines(decoder);
+  int depth = 0;
+  for (size_t j = 0; j < lines.size(); ++j) {
+    const auto entry = SplitLabelEntry(lines[j]);
+    if (!entry) {
+      if (Trimmed(lines[j]) == "END") break;
+      if (EndsObject(Trimmed(lines[j]))) depth = depth > 0 ? depth - 1 : 0;
+      continue;
+    }
+    if (entry->key == "OBJECT") ++depth;
+    if (EndsObject(entry->key)) depth = depth > 0 ? depth - 1 : 0;
+    const bool kept = depth == 0 && entry->key != "END" && entry->key != "OBJECT" && !EndsObject(entry->key) &&
+                      !entry->key.empty();
+    const std::string_view after = Trimmed(std::string_view(lines[j]).substr(lines[j].find('=') + 1));
+    if (!after.empty() && (after.front() == '"' || after.front() == '\'')) {
+      // The quoted text, and the lines it goes on over skipped (their "=" is text).
+      const char quote = after.front();
+      size_t last = j;
+      if (after.find(quote, 1) == std::string_view::npos) {
+        while (last + 1 < lines.size() && lines[last + 1].find(quote) == std::string::npos) ++last;
+        if (last + 1 < lines.size()) ++last;
+      }
+      if (kept) keywords.push_back({std::string(entry->key), JoinedText(lines, j, after), quote});
+      j = last;
+      continue;
+    }
+    if (kept) keywords.push_back({std::string(entry->key), std::string(entry->value), 0});
+  }
+  return keywords;
 }
 
 bool ParseImageTime(const std::string& time, ImageTimeParts& parts) {

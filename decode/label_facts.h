@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "decode/imq_decoder.h"
 
@@ -30,6 +31,17 @@ struct LabelFacts {
 
 // The facts of the label of the decoder's last decode. Only entries outside OBJECTs count.
 LabelFacts ReadLabelFacts(const ImqDecoder& decoder);
+
+// One "KEY = VALUE" entry of the label outside its OBJECTs, for outputs that carry the
+// label's keywords along: the value without a trailing comment and without its quotes
+// when it had them (`quote` then says which). A quoted value that goes on over further
+// lines is joined by one blank, and those lines are not read as entries of their own.
+struct LabelKeyword {
+  std::string key;
+  std::string value;
+  char quote = 0;  // '"' or '\'', or 0 for a bare value
+};
+std::vector<LabelKeyword> TopLevelKeywords(const ImqDecoder& decoder);
 
 // "1977-08-20T19:19:31Z" as "1977-08-20T19:19:31" (FITS DATE-OBS), "1977:08:20 19:19:31"
 // (TIFF DateTime) and so on: the parts of an image time, or nothing when `time` is not

@@ -4,7 +4,9 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config googletest libgtest-dev libbenchmark-dev libpng-dev
-          qt6-base-dev xvfb xauth
+          libcfitsio-dev libtiff-dev qt6-base-dev xvfb xauth
+          # the field's tools that read the PDS3, FITS and TIFF outputs back
+          gdal-bin fitsverify libtiff-tools
           # the checks of the installed files
           desktop-file-utils appstream libxml2-utils shared-mime-info mandoc groff-base)
 if [ "${1:-}" = package ]; then

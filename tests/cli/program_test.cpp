@@ -56,10 +56,10 @@ TEST(Program, PgmNextToTheInputIsTheDecodedPicture) {
 
 TEST(Program, ExitCodesAndMessages) {
   ScratchFolder folder;
-  const RunResult usage = RunBinary(folder, {"--format", "tiff", "x.imq"});
+  const RunResult usage = RunBinary(folder, {"--format", "jpeg", "x.imq"});
   EXPECT_EQ(usage.code, 2);
   EXPECT_EQ(usage.err,
-            "tessaroy-convert: unknown format 'tiff' (use bmp, png or pgm)\n"
+            "tessaroy-convert: unknown format 'jpeg' (use bmp, png, pgm, pds, fits or tiff)\n"
             "Usage: tessaroy-convert [OPTIONS] FILE.imq...\n"
             "Try 'tessaroy-convert --help' for more information.\n");
 

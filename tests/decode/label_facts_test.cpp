@@ -111,11 +111,61 @@ TEST(LabelFacts, AnUnclosedNoteKeepsWhatThereIs) {
   EXPECT_EQ(f.note, "FIRST LINE SECOND LINE");
 }
 
+TEST(LabelFacts, AnyQuotedValueMayGoOnOverLines) {
+  const LabelFacts f = ReadLabelFacts(*WithLabel({"INSTRUMENT_NAME = \"A LONG", "  CAMERA NAME\"",
+                                                  "TARGET_NAME = 'IO'", "END"}));
+  EXPECT_EQ(f.instrument, "A LONG CAMERA NAME");
+  EXPECT_EQ(f.target, "IO");
+}
+
 TEST(LabelFacts, NoLabelNoFacts) {
   auto d = std::make_unique<ImqDecoder>();
   const LabelFacts f = ReadLabelFacts(*d);
   EXPECT_EQ(f.spacecraft, "");
   EXPECT_EQ(f.note, "");
+}
+
+// The keywords another label carries along: outside objects, in label order, their
+// comments dropped, quoted values without their quotes and joined over lines.
+TEST(LabelKeywords, OutsideObjectsWithQuotedValuesJoined) {
+  const std::vector<LabelKeyword> k = TopLevelKeywords(*WithLabel({
+      "^IMAGE = 12",
+      "TARGET_NAME = MARS /* a comment */",
+      "OBJECT = IMAGE",
+      " LINES = 3",
+      "END_OBJECT = IMAGE",
+      "IMAGE_ID = '429A13'",
+      "NOTE = \"FIRST LINE",
+      "  IN NOTE = NOT A KEYWORD",
+      "  LAST /* TEXT */ LINE\"",
+      "OBJECT = TABLE",
+      " OBJECT = COLUMN",
+      "  NAME = X",
+      " END_OBJECT",
+      " ROWS = 1",
+      "END_OBJECT = TABLE",
+      "FILTER_NAME = CLEAR",
+      "END",
+      "IMAGE_TIME = AFTER_END",
+  }));
+  ASSERT_EQ(k.size(), 5u);
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"^IMAGE", "12"}, {"TARGET_NAME", "MARS"}, {"IMAGE_ID", "429A13"},
+      {"NOTE", "FIRST LINE IN NOTE = NOT A KEYWORD LAST /* TEXT */ LINE"}, {"FILTER_NAME", "CLEAR"}};
+  for (size_t i = 0; i < k.size(); ++i) {
+    EXPECT_EQ(k[i].key, expected[i].first);
+    EXPECT_EQ(k[i].value, expected[i].second);
+  }
+  EXPECT_EQ(k[1].quote, 0);
+  EXPECT_EQ(k[2].quote, '\'');
+  EXPECT_EQ(k[3].quote, '"');
+}
+
+TEST(LabelKeywords, AnUnclosedQuoteTakesTheRestOfTheLabel) {
+  const std::vector<LabelKeyword> k =
+      TopLevelKeywords(*WithLabel({"NOTE = 'OPEN", "  TARGET_NAME = MARS", "END"}));
+  ASSERT_EQ(k.size(), 1u);
+  EXPECT_EQ(k[0].value, "OPEN TARGET_NAME = MARS END");
 }
 
 TEST(ImageTime, PartsOrNothing) {

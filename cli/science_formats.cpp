@@ -1,0 +1,576 @@
+#include "cli/science_formats.h"
+
+#include <tiffio.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <new>
+#include <set>
+#include <string_view>
+
+#include "cli/fits_library.h"
+#include "cli/options.h"
+#include "decode/label.h"
+
+namespace tessaroy::cli {
+
+namespace {
+
+// Text from a file goes into formats that hold printable ASCII only: a tab becomes a
+// blank, any other control character or byte above 126 a '?'.
+std::string Printable(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == '\t') {
+      c = ' ';
+    } else if (byte < 0x20 || byte > 0x7e) {
+      c = '?';
+    }
+  }
+  return out;
+}
+
+// The label's lines, each made printable and without the blanks that pad it, joined by
+// `separator`.
+std::string LabelText(const PictureOrigin& origin, std::string_view separator) {
+  std::string text;
+  for (size_t j = 0; j < origin.label_lines.size(); ++j) {
+    if (j > 0) text += separator;
+    std::string line = Printable(origin.label_lines[j]);
+    line.erase(line.find_last_not_of(' ') + 1);
+    text += line;
+  }
+  return text;
+}
+
+// ---- PDS3 ---------------------------------------------------------------------------
+
+// Keywords padded to this width, so every "=" of the label stands in one column.
+constexpr size_t kPdsKeyWidth = 31;
+// Where a value starts, and the longest line before its CR-LF.
+constexpr size_t kPdsValueColumn = kPdsKeyWidth + 3;
+constexpr size_t kPdsLineChars = 78;
+
+// Keywords of the source label that describe its own file (records, pointers, the
+// compression) or that the new label writes itself.
+bool DescribesSourceFile(const LabelKeyword& k) {
+  static const std::set<std::string, std::less<>> kDropped = {
+      "PDS_VERSION_ID",   "ODL_VERSION_ID",   "RECORD_TYPE",   "RECORD_BYTES",
+      "FILE_RECORDS",     "LABEL_RECORDS",    "CHECKSUM",      "ENCODING_TYPE",
+      "SOURCE_FILE_NAME", "SOFTWARE_NAME",    "PROCESSING_HISTORY_TEXT"};
+  return k.key.front() == '^' || k.value == "SFDU_LABEL" || kDropped.contains(k.key);
+}
+
+// A keyword PDS3 allows (a letter, then letters, digits, '_' and a namespace ':'), short
+// enough for the keyword column.
+bool UsablePdsKeyword(std::string_view key) {
+  if (key.empty() || key.size() > kPdsKeyWidth || !std::isalpha(static_cast<unsigned char>(key.front()))) {
+    return false;
+  }
+  return std::all_of(key.begin(), key.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == ':';
+  });
+}
+
+bool AllOf(std::string_view text, std::string_view allowed_punctuation) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [&](char c) {
+           return std::isalnum(static_cast<unsigned char>(c)) || allowed_punctuation.find(c) != std::string_view::npos;
+         });
+}
+
+// A bare value that stays bare: a name, a number, a date and time, a based integer such as
+// 2#11111111#, or a number with its unit ("0.016970 <SECONDS>").
+std::optional<std::string> BarePdsValue(std::string_view value) {
+  if (AllOf(value, "_.:+-#")) return std::string(value);
+  const size_t open = value.find('<');
+  if (open == std::string_view::npos || value.back() != '>') return std::nullopt;
+  std::string_view number = value.substr(0, open);
+  number = number.substr(0, number.find_last_not_of(' ') + 1);
+  const std::string_view unit = value.substr(open + 1, value.size() - open - 2);
+  if (!AllOf(number, ".+-") || !AllOf(unit, "_*/")) return std::nullopt;
+  return std::string(number) + " <" + std::string(unit) + ">";
+}
+
+// A "text string": double quotes inside become single ones (PDS3 strings have no escape),
+// and a long text goes on over further lines under the first.
+std::string PdsString(std::string_view text) {
+  std::string plain = Printable(text);
+  std::replace(plain.begin(), plain.end(), '"', '\'');
+  const std::string indent(kPdsValueColumn, ' ');
+  const size_t room = kPdsLineChars - kPdsValueColumn;
+  std::string out = "\"";
+  size_t used = 1;         // characters on the current line, the opening quote too
+  bool line_empty = true;  // no word on it yet
+  size_t at = 0;
+  while (at < plain.size()) {
+    if (plain[at] == ' ') {
+      ++at;
+      continue;
+    }
+    size_t end = plain.find(' ', at);
+    if (end == std::string::npos) end = plain.size();
+    // A word longer than a whole line is cut where the line ends. One character is kept
+    // free for the closing quote.
+    const size_t length = std::min(end - at, room - 2);
+    if (!line_empty && used + 1 + length + 1 > room) {
+      out += "\r\n" + indent;
+      used = 0;
+    } else if (!line_empty) {
+      out += ' ';
+      ++used;
+    }
+    line_empty = false;
+    out.append(plain, at, length);
+    used += length;
+    at += length;
+  }
+  return out + "\"";
+}
+
+std::string PdsValue(const LabelKeyword& k) {
+  if (k.quote == '\'' && AllOf(k.value, "_.:+-/ ") && k.value.size() <= kPdsLineChars - kPdsValueColumn - 2) {
+    return "'" + k.value + "'";
+  }
+  if (k.quote == 0) {
+    if (auto bare = BarePdsValue(k.value)) return *bare;
+  }
+  return PdsString(k.value);
+}
+
+void PdsLine(std::string& out, std::string_view key, std::string_view value, bool nested = false) {
+  std::string left = nested ? "  " : "";
+  left += key;
+  if (left.size() < kPdsKeyWidth) left.resize(kPdsKeyWidth, ' ');
+  out += left;
+  out += " = ";
+  out += value;
+  out += "\r\n";
+}
+
+std::string PdsLabelText(int32_t width, int32_t height, uint64_t sample_sum, const PictureOrigin& origin,
+                         int64_t label_records) {
+  std::string out;
+  PdsLine(out, "PDS_VERSION_ID", "PDS3");
+  out += "\r\n/* File format and length */\r\n\r\n";
+  PdsLine(out, "RECORD_TYPE", "FIXED_LENGTH");
+  PdsLine(out, "RECORD_BYTES", std::to_string(width));
+  PdsLine(out, "FILE_RECORDS", std::to_string(label_records + height));
+  PdsLine(out, "LABEL_RECORDS", std::to_string(label_records));
+  out += "\r\n/* Pointer to the picture */\r\n\r\n";
+  PdsLine(out, "^IMAGE", std::to_string(label_records + 1));
+  out += "\r\n/* Source and processing */\r\n\r\n";
+  PdsLine(out, "SOURCE_FILE_NAME", PdsString(origin.source_name));
+  PdsLine(out, "SOFTWARE_NAME", PdsString(SoftwareName()));
+  if (!origin.processing.empty()) PdsLine(out, "PROCESSING_HISTORY_TEXT", PdsString(origin.processing));
+
+  std::set<std::string, std::less<>> written;
+  bool heading = false;
+  for (const LabelKeyword& k : origin.keywords) {
+    if (!UsablePdsKeyword(k.key) || DescribesSourceFile(k) || !written.insert(k.key).second) continue;
+    if (!heading) out += "\r\n/* Image description, from the source label */\r\n\r\n";
+    heading = true;
+    PdsLine(out, k.key, PdsValue(k));
+  }
+
+  out += "\r\n/* The picture: 8-bit samples, line 1 first */\r\n\r\n";
+  PdsLine(out, "OBJECT", "IMAGE");
+  PdsLine(out, "LINES", std::to_string(height), true);
+  PdsLine(out, "LINE_SAMPLES", std::to_string(width), true);
+  PdsLine(out, "SAMPLE_TYPE", "UNSIGNED_INTEGER", true);
+  PdsLine(out, "SAMPLE_BITS", "8", true);
+  PdsLine(out, "SAMPLE_BIT_MASK", "2#11111111#", true);
+  PdsLine(out, "CHECKSUM", std::to_string(sample_sum), true);
+  PdsLine(out, "END_OBJECT", "IMAGE");
+  out += "\r\nEND\r\n";
+  return out;
+}
+
+// ---- FITS ---------------------------------------------------------------------------
+
+std::string FitsError(const FitsLibrary& lib, int status) {
+  std::array<char, FLEN_STATUS> text{};
+  lib.get_errstatus(status, text.data());
+  return std::string("FITS encoding failed: ") + text.data();
+}
+
+// The exposure in seconds, with as many decimals as the label gives (three more for a
+// label in milliseconds); nothing for another unit or a value that is not a number.
+std::optional<std::pair<double, int>> ExposureSeconds(const LabelFacts& facts) {
+  const std::string& text = facts.exposure;
+  double value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  const size_t point = text.find('.');
+  int decimals = point == std::string::npos ? 0 : static_cast<int>(text.size() - point - 1);
+  const std::string& unit = facts.exposure_unit;
+  if (unit == "MILLISECONDS" || unit == "MSEC" || unit == "MS") {
+    value /= 1000;
+    decimals += 3;
+  } else if (!unit.empty() && unit != "SECONDS" && unit != "SECOND" && unit != "SEC" && unit != "S") {
+    return std::nullopt;
+  }
+  return std::pair{value, std::clamp(decimals, 1, 15)};
+}
+
+// The FITS form of the image time (DATE-OBS), or empty when it has no usable form.
+std::string FitsDate(const std::string& image_time) {
+  ImageTimeParts t;
+  if (!ParseImageTime(image_time, t)) return {};
+  std::array<char, 32> text{};
+  std::snprintf(text.data(), text.size(), "%04d-%02d-%02dT%02d:%02d:%02d", t.year, t.month, t.day, t.hour,
+                t.minute, t.second);
+  std::string date = text.data();
+  if (!t.fraction.empty()) date += "." + t.fraction;
+  return date;
+}
+
+// Builds the header and data of one FITS file in cfitsio's memory file; returns the
+// status. `f` is closed by the caller.
+int WriteFits(const FitsLibrary& lib, fitsfile* f, std::span<const uint8_t> raster, int32_t width, int32_t height,
+              const PictureOrigin& origin) {
+  int status = 0;
+  std::array<long, 2> axes{width, height};
+  lib.create_img(f, BYTE_IMG, 2, axes.data(), &status);
+
+  bool long_strings_said = false;
+  auto text = [&](const char* key, const std::string& value, const char* comment) {
+    if (value.empty() || status != 0) return;
+    std::string plain = Printable(value);
+    // A value longer than one card goes on in CONTINUE cards, a convention the header
+    // must name (LONGSTRN) before its first use. Quotes count twice: the card doubles them.
+    constexpr size_t kCardValueChars = 68;
+    if (plain.size() + static_cast<size_t>(std::count(plain.begin(), plain.end(), '\'')) > kCardValueChars &&
+        !long_strings_said) {
+      lib.write_key_longwarn(f, &status);
+      long_strings_said = true;
+    }
+    lib.write_key_longstr(f, key, plain.data(), comment, &status);
+  };
+  const LabelFacts& facts = origin.facts;
+  text("TELESCOP", facts.spacecraft, "spacecraft (SPACECRAFT_NAME)");
+  text("INSTRUME", facts.instrument, "camera (INSTRUMENT_NAME)");
+  text("OBJECT", facts.target, "target (TARGET_NAME)");
+  text("DATE-OBS", FitsDate(facts.image_time), "image time, UTC (IMAGE_TIME)");
+  if (const auto exposure = ExposureSeconds(facts); exposure && status == 0) {
+    lib.write_key_fixdbl(f, "EXPTIME", exposure->first, exposure->second, "[s] exposure (EXPOSURE_DURATION)",
+                          &status);
+  }
+  text("FILTER", facts.filter, "filter (FILTER_NAME)");
+  text("IMAGE_ID", facts.image_id, "image id (IMAGE_ID)");
+  if (const auto orbit = LabelInteger(facts.orbit); orbit && status == 0) {
+    lib.write_key_lng(f, "ORBIT", static_cast<LONGLONG>(*orbit), "orbit (ORBIT_NUMBER)", &status);
+  } else {
+    text("ORBIT", facts.orbit, "orbit (ORBIT_NUMBER)");
+  }
+  text("FILENAME", origin.source_name, "PDS file the picture was decoded from");
+  if (status != 0) return status;
+
+  lib.write_history(f, ("Decoded from " + Printable(origin.source_name) + " by " + SoftwareName()).c_str(),
+                     &status);
+  lib.write_history(f,
+                     origin.processing.empty() ? "Samples: the decoded picture, unchanged"
+                                               : ("Switches and adjustments: " + origin.processing).c_str(),
+                     &status);
+  lib.write_comment(f, "Row 1 is the bottom line of the picture, as FITS viewers show it.", &status);
+  if (!origin.label_lines.empty()) {
+    lib.write_comment(f, ("PDS label of " + Printable(origin.source_name) + ":").c_str(), &status);
+    for (const std::string& line : origin.label_lines) {
+      std::string plain = Printable(line);
+      plain.erase(plain.find_last_not_of(' ') + 1);
+      lib.write_comment(f, plain.empty() ? " " : plain.c_str(), &status);
+    }
+  }
+
+  // FITS row 1 is drawn at the bottom: the raster, bottom row first, is written as it is.
+  // cfitsio's data type is not const, but it only reads what it writes out.
+  lib.write_img(f, TBYTE, 1, static_cast<LONGLONG>(raster.size()), const_cast<uint8_t*>(raster.data()), &status);
+  return status;
+}
+
+// cfitsio keeps a table of open files; a build without its own locks needs ours.
+std::mutex& FitsLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+// ---- TIFF ---------------------------------------------------------------------------
+
+// libtiff writes through these callbacks into memory.
+struct TiffMemory {
+  PictureBytes* bytes;
+  uint64_t at = 0;
+  std::string error;
+};
+
+tmsize_t TiffRead(thandle_t handle, void* data, tmsize_t size) {
+  auto* m = static_cast<TiffMemory*>(handle);
+  if (size < 0 || m->at >= m->bytes->size()) return 0;
+  const size_t n = std::min(static_cast<size_t>(size), m->bytes->size() - static_cast<size_t>(m->at));
+  std::memcpy(data, m->bytes->data() + m->at, n);
+  m->at += n;
+  return static_cast<tmsize_t>(n);
+}
+
+tmsize_t TiffWrite(thandle_t handle, void* data, tmsize_t size) {
+  auto* m = static_cast<TiffMemory*>(handle);
+  if (size < 0) return -1;
+  const auto n = static_cast<size_t>(size);
+  try {
+    if (m->at + n > m->bytes->size()) m->bytes->resize(static_cast<size_t>(m->at) + n);
+  } catch (const std::bad_alloc&) {
+    m->error = "out of memory";
+    return -1;
+  }
+  std::memcpy(m->bytes->data() + m->at, data, n);
+  m->at += n;
+  return size;
+}
+
+toff_t TiffSeek(thandle_t handle, toff_t offset, int whence) {
+  auto* m = static_cast<TiffMemory*>(handle);
+  const auto delta = static_cast<int64_t>(offset);
+  int64_t base = 0;
+  if (whence == SEEK_CUR) base = static_cast<int64_t>(m->at);
+  if (whence == SEEK_END) base = static_cast<int64_t>(m->bytes->size());
+  if (base + delta < 0) return static_cast<toff_t>(-1);
+  m->at = static_cast<uint64_t>(base + delta);
+  return m->at;
+}
+
+int TiffClose(thandle_t) { return 0; }
+toff_t TiffSize(thandle_t handle) { return static_cast<TiffMemory*>(handle)->bytes->size(); }
+int TiffMap(thandle_t, void**, toff_t*) { return 0; }
+void TiffUnmap(thandle_t, void*, toff_t) {}
+
+int TiffError(TIFF*, void* user, const char*, const char* format, va_list args) {
+  auto* m = static_cast<TiffMemory*>(user);
+  if (m->error.empty()) {
+    std::array<char, 256> text{};
+    std::vsnprintf(text.data(), text.size(), format, args);
+    m->error = text.data();
+  }
+  return 1;  // handled: nothing goes to standard error
+}
+
+int TiffWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+// The TIFF form of the image time ("YYYY:MM:DD HH:MM:SS"), or empty.
+std::string TiffDate(const std::string& image_time) {
+  ImageTimeParts t;
+  if (!ParseImageTime(image_time, t)) return {};
+  std::array<char, 32> text{};
+  std::snprintf(text.data(), text.size(), "%04d:%02d:%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour,
+                t.minute, t.second);
+  return text.data();
+}
+
+bool WriteTiffTags(TIFF* tif, int32_t width, int32_t height, const PictureOrigin& origin) {
+  bool ok = TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(width)) &&
+            TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(height)) &&
+            TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t{8}) &&
+            TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t{1}) &&
+            TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, uint16_t{PHOTOMETRIC_MINISBLACK}) &&
+            TIFFSetField(tif, TIFFTAG_COMPRESSION, uint16_t{COMPRESSION_NONE}) &&
+            TIFFSetField(tif, TIFFTAG_PLANARCONFIG, uint16_t{PLANARCONFIG_CONTIG}) &&
+            TIFFSetField(tif, TIFFTAG_ORIENTATION, uint16_t{ORIENTATION_TOPLEFT}) &&
+            // Strips of about 64 KiB: few enough to write quickly, small enough for readers.
+            TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, static_cast<uint32_t>(std::max(1, 65536 / width))) &&
+            TIFFSetField(tif, TIFFTAG_SOFTWARE, SoftwareName().c_str()) &&
+            TIFFSetField(tif, TIFFTAG_DOCUMENTNAME, Printable(origin.source_name).c_str());
+  auto text = [&](uint32_t tag, const std::string& value) {
+    if (ok && !value.empty()) ok = TIFFSetField(tif, tag, value.c_str()) != 0;
+  };
+  text(TIFFTAG_IMAGEDESCRIPTION, LabelText(origin, "\n"));
+  text(TIFFTAG_DATETIME, TiffDate(origin.facts.image_time));
+  text(TIFFTAG_MAKE, Printable(origin.facts.spacecraft));
+  text(TIFFTAG_MODEL, Printable(origin.facts.instrument));
+  return ok;
+}
+
+}  // namespace
+
+PictureOrigin MakePictureOrigin(const ImqDecoder& decoder, const std::filesystem::path& input,
+                                const FilterSwitches& switches, int32_t brightness_presses,
+                                int32_t contrast_presses) {
+  PictureOrigin origin;
+  origin.source_name = input.filename().string();
+  origin.label_lines = WholeLabelLines(decoder);
+  origin.facts = ReadLabelFacts(decoder);
+  origin.keywords = TopLevelKeywords(decoder);
+  auto add = [&origin](std::string_view option) {
+    if (!origin.processing.empty()) origin.processing += ' ';
+    origin.processing += option;
+  };
+  for (int i = 0; i < kFilterCount; ++i) {
+    if (switches[static_cast<size_t>(i)] != 0) add(SwitchOptionName(static_cast<FilterIndex>(i)));
+  }
+  if (brightness_presses != 0) add("--brightness " + std::to_string(brightness_presses));
+  if (contrast_presses != 0) add("--contrast " + std::to_string(contrast_presses));
+  return origin;
+}
+
+std::string SoftwareName() { return std::string(kProgramName) + " " + TESSAROY_VERSION; }
+
+uint64_t SampleSum(std::span<const uint8_t> samples) {
+  // Eight samples at a time: the even and the odd bytes of a word added into four 16-bit
+  // lanes. A lane gains at most 2 x 255 a word, so 128 words fit before it is emptied.
+  constexpr uint64_t kEvenBytes = 0x00FF00FF00FF00FFull;
+  constexpr size_t kWordsPerRound = 128;
+  uint64_t total = 0;
+  size_t at = 0;
+  const size_t whole_words = samples.size() / 8 * 8;
+  while (at < whole_words) {
+    uint64_t lanes = 0;
+    const size_t round_end = std::min(whole_words, at + 8 * kWordsPerRound);
+    for (; at < round_end; at += 8) {
+      uint64_t word = 0;
+      std::memcpy(&word, samples.data() + at, 8);
+      lanes += (word & kEvenBytes) + ((word >> 8) & kEvenBytes);
+    }
+    lanes = (lanes & 0x0000FFFF0000FFFFull) + ((lanes >> 16) & 0x0000FFFF0000FFFFull);
+    total += (lanes & 0xFFFFFFFFull) + (lanes >> 32);
+  }
+  for (; at < samples.size(); ++at) total += samples[at];
+  return total;
+}
+
+std::string PdsLabel(int32_t width, int32_t height, uint64_t sample_sum, const PictureOrigin& origin) {
+  // The label's length depends on the record counts it states; a few rounds settle them.
+  const auto record = static_cast<size_t>(width);
+  int64_t records = 1;
+  std::string label = PdsLabelText(width, height, sample_sum, origin, records);
+  for (int round = 0; round < 8; ++round) {
+    const auto needed = static_cast<int64_t>((label.size() + record - 1) / record);
+    if (needed == records) break;
+    records = std::max(records, needed);
+    label = PdsLabelText(width, height, sample_sum, origin, records);
+  }
+  label.resize(static_cast<size_t>(records) * record, ' ');
+  return label;
+}
+
+Status EncodeFits(std::span<const uint8_t> raster, int32_t width, int32_t height, const PictureOrigin& origin,
+                  const std::function<Status(std::span<const uint8_t>)>& use) {
+  if (raster.size() != static_cast<size_t>(width) * static_cast<size_t>(height)) {
+    return Status::Failure("internal error: the rendered picture has the wrong size");
+  }
+  std::string unavailable;
+  const FitsLibrary* lib = OpenFitsLibrary(unavailable);
+  if (lib == nullptr) return Status::Failure(unavailable);
+  std::unique_lock<std::mutex> lock(FitsLock(), std::defer_lock);
+  if (!lib->is_reentrant()) lock.lock();
+  // Room for the whole file from the start (each label line may take two cards), so
+  // cfitsio need not grow its buffer block by block.
+  constexpr size_t kBlock = 2880;
+  const size_t cards = 64 + 2 * origin.label_lines.size();
+  const size_t data = raster.size();
+  size_t memory_size = (cards * 80 + kBlock - 1) / kBlock * kBlock + (data + kBlock - 1) / kBlock * kBlock;
+  void* memory = std::malloc(memory_size);
+  if (memory == nullptr) return Status::Failure("out of memory");
+  fitsfile* f = nullptr;
+  int status = 0;
+  lib->create_memfile(&f, &memory, &memory_size, 64 * kBlock, std::realloc, &status);
+  if (status == 0) status = WriteFits(*lib, f, raster, width, height, origin);
+  // The buffer may be longer than the file: the file ends where its one data unit does.
+  LONGLONG header_at = 0, data_at = 0, file_size = 0;
+  if (status == 0) lib->get_hduaddrll(f, &header_at, &data_at, &file_size, &status);
+  if (f != nullptr) {
+    int close_status = 0;
+    lib->close_file(f, &close_status);
+    if (status == 0) status = close_status;
+  }
+  if (lock.owns_lock()) lock.unlock();
+  Status result = Status::Ok();
+  if (status != 0) {
+    result = Status::Failure(FitsError(*lib, status));
+  } else if (file_size <= 0 || static_cast<size_t>(file_size) > memory_size ||
+             static_cast<size_t>(file_size) % kBlock != 0) {
+    result = Status::Failure("internal error: the FITS file has the wrong size");
+  } else {
+    try {
+      result = use(std::span<const uint8_t>(static_cast<const uint8_t*>(memory), static_cast<size_t>(file_size)));
+    } catch (...) {
+      std::free(memory);
+      throw;
+    }
+  }
+  std::free(memory);
+  return result;
+}
+
+Status EncodeTiff(const std::vector<const uint8_t*>& rows, int32_t width, const PictureOrigin& origin,
+                  PictureBytes& tiff_bytes) {
+  tiff_bytes.clear();
+  // The samples and room for the tags, so that the file is not copied as it grows.
+  tiff_bytes.reserve(static_cast<size_t>(width) * rows.size() + 65536);
+  TiffMemory memory{&tiff_bytes, 0, {}};
+  TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+  if (options == nullptr) return Status::Failure("cannot start the TIFF encoder (out of memory)");
+  TIFFOpenOptionsSetErrorHandlerExtR(options, TiffError, &memory);
+  TIFFOpenOptionsSetWarningHandlerExtR(options, TiffWarning, &memory);
+  TIFF* tif = TIFFClientOpenExt("memory", "w", &memory, TiffRead, TiffWrite, TiffSeek, TiffClose, TiffSize,
+                                TiffMap, TiffUnmap, options);
+  TIFFOpenOptionsFree(options);
+  if (tif == nullptr) return Status::Failure("cannot start the TIFF encoder: " + memory.error);
+
+  bool ok = WriteTiffTags(tif, width, static_cast<int32_t>(rows.size()), origin);
+  std::vector<uint8_t> line(static_cast<size_t>(width));
+  for (size_t y = 0; ok && y < rows.size(); ++y) {
+    // libtiff may change the line it is given, so it gets a copy.
+    std::copy_n(rows[y], line.size(), line.begin());
+    ok = TIFFWriteScanline(tif, line.data(), static_cast<uint32_t>(y), 0) == 1;
+  }
+  ok = ok && TIFFFlush(tif) == 1;
+  TIFFClose(tif);
+  if (!ok || !memory.error.empty()) {
+    tiff_bytes.clear();
+    return Status::Failure("TIFF encoding failed: " + (memory.error.empty() ? "a tag was refused" : memory.error));
+  }
+  return Status::Ok();
+}
+
+std::vector<std::pair<std::string, std::string>> PngTextEntries(const PictureOrigin& origin) {
+  const LabelFacts& f = origin.facts;
+  std::string exposure = f.exposure;
+  if (!exposure.empty() && !f.exposure_unit.empty()) exposure += " " + f.exposure_unit;
+  const std::pair<const char*, std::string> all[] = {
+      {"Spacecraft", f.spacecraft},
+      {"Target", f.target},
+      {"Image ID", f.image_id},
+      {"Creation Time", f.image_time},
+      {"Orbit", f.orbit},
+      {"Instrument", f.instrument},
+      {"Filter", f.filter},
+      {"Exposure", exposure},
+      {"Note", f.note},
+      {"Source File", origin.source_name},
+      {"Processing", origin.processing},
+      {"Software", SoftwareName()},
+      {"Description", LabelText(origin, "\n")},
+  };
+  std::vector<std::pair<std::string, std::string>> entries;
+  for (const auto& [key, value] : all) {
+    if (value.empty()) continue;
+    // Each line made printable; the label keeps its line breaks.
+    std::string text;
+    size_t at = 0;
+    while (true) {
+      const size_t end = value.find('\n', at);
+      text += Printable(std::string_view(value).substr(at, end - at));
+      if (end == std::string::npos) break;
+      text += '\n';
+      at = end + 1;
+    }
+    entries.emplace_back(key, std::move(text));
+  }
+  return entries;
+}
+
+}  // namespace tessaroy::cli
