@@ -158,14 +158,15 @@ class MainWindowTest : public WidgetTest {
     auto* info = form_->findChild<TInfoBox*>("InfoBox");
     QVERIFY(about != nullptr && about->isHidden());
     QVERIFY(info != nullptr && info->isHidden());
-    // Once the window is up, only "Toolbar" and "Inspector" carry a check mark, and nothing
-    // has a shortcut.
-    form_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    // Only "Toolbar" carries a check mark, and nothing has a shortcut; "Inspector" follows
+    // its dock, which shows with the window.
     for (QAction* a : form_->findChildren<QAction*>()) {
       QVERIFY2(a->shortcut().isEmpty(), qPrintable(a->objectName()));
-      QCOMPARE(a->isChecked(), a == Action("Toolbar1") || a == Action("Inspector1"));
+      if (a != Action("Inspector1")) QCOMPARE(a->isChecked(), a == Action("Toolbar1"));
     }
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    QVERIFY(Action("Inspector1")->isChecked());
   }
 
   void menuTree_data() {
