@@ -114,7 +114,7 @@ void TOverview::mouseMoveEvent(QMouseEvent* event) {
 THistogram::THistogram(QWidget* parent) : QWidget(parent) {
   setObjectName("Histogram");
   setFixedSize(sizeHint());
-  setToolTip(tr("Dark: the levels shown. Light: the levels decoded from the file."));
+  setToolTip(tr("Dark: the levels shown, with levels 0 and 255 in red. Light: the levels decoded from the file."));
 }
 
 void THistogram::SetCounts(const LevelCounts& shown, const LevelCounts& decoded) {
@@ -130,11 +130,11 @@ void THistogram::SetLogarithmic(bool on) {
 
 void THistogram::paintEvent(QPaintEvent* /*event*/) {
   QPainter painter(this);
-  const QRect frame = rect().adjusted(0, 0, -1, -1);
   painter.fillRect(rect(), palette().base());
   painter.setPen(palette().mid().color());
-  painter.drawRect(frame);
-  const QRect plot = frame.adjusted(1, 1, 0, 0);
+  painter.drawRect(rect().adjusted(0, 0, -1, -1));
+  // Inside the frame: one column per level when the widget has its own size.
+  const QRect plot = rect().adjusted(1, 1, -1, -1);
   const uint64_t shown_total = Total(shown_);
   const uint64_t decoded_total = Total(decoded_);
   if (shown_total == 0 && decoded_total == 0) return;
@@ -147,17 +147,23 @@ void THistogram::paintEvent(QPaintEvent* /*event*/) {
   const auto height_of = [&](double count) {
     if (count <= 0 || top <= 0) return 0.0;
     const double part = logarithmic_ ? std::log1p(count) / std::log1p(top) : count / top;
-    return part * plot.height();
+    // Any level that occurs at all gets at least one pixel.
+    return std::max(1.0, part * plot.height());
   };
   const double bin = double(plot.width()) / 256.0;
-  const auto bar = [&](size_t level, double count) {
+  const auto bar = [&](size_t level, double count, double width) {
     const double h = height_of(count);
-    return QRectF(plot.left() + static_cast<double>(level) * bin, plot.bottom() + 1 - h, bin, h);
+    const double x = std::min(plot.left() + static_cast<double>(level) * bin, plot.right() + 1 - width);
+    return QRectF(x, plot.bottom() + 1 - h, width, h);
   };
-  painter.setPen(Qt::NoPen);
-  for (size_t level = 0; level < 256; ++level) painter.fillRect(bar(level, decoded_[level]), QColor(140, 175, 225));
   for (size_t level = 0; level < 256; ++level)
-    painter.fillRect(bar(level, shown_[level] * shown_scale), QColor(30, 30, 30, 190));
+    painter.fillRect(bar(level, decoded_[level], bin), QColor(140, 175, 225));
+  for (size_t level = 1; level < 255; ++level)
+    painter.fillRect(bar(level, shown_[level] * shown_scale, bin), QColor(30, 30, 30, 190));
+  // The two ends are where clipping piles up: drawn wider and in red, so they are seen.
+  const double end_width = std::max(2.0, bin);
+  for (size_t level : {size_t{0}, size_t{255}})
+    painter.fillRect(bar(level, shown_[level] * shown_scale, end_width), QColor(200, 40, 40));
 }
 
 // ---- Inspector ------------------------------------------------------------------------
@@ -213,7 +219,7 @@ TInspector::TInspector(QWidget* parent) : QDockWidget(tr("Inspector"), parent) {
   tones->addLayout(numbers);
   histogram_ = new THistogram(tones_box);
   tones->addWidget(histogram_, 0, Qt::AlignHCenter);
-  auto* legend = new QLabel(tr("Dark: shown. Light: decoded."), tones_box);
+  auto* legend = new QLabel(tr("Dark: shown, red at 0 and 255. Light: decoded."), tones_box);
   legend->setObjectName("HistogramLegend");
   tones->addWidget(legend);
   logarithmic_ = new QCheckBox(tr("Logarithmic"), tones_box);
