@@ -55,6 +55,7 @@ void BM_PointerMoveToReadout(benchmark::State& state) {
   bool to_b = true;
   for (auto _ : state) {
     MoveTo(image, to_b ? b : a);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     readout->repaint();
     to_b = !to_b;
   }

@@ -48,6 +48,8 @@ struct Window {
   // Shown means painted: force the paint instead of waiting for the event loop. While the
   // Inspector shows, its overview and histogram are part of what is shown.
   void Paint() {
+    // The layouts that the new texts and sizes ask for come first, as the event loop does.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     if (!image_) image_ = Control<TImage>(*form->Child(), "Image");
     image_->repaint();
     QWidget* inspector = Control<QWidget>(*form, "Inspector");

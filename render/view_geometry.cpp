@@ -1,6 +1,7 @@
 #include "render/view_geometry.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace tessaroy {
 
@@ -91,6 +92,38 @@ LevelCounts CountLevels(const uint8_t* first, int32_t width, int32_t height, std
   for (size_t level = 0; level < counts.size(); ++level)
     counts[level] = tally[0][level] + tally[1][level] + tally[2][level] + tally[3][level];
   return counts;
+}
+
+void ShrinkByArea(const uint8_t* first, int32_t width, int32_t height, std::ptrdiff_t row_stride, int32_t sample_step,
+                  uint8_t* out, int32_t out_width, int32_t out_height, std::ptrdiff_t out_stride) {
+  if (first == nullptr || out == nullptr || out_width < 1 || out_height < 1 || out_width > width ||
+      out_height > height)
+    return;
+  // Output column c covers source columns column_start[c] .. column_start[c + 1] - 1: at
+  // least one each, as the output is no wider than the source.
+  std::vector<int32_t> column_start(static_cast<size_t>(out_width) + 1);
+  for (int32_t c = 0; c <= out_width; ++c) column_start[static_cast<size_t>(c)] = static_cast<int32_t>(int64_t{c} * width / out_width);
+  // A band of source rows is summed down each column first (independent adds, no chain
+  // through one counter), then across each output column's span.
+  std::vector<uint32_t> column_sums(static_cast<size_t>(width));
+  for (int32_t r = 0; r < out_height; ++r) {
+    const int32_t y0 = static_cast<int32_t>(int64_t{r} * height / out_height);
+    const int32_t y1 = static_cast<int32_t>(int64_t{r + 1} * height / out_height);
+    std::fill(column_sums.begin(), column_sums.end(), 0u);
+    for (int32_t y = y0; y < y1; ++y) {
+      const uint8_t* row = first + row_stride * y;
+      uint32_t* sum = column_sums.data();
+      for (int32_t x = 0; x < width; ++x) sum[x] += row[static_cast<std::ptrdiff_t>(x) * sample_step];
+    }
+    uint8_t* out_row = out + out_stride * r;
+    for (int32_t c = 0; c < out_width; ++c) {
+      const int32_t x0 = column_start[static_cast<size_t>(c)];
+      const int32_t x1 = column_start[static_cast<size_t>(c) + 1];
+      uint32_t sum = 0;
+      for (int32_t x = x0; x < x1; ++x) sum += column_sums[static_cast<size_t>(x)];
+      out_row[c] = static_cast<uint8_t>(sum / static_cast<uint32_t>((x1 - x0) * (y1 - y0)));
+    }
+  }
 }
 
 }  // namespace tessaroy

@@ -72,4 +72,11 @@ using LevelCounts = std::array<uint32_t, 256>;
 LevelCounts CountLevels(const uint8_t* first, int32_t width, int32_t height, std::ptrdiff_t row_stride,
                         int32_t sample_step = 1);
 
+// Shrinks a width x height picture (laid out as for CountLevels) to out_width x out_height
+// samples at `out` (rows `out_stride` bytes apart): each output sample is the mean of the
+// block of whole source samples it covers, so specks and marks are averaged in rather than
+// picked or dropped. Nothing is written unless 1 <= out size <= source size both ways.
+void ShrinkByArea(const uint8_t* first, int32_t width, int32_t height, std::ptrdiff_t row_stride, int32_t sample_step,
+                  uint8_t* out, int32_t out_width, int32_t out_height, std::ptrdiff_t out_stride);
+
 }  // namespace tessaroy

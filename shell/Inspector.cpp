@@ -3,8 +3,10 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
@@ -58,7 +60,8 @@ QSize TOverview::FitSize(QSize picture_size) {
 void TOverview::SetPicture(const QImage& scaled, QSize picture_size) {
   scaled_ = scaled;
   picture_size_ = picture_size;
-  setFixedSize(FitSize(picture_size));
+  // An empty overview keeps its size, so closing a picture moves nothing around it.
+  if (!picture_size.isEmpty() && size() != FitSize(picture_size)) setFixedSize(FitSize(picture_size));
   update();
 }
 
@@ -194,16 +197,21 @@ TInspector::TInspector(QWidget* parent) : QDockWidget(tr("Inspector"), parent) {
   column->addWidget(readout_box);
 
   auto* facts_box = new QGroupBox(tr("Facts"), body);
-  facts_form_ = new QFormLayout(facts_box);
-  spacecraft_ = AddRow(facts_form_, tr("Spacecraft"), "FactSpacecraft");
-  target_ = AddRow(facts_form_, tr("Target"), "FactTarget");
-  image_id_ = AddRow(facts_form_, tr("Image id"), "FactImageId");
-  image_time_ = AddRow(facts_form_, tr("Image time"), "FactImageTime");
-  orbit_ = AddRow(facts_form_, tr("Orbit"), "FactOrbit");
-  filter_ = AddRow(facts_form_, tr("Filter"), "FactFilter");
-  exposure_ = AddRow(facts_form_, tr("Exposure"), "FactExposure");
-  size_ = AddRow(facts_form_, tr("Size"), "FactSize");
-  file_ = AddRow(facts_form_, tr("File"), "FactFile");
+  // A grid, not a form: a row whose two labels are hidden takes no room, and hiding them
+  // needs no row bookkeeping from the layout.
+  facts_grid_ = new QGridLayout(facts_box);
+  facts_grid_->setColumnStretch(1, 1);
+  spacecraft_ = AddFactRow(tr("Spacecraft"), "FactSpacecraft");
+  target_ = AddFactRow(tr("Target"), "FactTarget");
+  image_id_ = AddFactRow(tr("Image id"), "FactImageId");
+  image_time_ = AddFactRow(tr("Image time"), "FactImageTime");
+  orbit_ = AddFactRow(tr("Orbit"), "FactOrbit");
+  filter_ = AddFactRow(tr("Filter"), "FactFilter");
+  exposure_ = AddFactRow(tr("Exposure"), "FactExposure");
+  size_ = AddFactRow(tr("Size"), "FactSize");
+  file_ = AddFactRow(tr("File"), "FactFile");
+  // The file's problems are sentences.
+  file_->setWordWrap(true);
   column->addWidget(facts_box);
 
   auto* tones_box = new QGroupBox(tr("Tones"), body);
@@ -252,8 +260,29 @@ QLabel* TInspector::AddRow(QFormLayout* form, const QString& caption, const char
   value->setObjectName(name);
   value->setTextFormat(Qt::PlainText);
   value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  value->setWordWrap(true);
+  // One line of a fixed size, wide enough for the longest value: a new text then asks no
+  // layout of the dock or the window, which keeps a pointer move cheap.
+  const QFontMetrics metrics = value->fontMetrics();
+  int width = 0;
+  for (const QString& longest : {tr("%1 to %2").arg(8888).arg(8888), tr("%1 (mean of %2 x %2)").arg(888).arg(8),
+                                 tr("on, gain %1, offset step %2").arg(8).arg(88), QStringLiteral("255 - (v x 88 - 8888)"),
+                                 tr("%1 % at 0, %2 % at 255").arg("100.0", "100.0")})
+    width = std::max(width, metrics.horizontalAdvance(longest));
+  value->setFixedSize(width + 4, metrics.height());
   form->addRow(caption, value);
+  return value;
+}
+
+QLabel* TInspector::AddFactRow(const QString& caption, const char* name) {
+  const int row = facts_grid_->rowCount();
+  auto* title = new QLabel(caption, facts_grid_->parentWidget());
+  auto* value = new QLabel(facts_grid_->parentWidget());
+  value->setObjectName(name);
+  value->setTextFormat(Qt::PlainText);
+  value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  facts_grid_->addWidget(title, row, 0, Qt::AlignLeft | Qt::AlignTop);
+  facts_grid_->addWidget(value, row, 1);
+  fact_captions_.insert(value, title);
   return value;
 }
 
@@ -333,14 +362,19 @@ void TInspector::RefreshDisplay() {
     clipped_label_->clear();
   }
 
-  // Scaled at the overview's own device pixel ratio, so it is sharp on a dense screen too.
-  const QSize fit = TOverview::FitSize(picture.size());
+  // Shrunk at the overview's own device pixel ratio, so it is sharp on a dense screen too.
   const qreal ratio = devicePixelRatioF();
+  const QSize fit = TOverview::FitSize(picture.size()) * ratio;
   QImage scaled;
-  if (!picture.isNull()) {
-    scaled = picture.scaled(fit * ratio, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    scaled.setDevicePixelRatio(ratio);
+  if (!picture.isNull() && picture.depth() == 32 && fit.width() <= picture.width() &&
+      fit.height() <= picture.height()) {
+    scaled = QImage(fit, QImage::Format_Grayscale8);
+    tessaroy::ShrinkByArea(picture.constBits() + kGreyByte, picture.width(), picture.height(), picture.bytesPerLine(),
+                           4, scaled.bits(), fit.width(), fit.height(), scaled.bytesPerLine());
+  } else if (!picture.isNull()) {
+    scaled = picture.scaled(fit, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   }
+  scaled.setDevicePixelRatio(ratio);
   overview_->SetPicture(scaled, picture.size());
   UpdateOverviewRect();
   ShowTones();
@@ -354,8 +388,11 @@ void TInspector::UpdateOverviewRect() {
 
 void TInspector::ShowFacts() {
   const auto show = [this](QLabel* label, const QString& text) {
-    label->setText(text);
-    facts_form_->setRowVisible(label, !text.isEmpty());
+    if (label->text() != text) label->setText(text);
+    // Showing a widget lays its box out at once: only rows that come or go are touched.
+    if (label->isHidden() == text.isEmpty()) return;
+    label->setVisible(!text.isEmpty());
+    if (QLabel* caption = fact_captions_.value(label)) caption->setVisible(!text.isEmpty());
   };
   if (!have_file_) {
     for (QLabel* label : {spacecraft_, target_, image_id_, image_time_, orbit_, filter_, exposure_, size_, file_})
@@ -390,9 +427,9 @@ void TInspector::ShowTones() {
   contrast_label_->setText(Signed(contrast_));
   const bool stretch = flags_[tessaroy::Stretch] != 0;
   const int32_t offset_levels = tessaroy::kStretchOffsetLevels * stretch_offset_step_;
-  stretch_label_->setText(stretch ? tr("on: gain %1, offset step %2 (-%3)")
-                                        .arg(stretch_gain_).arg(stretch_offset_step_).arg(offset_levels)
-                                  : tr("off (gain %1, offset step %2)").arg(stretch_gain_).arg(stretch_offset_step_));
+  stretch_label_->setText((stretch ? tr("on, gain %1, offset step %2") : tr("off, gain %1, offset step %2"))
+                              .arg(stretch_gain_)
+                              .arg(stretch_offset_step_));
 
   // What the tone stage does to a level v, as it stands after this display.
   const int64_t gain = int64_t{stretch ? stretch_gain_ : 1} + contrast_;

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <QDockWidget>
+#include <QHash>
 #include <QImage>
 #include <QPointer>
 
@@ -28,6 +29,7 @@
 
 class QCheckBox;
 class QFormLayout;
+class QGridLayout;
 class QLabel;
 class TChild;
 
@@ -111,6 +113,7 @@ class TInspector : public QDockWidget {
   void UpdateOverviewRect();
 
   QLabel* AddRow(QFormLayout* form, const QString& caption, const char* name);
+  QLabel* AddFactRow(const QString& caption, const char* name);
 
   // What the shown frame was rendered from.
   QPointer<TChild> child_;
@@ -136,7 +139,8 @@ class TInspector : public QDockWidget {
   TOverview* overview_ = nullptr;
   THistogram* histogram_ = nullptr;
   QCheckBox* logarithmic_ = nullptr;
-  QFormLayout* facts_form_ = nullptr;
+  QGridLayout* facts_grid_ = nullptr;
+  QHash<QLabel*, QLabel*> fact_captions_;  // each fact's value label to its caption
   QLabel* line_ = nullptr;
   QLabel* sample_ = nullptr;
   QLabel* decoded_value_ = nullptr;

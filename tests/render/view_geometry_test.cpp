@@ -185,5 +185,39 @@ TEST(CountLevels, OneChannelOfAPaddedSubRectangle) {
   EXPECT_EQ(counts[63], 1u);
 }
 
+// Each output sample is the mean of the whole source block it covers, blocks tiling the
+// source; a 32-bit channel reads only its own bytes.
+TEST(ShrinkByArea, MeansOfTheCoveredBlocks) {
+  struct Row {
+    int32_t width, height, out_width, out_height;
+  };
+  const Row rows[] = {{12, 8, 4, 2}, {1204, 1056, 256, 224}, {37, 23, 5, 3}, {9, 9, 9, 9}, {10, 10, 1, 1}};
+  for (const Row& r : rows) {
+    const Picture picture = testing::RandomPicture(r.width, r.height, 5);
+    // The same picture as the blue of 32-bit pixels whose other bytes are 255.
+    std::vector<uint8_t> pixels(picture.px.size() * 4, 255);
+    for (size_t i = 0; i < picture.px.size(); ++i) pixels[i * 4] = picture.px[i];
+    std::vector<uint8_t> out(static_cast<size_t>(r.out_width * r.out_height), 0);
+    ShrinkByArea(pixels.data(), r.width, r.height, r.width * 4, 4, out.data(), r.out_width, r.out_height, r.out_width);
+    for (int32_t oy = 0; oy < r.out_height; ++oy) {
+      for (int32_t ox = 0; ox < r.out_width; ++ox) {
+        const int32_t x0 = ox * r.width / r.out_width, x1 = (ox + 1) * r.width / r.out_width;
+        const int32_t y0 = oy * r.height / r.out_height, y1 = (oy + 1) * r.height / r.out_height;
+        uint32_t sum = 0;
+        for (int32_t y = y0; y < y1; ++y)
+          for (int32_t x = x0; x < x1; ++x) sum += picture.at(y, x);
+        ASSERT_EQ(out[static_cast<size_t>(oy * r.out_width + ox)], sum / static_cast<uint32_t>((x1 - x0) * (y1 - y0)))
+            << r.width << "x" << r.height << " to " << r.out_width << "x" << r.out_height << " at " << ox << "," << oy;
+      }
+    }
+  }
+  // Larger than the source, or empty: nothing is written.
+  const Picture small = testing::RandomPicture(4, 4, 1);
+  std::vector<uint8_t> out(25, 7);
+  ShrinkByArea(small.px.data(), 4, 4, 4, 1, out.data(), 5, 5, 5);
+  ShrinkByArea(small.px.data(), 4, 4, 4, 1, out.data(), 0, 2, 5);
+  EXPECT_EQ(out, std::vector<uint8_t>(25, 7));
+}
+
 }  // namespace
 }  // namespace tessaroy

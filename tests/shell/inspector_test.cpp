@@ -248,10 +248,8 @@ class InspectorTest : public WidgetTest {
     viewer_->Action("ToolButton21")->trigger();
     QCOMPARE(Text("ToneBrightness"), QString("+20"));
     QCOMPARE(Text("ToneContrast"), QString("+2"));
-    QCOMPARE(Text("ToneStretch"), QString("on: gain %1, offset step %2 (-%3)")
-                                      .arg(state.StretchGain)
-                                      .arg(state.StretchOffsetStep)
-                                      .arg(20 * state.StretchOffsetStep));
+    QCOMPARE(Text("ToneStretch"),
+             QString("on, gain %1, offset step %2").arg(state.StretchGain).arg(state.StretchOffsetStep));
     const int offset = 20 * state.StretchOffsetStep - 20;
     QCOMPARE(Text("ToneMapping"), QString("v x %1 - %2").arg(state.StretchGain + 2).arg(offset));
     // What the histogram says at 255 is what the picture shows.
