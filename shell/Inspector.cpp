@@ -293,6 +293,12 @@ void TInspector::Attach(TChild& child) {
   connect(&child, &TChild::pointerMoved, this, &TInspector::ReadOut);
   connect(&child, &TChild::viewMoved, this, &TInspector::UpdateOverviewRect);
   connect(&child, &TChild::closing, this, &TInspector::Clear);
+  // A window taken away without closing (a failed first load) leaves nothing behind either.
+  // By then the window is only a QWidget: forget it before anything looks at it as a TChild.
+  connect(&child, &QObject::destroyed, this, [this] {
+    child_ = nullptr;
+    Clear();
+  });
 }
 
 void TInspector::ShowDisplay(TChild& child, const tessaroy::ImageState& state) {
