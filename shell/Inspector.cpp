@@ -335,8 +335,9 @@ void TInspector::RefreshFile() {
   const size_t samples = size_t(std::max(0, state_->ImageWidth)) * size_t(std::max(0, state_->ImageHeight));
   if (samples <= state_->DecodedImage.size()) {
     decoded_.assign(state_->DecodedImage.begin(), state_->DecodedImage.begin() + static_cast<std::ptrdiff_t>(samples));
-    decoded_counts_ = tessaroy::CountLevels(decoded_.data(), state_->ImageWidth, state_->ImageHeight,
-                                            state_->ImageWidth);
+    // The decoder counted the levels of the whole picture as it decoded it.
+    for (size_t level = 0; level < decoded_counts_.size(); ++level)
+      decoded_counts_[level] = static_cast<uint32_t>(std::max(0, state_->ValueHistogram[level]));
   } else {
     decoded_.clear();
     decoded_counts_ = {};
@@ -393,18 +394,21 @@ void TInspector::UpdateOverviewRect() {
 }
 
 void TInspector::ShowFacts() {
+  if (!have_file_) {
+    // Emptied, not hidden: the next file most likely fills the same rows.
+    for (QLabel* label : {spacecraft_, target_, image_id_, image_time_, orbit_, filter_, exposure_, size_, file_})
+      label->clear();
+    return;
+  }
+  // Showing a widget lays its box out at once; with the grid switched off meanwhile, the
+  // rows that come and go cost one layout, after all of them.
+  facts_grid_->setEnabled(false);
   const auto show = [this](QLabel* label, const QString& text) {
     if (label->text() != text) label->setText(text);
-    // Showing a widget lays its box out at once: only rows that come or go are touched.
     if (label->isHidden() == text.isEmpty()) return;
     label->setVisible(!text.isEmpty());
     if (QLabel* caption = fact_captions_.value(label)) caption->setVisible(!text.isEmpty());
   };
-  if (!have_file_) {
-    for (QLabel* label : {spacecraft_, target_, image_id_, image_time_, orbit_, filter_, exposure_, size_, file_})
-      show(label, {});
-    return;
-  }
   QString craft = TFileStatus::KindText(report_.kind);
   if (report_.kind == tessaroy::ImageKind::kOtherPds && !facts_.spacecraft.empty())
     craft = QString::fromStdString(facts_.spacecraft);
@@ -420,7 +424,10 @@ void TInspector::ShowFacts() {
   show(size_, tr("%1 x %2").arg(report_.width).arg(report_.height));
   const QString problems = TFileStatus::Problems(report_);
   show(file_, problems.isEmpty() ? tr("No problems found") : problems);
-  file_->setStyleSheet(problems.isEmpty() ? QString() : QStringLiteral("QLabel { color: #c0392b; }"));
+  const QString style = problems.isEmpty() ? QString() : QStringLiteral("QLabel { color: #c0392b; }");
+  if (file_->styleSheet() != style) file_->setStyleSheet(style);
+  facts_grid_->setEnabled(true);
+  facts_grid_->invalidate();
 }
 
 void TInspector::ShowTones() {
