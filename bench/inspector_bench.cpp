@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QTemporaryDir>
 
 #include <string>
 
@@ -80,6 +81,32 @@ void OpenToShown(benchmark::State& state, bool inspector) {
 void BM_OpenToShownInspector(benchmark::State& state) { OpenToShown(state, true); }
 void BM_OpenToShownInspectorHidden(benchmark::State& state) { OpenToShown(state, false); }
 
+// Next and Previous between two copies of the sample: a load into the open window.
+void NextToShown(benchmark::State& state, bool inspector) {
+  QTemporaryDir dir;
+  if (!QFile::copy(kSample, dir.filePath("A.IMQ")) || !QFile::copy(kSample, dir.filePath("B.IMQ"))) {
+    state.SkipWithError("cannot copy the sample");
+    return;
+  }
+  Window window(dir.filePath("A.IMQ"));
+  window.ShowInspector(inspector);
+  QAction* const next = window.Action("Next1");
+  QAction* const previous = window.Action("Previous1");
+  next->trigger();
+  if (window.form->Child() == nullptr || window.form->Child()->windowTitle() != "B.IMQ") {
+    state.SkipWithError(("Next does not show the next sample " + window.Errors()).c_str());
+    return;
+  }
+  bool forward = false;
+  for (auto _ : state) {
+    (forward ? next : previous)->trigger();
+    window.Paint();
+    forward = !forward;
+  }
+}
+void BM_NextToShownInspector(benchmark::State& state) { NextToShown(state, true); }
+void BM_NextToShownInspectorHidden(benchmark::State& state) { NextToShown(state, false); }
+
 // A button pressed once per iteration to the new picture, overview and histogram painted.
 void PressToShown(benchmark::State& state, const char* button, bool inspector) {
   Window window(kSample);
@@ -104,6 +131,8 @@ void BM_ContrastUpToShownInspector(benchmark::State& state) { PressToShown(state
 
 TESSAROY_DISPLAY_BENCH(BM_OpenToShownInspector);
 TESSAROY_DISPLAY_BENCH(BM_OpenToShownInspectorHidden);
+TESSAROY_DISPLAY_BENCH(BM_NextToShownInspector);
+TESSAROY_DISPLAY_BENCH(BM_NextToShownInspectorHidden);
 TESSAROY_DISPLAY_BENCH(BM_StretchPressToShownInspector);
 TESSAROY_DISPLAY_BENCH(BM_StretchPressToShownInspectorHidden);
 TESSAROY_DISPLAY_BENCH(BM_HalfPressToShownInspector);
