@@ -45,10 +45,23 @@ struct Window {
     if (form->Child() != nullptr) form->Child()->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
-  // Shown means painted: force the paint instead of waiting for the event loop.
+  // Shown means painted: force the paint instead of waiting for the event loop. While the
+  // Inspector shows, its overview and histogram are part of what is shown.
   void Paint() {
+    // The layouts that the new texts and sizes ask for come first, as the event loop does.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     if (!image_) image_ = Control<TImage>(*form->Child(), "Image");
     image_->repaint();
+    QWidget* inspector = Control<QWidget>(*form, "Inspector");
+    if (inspector->isVisible()) {
+      Control<QWidget>(*inspector, "Overview")->repaint();
+      Control<QWidget>(*inspector, "Histogram")->repaint();
+    }
+  }
+  // Shows or hides the Inspector through its View item.
+  void ShowInspector(bool shown) {
+    QAction* item = Action("Inspector1");
+    if (item->isChecked() != shown) item->trigger();
   }
 
  private:

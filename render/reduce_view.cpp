@@ -5,6 +5,7 @@
 
 #include "render/image_state.h"
 #include "render/raster.h"
+#include "render/view_geometry.h"
 
 namespace tessaroy {
 
@@ -57,18 +58,12 @@ void ImageState::ReduceView() {
   std::memcpy(copy.data(), WorkBuffer.data(), static_cast<size_t>(samples));
   std::memset(WorkBuffer.data(), kReducedViewBackground, WorkBuffer.size());
 
-  // The fixed spot, moved as little as it takes to keep the reduced picture inside the
-  // picture: the classic 1204 x 1056 and a Voyager 800 x 800 need no move.
   const int64_t bytes = static_cast<int64_t>(WorkBuffer.size());
-  const auto inside = [](int64_t spot, int32_t reduced, int32_t whole) {
-    return std::clamp<int64_t>(spot, 0, whole - reduced);
-  };
+  const RasterSpot spot = ReducedViewSpot(w, h, factor);
   if (factor == 4) {
-    PlaceBlocks<4>(copy.data(), WorkBuffer.data(), bytes, w, h, inside(1 + (h / 4) * 2 + h / 8 - 70, h / 4, h),
-                   inside(400 - (w / 4) / 2, w / 4, w));
+    PlaceBlocks<4>(copy.data(), WorkBuffer.data(), bytes, w, h, spot.line, spot.column);
   } else {
-    PlaceBlocks<2>(copy.data(), WorkBuffer.data(), bytes, w, h, inside(1 + h / 2 - 70, h / 2, h),
-                   inside(400 - (w / 2) / 2, w / 2, w));
+    PlaceBlocks<2>(copy.data(), WorkBuffer.data(), bytes, w, h, spot.line, spot.column);
   }
   copy.Release();
 }

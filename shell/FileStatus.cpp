@@ -10,18 +10,6 @@ using tessaroy::FileProblem;
 using tessaroy::ImageKind;
 using tessaroy::ProblemKind;
 
-QString KindText(ImageKind kind) {
-  switch (kind) {
-    case ImageKind::kVikingOrbiter1: return TFileStatus::tr("Viking Orbiter 1");
-    case ImageKind::kVikingOrbiter2: return TFileStatus::tr("Viking Orbiter 2");
-    case ImageKind::kVoyager1: return TFileStatus::tr("Voyager 1");
-    case ImageKind::kVoyager2: return TFileStatus::tr("Voyager 2");
-    case ImageKind::kOtherPds: return TFileStatus::tr("PDS image");
-    case ImageKind::kNotPds: break;
-  }
-  return TFileStatus::tr("Not a PDS image");
-}
-
 QString ProblemText(const FileProblem& p) {
   switch (p.kind) {
     case ProblemKind::kNoLabel: return TFileStatus::tr("the file has no PDS label");
@@ -41,6 +29,18 @@ QString ProblemText(const FileProblem& p) {
 }
 
 }  // namespace
+
+QString TFileStatus::KindText(ImageKind kind) {
+  switch (kind) {
+    case ImageKind::kVikingOrbiter1: return tr("Viking Orbiter 1");
+    case ImageKind::kVikingOrbiter2: return tr("Viking Orbiter 2");
+    case ImageKind::kVoyager1: return tr("Voyager 1");
+    case ImageKind::kVoyager2: return tr("Voyager 2");
+    case ImageKind::kOtherPds: return tr("PDS image");
+    case ImageKind::kNotPds: break;
+  }
+  return tr("Not a PDS image");
+}
 
 TFileStatus::TFileStatus(QWidget* parent) : QWidget(parent) {
   setObjectName("FileStatus");

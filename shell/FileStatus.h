@@ -24,6 +24,8 @@ class TFileStatus : public QWidget {
   // · 800 x 800", and the problems as one sentence, empty when there are none.
   static QString Summary(const tessaroy::FileReport& report);
   static QString Problems(const tessaroy::FileReport& report);
+  // "Viking Orbiter 1", ..., "PDS image", "Not a PDS image".
+  static QString KindText(tessaroy::ImageKind kind);
 
  private:
   QLabel* info_ = nullptr;      // object name "FileInfo"

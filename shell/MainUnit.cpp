@@ -32,6 +32,7 @@
 #include "shell/FileStatus.h"
 #include "shell/Icons.h"
 #include "shell/InfoUnit.h"
+#include "shell/Inspector.h"
 #include "shell/LocalFile.h"
 
 const QString TMainForm::kOpenFilter = QStringLiteral("Viking 1 and  Viking 2  Images  (*.imq)");
@@ -92,6 +93,10 @@ TMainForm::TMainForm(QWidget* parent)
   SetImageCommands(false);
   file_status_ = new TFileStatus(this);
   statusBar()->addWidget(file_status_, 1);
+  // The Inspector, shown at start; its View item is checked while the dock is shown.
+  inspector_ = new TInspector(this);
+  addDockWidget(Qt::RightDockWidgetArea, inspector_);
+  findChild<QMenu*>("ViewMenu")->addAction(inspector_->toggleViewAction());
 
   AboutBox = new TAboutBox(this);
   AboutBox->setObjectName("AboutBox");
@@ -397,7 +402,11 @@ bool TMainForm::LoadImqFile(const QString& path, LoadVariant variant) {
 
   if (created_window) PlaceImageWindow();
   child_->setWindowTitle(ShownPath(browse_.CurrentFileName));
-  file_status_->ShowReport(tessaroy::MakeFileReport(image_));
+  const tessaroy::FileReport report = tessaroy::MakeFileReport(image_);
+  file_status_->ShowReport(report);
+  inspector_->ShowFile(image_, report);
+  // Every load starts at the picture's top-left corner.
+  child_->ResetView();
   if (opening) SetImageCommands(true);
   ShowSwitchButtons(image_.DefaultFilterFlags);
   ShowPosition();
@@ -414,7 +423,9 @@ void TMainForm::PlaceImageWindow() {
 }
 
 bool TMainForm::ShowFrame(std::span<const uint8_t> frame) {
-  return child_ && child_->LoadFrame(frame);
+  if (!child_ || !child_->LoadFrame(frame)) return false;
+  inspector_->ShowDisplay(*child_, image_);
+  return true;
 }
 
 bool TMainForm::RerenderImage(const std::function<void()>& change) {

@@ -39,6 +39,7 @@ class QToolBar;
 
 class TAboutBox;
 class TFileStatus;
+class TInspector;
 class TInfoBox;
 
 class TMainForm : public QMainWindow {
@@ -243,4 +244,6 @@ class TMainForm : public QMainWindow {
   TInfoBox* InfoBox = nullptr;
   // In the status bar: what the shown file is and what is wrong with it.
   TFileStatus* file_status_ = nullptr;
+  // The dock that tells what the image window shows (its View item is its toggle action).
+  TInspector* inspector_ = nullptr;
 };

@@ -2,10 +2,13 @@
 // triggers the named actions in order (for example ToolButton12). The viewer itself opens
 // a file named on its command line but triggers nothing after it; this helper answers its
 // open dialog and then presses the buttons, for screenshots (scripts/screenshot.sh).
+// Two more kinds of step: "pan=X,Y" pans the image window to X, Y (logical pixels) and
+// "point=X,Y" moves the pointer over logical point X, Y of the picture, as a user would.
 //
-//   tessaroy_open_demo FILE [ACTION...]
+//   tessaroy_open_demo FILE [ACTION | pan=X,Y | point=X,Y ...]
 #include <QAction>
 #include <QApplication>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QTimer>
 
@@ -13,6 +16,7 @@
 #include <memory>
 #include <utility>
 
+#include "shell/MDIChild.h"
 #include "shell/MainUnit.h"
 
 namespace {
@@ -52,6 +56,20 @@ int main(int argc, char* argv[]) {
   QTimer::singleShot(300, &form, [&form, args] {
     form.findChild<QAction*>("Open1")->trigger();
     for (qsizetype i = 2; i < args.size(); ++i) {
+      const QStringList step = args.at(i).split('=');
+      if (step.size() == 2 && form.Child() != nullptr) {
+        const QStringList xy = step.at(1).split(',');
+        const QPoint at(xy.value(0).toInt(), xy.value(1).toInt());
+        if (step.at(0) == QLatin1String("pan")) form.Child()->SetPan(at);
+        if (step.at(0) == QLatin1String("point")) {
+          auto* image = form.Child()->findChild<QWidget*>("Image");
+          QCursor::setPos(image->mapToGlobal(at));
+          QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(image->mapToGlobal(at)), Qt::NoButton,
+                           Qt::NoButton, Qt::NoModifier);
+          QApplication::sendEvent(image, &move);
+        }
+        continue;
+      }
       auto* action = form.findChild<QAction*>(args.at(i));
       if (action == nullptr) {
         std::fprintf(stderr, "no action named %s\n", qPrintable(args.at(i)));

@@ -158,11 +158,15 @@ class MainWindowTest : public WidgetTest {
     auto* info = form_->findChild<TInfoBox*>("InfoBox");
     QVERIFY(about != nullptr && about->isHidden());
     QVERIFY(info != nullptr && info->isHidden());
-    // Only "Toolbar" carries a check mark, and nothing has a shortcut.
+    // Only "Toolbar" carries a check mark, and nothing has a shortcut; "Inspector" follows
+    // its dock, which shows with the window.
     for (QAction* a : form_->findChildren<QAction*>()) {
       QVERIFY2(a->shortcut().isEmpty(), qPrintable(a->objectName()));
-      QCOMPARE(a->isChecked(), a == Action("Toolbar1"));
+      if (a != Action("Inspector1")) QCOMPARE(a->isChecked(), a == Action("Toolbar1"));
     }
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    QVERIFY(Action("Inspector1")->isChecked());
   }
 
   void menuTree_data() {
@@ -175,7 +179,7 @@ class MainWindowTest : public WidgetTest {
     QTest::newRow("Options") << "&Options"
                              << QStringList{"&Stretch", "&Add missing lines", "&Despeckle ", "&Flip Vertically",
                                             "&Invert", "&Minimize 1/2", "Minimize 1/4", "&Rotate"};
-    QTest::newRow("View") << "View" << QStringList{"Toolbar"};
+    QTest::newRow("View") << "View" << QStringList{"Toolbar", "Inspector"};
     QTest::newRow("Scan-pause") << "Scan-pause"
                                 << QStringList{"2 seconds", "3 seconds", "4 seconds", "5 seconds"};
     QTest::newRow("About") << "&About" << QStringList{"&About..."};

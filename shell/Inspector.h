@@ -1,0 +1,162 @@
+// The Inspector: a dock of the main window that tells what the image window shows.
+//
+// - Overview: the whole shown picture scaled to fit, with a rectangle where the image
+//   window looks; a click or a drag in it moves the view there.
+// - Readout: under the pointer, the line and sample of the decoded picture (in the file's
+//   own order, whatever the flip, the half turn and the reduced views make of it), the
+//   decoded value and the value shown; blank off the picture and on the grey field.
+// - Facts: from the label and the file report.
+// - Tones: the brightness offset, the contrast step and the stretch as numbers, what they
+//   make of a decoded level, and the histogram of the shown picture over that of the
+//   decoded one, so clipping is seen at once.
+//
+// While the dock is hidden it only notes that it is out of date; it catches up when it is
+// shown again.
+#pragma once
+
+#include <QDockWidget>
+#include <QHash>
+#include <QImage>
+#include <QPointer>
+
+#include <cstdint>
+#include <vector>
+
+#include "decode/file_report.h"
+#include "decode/label_facts.h"
+#include "render/image_state.h"
+#include "render/view_geometry.h"
+
+class QCheckBox;
+class QFormLayout;
+class QGridLayout;
+class QLabel;
+class TChild;
+
+// The shown picture scaled to fit, and the view's rectangle on it.
+class TOverview : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr int kSide = 256;  // the longer side, in logical pixels
+
+  explicit TOverview(QWidget* parent = nullptr);
+  // A new frame of `picture_size` samples, scaled down to `scaled` (empty: nothing shown).
+  void SetPicture(const QImage& scaled, QSize picture_size);
+  // The part of the picture in view, in samples.
+  void SetViewRect(const QRect& view);
+  // The view's rectangle as drawn, in the overview's logical pixels.
+  QRectF ViewRectShown() const;
+  // The size the overview takes for a picture of `picture_size` samples.
+  static QSize FitSize(QSize picture_size);
+
+ signals:
+  // The user clicked or dragged at `sample` of the picture.
+  void moveViewTo(QPoint sample);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+
+ private:
+  QPoint SampleAt(QPointF position) const;
+  QImage scaled_;
+  QSize picture_size_;
+  QRect view_;
+};
+
+// 256 levels of the shown picture drawn over those of the decoded picture.
+class THistogram : public QWidget {
+  Q_OBJECT
+ public:
+  explicit THistogram(QWidget* parent = nullptr);
+  void SetCounts(const tessaroy::LevelCounts& shown, const tessaroy::LevelCounts& decoded);
+  void SetLogarithmic(bool on);
+  const tessaroy::LevelCounts& Shown() const { return shown_; }
+  const tessaroy::LevelCounts& Decoded() const { return decoded_; }
+  QSize sizeHint() const override { return QSize(258, 110); }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  tessaroy::LevelCounts shown_{};
+  tessaroy::LevelCounts decoded_{};
+  bool logarithmic_ = false;
+};
+
+class TInspector : public QDockWidget {
+  Q_OBJECT
+ public:
+  explicit TInspector(QWidget* parent = nullptr);
+
+  // A frame was shown in `child` (a load, a switch, an adjustment): the readout, overview
+  // and tones follow what `state` rendered it with.
+  void ShowDisplay(TChild& child, const tessaroy::ImageState& state);
+  // A file was loaded: its facts, its report and its decoded picture.
+  void ShowFile(const tessaroy::ImageState& state, const tessaroy::FileReport& report);
+  // Nothing is shown: the image window was closed.
+  void Clear();
+
+  // What the readout shows for shown sample `sample`, as it would on a pointer move: for
+  // the benchmarks and tests, which drive it without a pointer.
+  void ReadOut(QPoint sample);
+
+ private:
+  void Attach(TChild& child);
+  // Brings what is out of date up to date, once the dock is shown.
+  void Refresh();
+  void RefreshFile();
+  void RefreshDisplay();
+  void ShowFacts();
+  void ShowTones();
+  void UpdateOverviewRect();
+
+  QLabel* AddRow(QFormLayout* form, const QString& caption, const char* name);
+  QLabel* AddFactRow(const QString& caption, const char* name);
+
+  // What the shown frame was rendered from.
+  QPointer<TChild> child_;
+  const tessaroy::ImageState* state_ = nullptr;
+  tessaroy::FilterSwitches flags_{};
+  int32_t width_ = 0;
+  int32_t height_ = 0;
+  int32_t brightness_ = 0;
+  int32_t contrast_ = 0;
+  int32_t stretch_gain_ = 0;
+  int32_t stretch_offset_step_ = 0;
+  // The decoded picture, kept so that the readout stays true to the frame shown even when
+  // a later load fails after its decode.
+  std::vector<uint8_t> decoded_;
+  tessaroy::LevelCounts decoded_counts_{};
+  tessaroy::LabelFacts facts_;
+  tessaroy::FileReport report_;
+  bool have_file_ = false;
+  bool file_stale_ = false;
+  bool display_stale_ = false;
+  QPoint pointer_{-1, -1};
+
+  TOverview* overview_ = nullptr;
+  THistogram* histogram_ = nullptr;
+  QCheckBox* logarithmic_ = nullptr;
+  QGridLayout* facts_grid_ = nullptr;
+  QHash<QLabel*, QLabel*> fact_captions_;  // each fact's value label to its caption
+  QLabel* line_ = nullptr;
+  QLabel* sample_ = nullptr;
+  QLabel* decoded_value_ = nullptr;
+  QLabel* shown_value_ = nullptr;
+  QLabel* spacecraft_ = nullptr;
+  QLabel* target_ = nullptr;
+  QLabel* image_id_ = nullptr;
+  QLabel* image_time_ = nullptr;
+  QLabel* orbit_ = nullptr;
+  QLabel* filter_ = nullptr;
+  QLabel* exposure_ = nullptr;
+  QLabel* size_ = nullptr;
+  QLabel* file_ = nullptr;
+  QLabel* brightness_label_ = nullptr;
+  QLabel* contrast_label_ = nullptr;
+  QLabel* stretch_label_ = nullptr;
+  QLabel* mapping_label_ = nullptr;
+  QLabel* clipped_label_ = nullptr;
+};
