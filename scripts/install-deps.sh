@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config googletest libgtest-dev libbenchmark-dev libpng-dev
-          qt6-base-dev xvfb xauth
+          qt6-base-dev xvfb xauth python3
           # the checks of the installed files
           desktop-file-utils appstream libxml2-utils shared-mime-info mandoc groff-base)
 if [ "${1:-}" = package ]; then
