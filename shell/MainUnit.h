@@ -39,6 +39,7 @@ class QToolBar;
 
 class TAboutBox;
 class TFileStatus;
+class TFolderTable;
 class TInfoBox;
 
 class TMainForm : public QMainWindow {
@@ -243,4 +244,6 @@ class TMainForm : public QMainWindow {
   TInfoBox* InfoBox = nullptr;
   // In the status bar: what the shown file is and what is wrong with it.
   TFileStatus* file_status_ = nullptr;
+  // The "Folder" dock (View menu): the browse list as a table (FolderTable.h).
+  TFolderTable* folder_table_ = nullptr;
 };
