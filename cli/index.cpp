@@ -203,7 +203,17 @@ IndexRow ReadIndexRow(ImqDecoder& decoder, const fs::path& path) {
   row.samples = report.width;
   if (checksum.kind == LabelChecksum::Kind::kValue) row.label_checksum = std::to_string(checksum.value);
   if (checksum.kind == LabelChecksum::Kind::kUnreadable) row.label_checksum = checksum.text;
-  row.sample_sum = DecodedSampleSum(decoder);
+  // The report has summed the picture already where the label has a CHECKSUM.
+  const auto mismatch = std::find_if(report.problems.begin(), report.problems.end(), [](const FileProblem& p) {
+    return p.kind == ProblemKind::kChecksumMismatch;
+  });
+  if (mismatch != report.problems.end()) {
+    row.sample_sum = static_cast<uint64_t>(mismatch->found);
+  } else if (checksum.kind == LabelChecksum::Kind::kValue) {
+    row.sample_sum = checksum.value;
+  } else {
+    row.sample_sum = DecodedSampleSum(decoder);
+  }
   row.state = report.clean() ? "ok" : std::string(ProblemWord(report.problems.front().kind));
   return row;
 }

@@ -32,6 +32,7 @@ std::atomic<int64_t> g_files_read{0};
 // well under a frame at 60 Hz.
 constexpr int kHandOverIntervalMs = 30;
 constexpr qint64 kHandOverBudgetNs = 4'000'000;
+constexpr size_t kHandOverMostResults = 64;
 // The sort key of each row (Qt::UserRole).
 constexpr int kSortRole = Qt::UserRole;
 
@@ -424,8 +425,10 @@ TFolderTable::TFolderTable(QWidget* parent) : QDockWidget(tr("Folder"), parent) 
   view_->verticalHeader()->setDefaultSectionSize(kThumbnailSize + 4);
   view_->horizontalHeader()->setStretchLastSection(true);
   view_->setColumnWidth(kThumbnail, kThumbnailSize + 8);
-  const int widths[] = {0, 110, 140, 80, 90, 150, 90, 100, 90};
+  const int widths[] = {0, 150, 160, 90, 100, 180, 110, 140, 90};
   for (int c = kName; c < kState; ++c) view_->setColumnWidth(c, widths[c]);
+  // Room for the header and four rows and a half.
+  view_->setMinimumHeight(view_->horizontalHeader()->sizeHint().height() + 9 * (kThumbnailSize + 4) / 2);
   setWidget(view_);
 
   connect(view_, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
@@ -520,7 +523,7 @@ void TFolderTable::TakeResults() {
   int last_row = -1;
   for (; i < taken.size(); ++i) {
     // Past the budget, the rest waits for the next tick.
-    if ((i & 15) == 0 && clock.nsecsElapsed() > kHandOverBudgetNs) break;
+    if (i >= kHandOverMostResults || ((i & 3) == 0 && clock.nsecsElapsed() > kHandOverBudgetNs)) break;
     const bool picture = taken[i].picture;
     first_row = std::min(first_row, taken[i].row);
     last_row = std::max(last_row, taken[i].row);
