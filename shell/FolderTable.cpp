@@ -30,8 +30,8 @@ std::atomic<int64_t> g_files_read{0};
 
 // How often the GUI thread looks for results, and how long one look may take at most:
 // well under a frame at 60 Hz.
-constexpr int kHandOverIntervalMs = 30;
-constexpr qint64 kHandOverBudgetNs = 4'000'000;
+constexpr int kHandOverIntervalMs = 15;
+constexpr qint64 kHandOverBudgetNs = 2'000'000;
 constexpr size_t kHandOverMostResults = 64;
 // The sort key of each row (Qt::UserRole).
 constexpr int kSortRole = Qt::UserRole;
@@ -523,7 +523,7 @@ void TFolderTable::TakeResults() {
   int last_row = -1;
   for (; i < taken.size(); ++i) {
     // Past the budget, the rest waits for the next tick.
-    if (i >= kHandOverMostResults || ((i & 3) == 0 && clock.nsecsElapsed() > kHandOverBudgetNs)) break;
+    if (i >= kHandOverMostResults || clock.nsecsElapsed() > kHandOverBudgetNs) break;
     const bool picture = taken[i].picture;
     first_row = std::min(first_row, taken[i].row);
     last_row = std::max(last_row, taken[i].row);
