@@ -15,6 +15,7 @@
 #include "cli/convert.h"
 #include "cli/encoders.h"
 #include "cli/file_io.h"
+#include "cli/index.h"
 #include "cli/terminal_text.h"
 #include "decode/file_report.h"
 #include "decode/label.h"
@@ -201,6 +202,25 @@ FileResult CheckOne(ImageState& state, const Job& job) {
   return result;
 }
 
+// A row for every file, also one that could not be read (its reason goes to standard
+// error as well). A damaged or foreign file counts as a warning: its state says why.
+FileResult IndexOne(ImageState* state, const Job& job, bool json_lines) {
+  IndexRow row;
+  try {
+    row = state ? ReadIndexRow(*state, job.input) : OutOfMemoryRow(job.input);
+  } catch (const std::bad_alloc&) {
+    row = OutOfMemoryRow(job.input);
+  }
+  FileResult result;
+  result.out = json_lines ? JsonLine(row) : CsvLine(row);
+  if (!row.read) {
+    result.failed = true;
+    result.err = FailureLine(job.input, row.reason);
+  }
+  result.warned = row.state != "ok";
+  return result;
+}
+
 // Prints each file's result in input order as soon as every earlier file is done, and
 // keeps the progress bar on the last line of a terminal.
 class Reporter {
@@ -280,6 +300,7 @@ int RunOptions(const Options& options, std::ostream& out, std::ostream& err, boo
     }
   }
 
+  if (options.mode == Mode::kIndex && !options.json_lines) out << CsvHeader() << std::flush;
   Reporter reporter(out, err, jobs.size(), show_progress);
   std::atomic<size_t> next{0};
   const bool headings = jobs.size() > 1;
@@ -294,7 +315,9 @@ int RunOptions(const Options& options, std::ostream& out, std::ostream& err, boo
     for (size_t i = next++; i < jobs.size(); i = next++) {
       FileResult result;
       try {
-        if (!state) {
+        if (options.mode == Mode::kIndex) {
+          result = IndexOne(state.get(), jobs[i], options.json_lines);
+        } else if (!state) {
           result = Failed(jobs[i].input, kOutOfMemory);
         } else if (options.mode == Mode::kLabel) {
           result = LabelOne(*state, jobs[i], headings);

@@ -79,6 +79,7 @@ ParseResult ParseOptions(std::span<const std::string_view> args) {
   Options& o = result.options;
   bool label = false;
   bool check = false;
+  bool index = false;
   bool help = false;
   bool version = false;
   bool only_files = false;
@@ -159,6 +160,10 @@ ParseResult ParseOptions(std::span<const std::string_view> args) {
       label = true;
     } else if (arg == "--check") {
       check = true;
+    } else if (arg == "--index") {
+      index = true;
+    } else if (arg == "--jsonl") {
+      o.json_lines = true;
     } else if (arg == "-h" || arg == "--help") {
       help = true;
     } else if (arg == "--version") {
@@ -184,11 +189,15 @@ ParseResult ParseOptions(std::span<const std::string_view> args) {
     return result;
   }
   if (label && check) return fail("--label and --check cannot be used together");
-  if ((label || check) && o.output) {
-    return fail(std::string(label ? "--label" : "--check") + " writes no files; drop --output");
+  if (index && (label || check)) {
+    return fail(std::string(label ? "--label" : "--check") + " and --index cannot be used together");
   }
+  if ((label || check || index) && o.output) {
+    return fail(std::string(label ? "--label" : check ? "--check" : "--index") + " writes no files; drop --output");
+  }
+  if (o.json_lines && !index) return fail("--jsonl goes with --index");
   if (o.inputs.empty()) return fail("no input file");
-  o.mode = label ? Mode::kLabel : check ? Mode::kCheck : Mode::kConvert;
+  o.mode = label ? Mode::kLabel : check ? Mode::kCheck : index ? Mode::kIndex : Mode::kConvert;
   return result;
 }
 
@@ -228,6 +237,9 @@ Instead of converting:
       --check           compare the sum of the decoded samples with the label's CHECKSUM,
                         and warn of damage as a conversion would
 
+      --index           print one CSV row of facts per file (see below)
+      --jsonl           with --index, one JSON object per line instead of CSV
+
 Other:
   -j, --jobs N          files converted at once (default: number of cores)
   -h, --help            show this help
@@ -237,6 +249,19 @@ A file that is damaged or not a PDS image is still converted, with one warning l
 naming it and what is wrong: no PDS label, a layout in the label that cannot be used,
 the file ending before the last image line, image records shorter or longer than
 their line, a sample sum that differs from the label's CHECKSUM.
+
+--index prints the header
+  file,kind,spacecraft,target,image_id,image_time,filter,exposure_s,lines,
+  samples,label_checksum,sample_sum,state
+then one row per file in the order given (RFC 4180 quoting). Label values are
+written without quotes or units; kind is viking, voyager or unknown; sample_sum
+is the sum of the decoded samples. state is ok, or the first problem:
+  no-label, bad-layout, truncated, short-records, long-records,
+  checksum-mismatch (the file is read all the same), or why it was not read:
+  missing, directory, not-a-file, no-permission, cannot-open, read-error,
+  empty, bad-histogram (no Huffman code can be built), out-of-memory.
+The exit status is then 1 when some file was not read, and 3 when every file
+was read but some state is not ok.
 
 Exit status: 0 when every file succeeded, 1 when any failed or a check differed,
 2 for a usage error, 3 when every file was converted or checked but some with

@@ -19,6 +19,7 @@ enum class Mode {
   kConvert,  // write one picture per input
   kLabel,    // print the label lines
   kCheck,    // compare the sample sum with the label's CHECKSUM
+  kIndex,    // one row of facts per file (cli/index.h)
   kHelp,
   kVersion,
 };
@@ -37,6 +38,7 @@ struct Options {
   int32_t brightness_presses = 0;
   int32_t contrast_presses = 0;
   int jobs = 0;  // 0: one per core
+  bool json_lines = false;  // --index as JSON Lines instead of CSV
   std::vector<std::filesystem::path> inputs;
 };
 

@@ -142,7 +142,7 @@ int32_t ImqDecoder::ReadLabelNumber(int32_t line, int32_t digit_positions) const
   return number;
 }
 
-Status ImqDecoder::DecodeImqFile() {
+Status ImqDecoder::ReadImqLabel() {
   if (!WorkBuffer.held()) return Status::Failure("no file bytes to decode");
 
   // A fresh label of 78 blanks and two zero bytes per line: nothing of an earlier file's
@@ -152,8 +152,6 @@ Status ImqDecoder::DecodeImqFile() {
     std::memset(text, ' ', kLabelTextChars);
     text[kLabelTextChars] = text[kLabelTextChars + 1] = '\0';
   }
-  ValueHistogram.fill(0);
-
   const auto read_label_lines = [this](int32_t count) {
     RecordCursor = 0;
     for (int32_t k = 1; k <= count; ++k) {
@@ -174,9 +172,15 @@ Status ImqDecoder::DecodeImqFile() {
   LabelLineCount = ReadLabelNumber(6, 2);
   read_label_lines(LabelLineCount);
   ImageStartRecord = ReadLabelNumber(12, 4);
+  ChooseImageLayout();
+  return Status::Ok();
+}
+
+Status ImqDecoder::DecodeImqFile() {
   const ImageLayout previous_layout = Layout;
   const LayoutFault previous_problem = LayoutProblem;
-  ChooseImageLayout();
+  if (Status label = ReadImqLabel(); !label.ok()) return label;
+  ValueHistogram.fill(0);
 
   // Without a code there is nothing to decode: stop before touching the picture, so that
   // the previous one can still be shown, and with it what was found out about it.

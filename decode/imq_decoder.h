@@ -198,6 +198,10 @@ class ImqDecoder {
   // DecodedImage untouched, when the histogram gives fewer than two symbols to build a code
   // from, or when WorkBuffer is not held.
   Status DecodeImqFile();
+  // The first steps of DecodeImqFile alone: the label lines and the layout they name
+  // (LabelText, LabelLineCount, ImageStartRecord, Layout, LayoutProblem), for a caller that
+  // wants what the label says without the picture. Fails only when WorkBuffer is not held.
+  Status ReadImqLabel();
 
   void ReadNextRecord();
   int32_t ReadLabelNumber(int32_t line, int32_t digit_positions) const;

@@ -125,8 +125,24 @@ LabelChecksum FindLabelChecksum(const ImqDecoder& decoder) {
 uint64_t DecodedSampleSum(const ImqDecoder& decoder) {
   const int64_t samples = std::clamp<int64_t>(int64_t{decoder.ImageWidth} * decoder.ImageHeight, 0,
                                               static_cast<int64_t>(decoder.DecodedImage.size()));
+  const uint8_t* p = decoder.DecodedImage.data();
   uint64_t sum = 0;
-  for (int64_t k = 0; k < samples; ++k) sum += decoder.DecodedImage[static_cast<size_t>(k)];
+  int64_t k = 0;
+  // Eight samples a step: the bytes at even and at odd places are added into four 16-bit
+  // lanes, each step adding at most 2 x 255 to a lane, so 128 steps fit before the lanes
+  // are emptied into the sum. A plain loop over bytes was a quarter of an --index run.
+  constexpr uint64_t kLow = 0x00FF00FF00FF00FFull;
+  constexpr int64_t kStepsPerFlush = 128;
+  while (samples - k >= 8) {
+    uint64_t lanes = 0;
+    for (int64_t step = 0; step < kStepsPerFlush && samples - k >= 8; ++step, k += 8) {
+      uint64_t word = 0;
+      std::memcpy(&word, p + k, sizeof word);
+      lanes += (word & kLow) + ((word >> 8) & kLow);
+    }
+    sum += (lanes & 0xFFFF) + ((lanes >> 16) & 0xFFFF) + ((lanes >> 32) & 0xFFFF) + (lanes >> 48);
+  }
+  for (; k < samples; ++k) sum += p[k];
   return sum;
 }
 

@@ -30,6 +30,7 @@
 #include "decode/label.h"
 #include "shell/About.h"
 #include "shell/FileStatus.h"
+#include "shell/FolderTable.h"
 #include "shell/Icons.h"
 #include "shell/InfoUnit.h"
 #include "shell/Inspector.h"
@@ -97,6 +98,21 @@ TMainForm::TMainForm(QWidget* parent)
   inspector_ = new TInspector(this);
   addDockWidget(Qt::RightDockWidgetArea, inspector_);
   findChild<QMenu*>("ViewMenu")->addAction(inspector_->toggleViewAction());
+
+  // Beside the designed window, hidden until chosen in the View menu.
+  folder_table_ = new TFolderTable(this);
+  addDockWidget(Qt::BottomDockWidgetArea, folder_table_);
+  folder_table_->hide();
+  findChild<QMenu*>("ViewMenu")->addAction(folder_table_->toggleViewAction());
+  connect(folder_table_, &TFolderTable::FileChosen, this, [this](int32_t position) {
+    if (position < 1 || position > browse_.BrowseCount) return;
+    // As a browse step; with no image window, as Open would.
+    if (child_) {
+      BrowseTo(position);
+    } else {
+      OpenFile(browse_.PathAt(position));
+    }
+  });
 
   AboutBox = new TAboutBox(this);
   AboutBox->setObjectName("AboutBox");
@@ -294,6 +310,7 @@ void TMainForm::FormClose() {
   ScanForward1->setChecked(false);
   Memo1->setText("0/0");
   file_status_->Clear();
+  folder_table_->ShowPosition(0);
 }
 
 void TMainForm::Toolbar1Click() {
@@ -410,6 +427,8 @@ bool TMainForm::LoadImqFile(const QString& path, LoadVariant variant) {
   if (opening) SetImageCommands(true);
   ShowSwitchButtons(image_.DefaultFilterFlags);
   ShowPosition();
+  folder_table_->ShowFolder(browse_.CurrentFolder, browse_.BrowseList);
+  folder_table_->ShowPosition(browse_.BrowsePosition);
   return true;
 }
 

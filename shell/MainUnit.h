@@ -40,6 +40,7 @@ class QToolBar;
 class TAboutBox;
 class TFileStatus;
 class TInspector;
+class TFolderTable;
 class TInfoBox;
 
 class TMainForm : public QMainWindow {
@@ -246,4 +247,6 @@ class TMainForm : public QMainWindow {
   TFileStatus* file_status_ = nullptr;
   // The dock that tells what the image window shows (its View item is its toggle action).
   TInspector* inspector_ = nullptr;
+  // The "Folder" dock (View menu): the browse list as a table (FolderTable.h).
+  TFolderTable* folder_table_ = nullptr;
 };

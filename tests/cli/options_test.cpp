@@ -110,6 +110,9 @@ INSTANTIATE_TEST_SUITE_P(
         GoodCase{.name = "label", .args = {"--label", "a"}, .mode = Mode::kLabel, .inputs = {"a"}},
         GoodCase{.name = "check",
                  .args = {"--check", "a", "b"}, .mode = Mode::kCheck, .inputs = {"a", "b"}},
+        GoodCase{.name = "index",
+                 .args = {"--index", "-j", "2", "a", "b"}, .mode = Mode::kIndex, .jobs = 2, .inputs = {"a", "b"}},
+        GoodCase{.name = "index_jsonl", .args = {"--jsonl", "--index", "a"}, .mode = Mode::kIndex, .inputs = {"a"}},
         GoodCase{.name = "help", .args = {"--help"}, .mode = Mode::kHelp},
         GoodCase{.name = "help_after_an_input",
                  .args = {"a", "-h"}, .mode = Mode::kHelp, .inputs = {"a"}},
@@ -162,7 +165,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"grouped_short_options", {"-hv", "a"}, "unknown option '-hv'"},
         BadCase{"label_and_check", {"--label", "--check", "a"}, "cannot be used together"},
         BadCase{"label_with_output", {"--label", "-o", "x", "a"}, "--label writes no files"},
-        BadCase{"check_with_output", {"--check", "-o", "x", "a"}, "--check writes no files"}),
+        BadCase{"check_with_output", {"--check", "-o", "x", "a"}, "--check writes no files"},
+        BadCase{"index_and_check", {"--index", "--check", "a"}, "--check and --index cannot be used together"},
+        BadCase{"index_and_label", {"--label", "--index", "a"}, "--label and --index cannot be used together"},
+        BadCase{"index_with_output", {"--index", "-o", "x", "a"}, "--index writes no files"},
+        BadCase{"jsonl_without_index", {"--jsonl", "a"}, "--jsonl goes with --index"},
+        BadCase{"index_without_input", {"--index"}, "no input file"}),
     tessaroy::testing::CaseName());
 
 }  // namespace

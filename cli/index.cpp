@@ -1,0 +1,267 @@
+#include "cli/index.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <system_error>
+
+#include "cli/file_io.h"
+#include "decode/file_report.h"
+#include "decode/label.h"
+#include "decode/label_facts.h"
+
+namespace tessaroy::cli {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string_view KindWord(ImageKind kind) {
+  switch (kind) {
+    case ImageKind::kVikingOrbiter1:
+    case ImageKind::kVikingOrbiter2: return "viking";
+    case ImageKind::kVoyager1:
+    case ImageKind::kVoyager2: return "voyager";
+    case ImageKind::kOtherPds:
+    case ImageKind::kNotPds: break;
+  }
+  return "unknown";
+}
+
+// Why a file could not be opened, in one word, from what the file system says of it now.
+std::string OpenFailureWord(const fs::path& path) {
+  std::error_code ec;
+  const fs::file_status status = fs::status(path, ec);
+  if (ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory) return "missing";
+  if (ec == std::errc::permission_denied) return "no-permission";
+  if (!ec && fs::is_directory(status)) return "directory";
+  if (!ec && fs::exists(status) && !fs::is_regular_file(status)) return "not-a-file";
+  if (!ec && ::access(path.c_str(), R_OK) != 0) return "no-permission";
+  return "cannot-open";
+}
+
+IndexRow Unread(IndexRow row, std::string state, std::string reason) {
+  row.read = false;
+  row.state = std::move(state);
+  row.reason = std::move(reason);
+  return row;
+}
+
+bool SameLetters(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+         });
+}
+
+bool IsDecimal(std::string_view number) {
+  const size_t point = number.find('.');
+  const std::string_view whole = number.substr(0, point);
+  const std::string_view part = point == std::string_view::npos ? std::string_view() : number.substr(point + 1);
+  const auto digits = [](std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  return !whole.empty() && digits(whole) && digits(part);
+}
+
+// "12.5" milliseconds as "0.0125" seconds: the point moved three places, no rounding.
+std::string MillisecondsAsSeconds(std::string_view number) {
+  const size_t point = number.find('.');
+  std::string whole(number.substr(0, point));
+  const std::string_view part = point == std::string_view::npos ? std::string_view() : number.substr(point + 1);
+  if (whole.size() < 4) whole.insert(0, 4 - whole.size(), '0');
+  std::string head = whole.substr(0, whole.size() - 3);
+  head.erase(0, std::min(head.find_first_not_of('0'), head.size() - 1));
+  return head + "." + whole.substr(whole.size() - 3) + std::string(part);
+}
+
+void AppendJsonString(std::string& out, std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += '"';
+  for (size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    if (c < 0x20 || c == 0x7F) {
+      out += "\\u00";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+      ++i;
+      continue;
+    }
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    // A valid UTF-8 sequence is kept, a C1 control escaped; any other byte is written as
+    // the text \xHH, so that the line stays UTF-8 and says which byte it was.
+    const int length = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
+    bool valid = length > 0 && i + static_cast<size_t>(length) <= text.size();
+    uint32_t code = length == 2 ? c & 0x1F : length == 3 ? c & 0x0F : c & 0x07;
+    for (int k = 1; valid && k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + static_cast<size_t>(k)]);
+      valid = (next & 0xC0) == 0x80;
+      code = code << 6 | (next & 0x3F);
+    }
+    valid = valid && !(length == 3 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) &&
+            !(length == 4 && (code < 0x10000 || code > 0x10FFFF));
+    if (!valid) {
+      out += "\\\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+      ++i;
+    } else if (code < 0xA0) {
+      out += "\\u00";
+      out += kHex[code >> 4];
+      out += kHex[code & 15];
+      i += 2;
+    } else {
+      out.append(text.substr(i, static_cast<size_t>(length)));
+      i += static_cast<size_t>(length);
+    }
+  }
+  out += '"';
+}
+
+void AppendJsonText(std::string& out, std::string_view key, std::string_view text) {
+  out += out.size() == 1 ? "\"" : ",\"";
+  out += key;
+  out += "\":";
+  if (text.empty()) {
+    out += "null";
+  } else {
+    AppendJsonString(out, text);
+  }
+}
+
+void AppendJsonNumber(std::string& out, std::string_view key, bool known, uint64_t number) {
+  out += ",\"";
+  out += key;
+  out += "\":";
+  out += known ? std::to_string(number) : "null";
+}
+
+}  // namespace
+
+std::string ExposureSeconds(std::string_view number, std::string_view unit) {
+  if (number.empty()) return {};
+  if (unit.empty() || SameLetters(unit, "SECONDS") || SameLetters(unit, "SECOND") || SameLetters(unit, "SEC") ||
+      SameLetters(unit, "S")) {
+    return std::string(number);
+  }
+  if ((SameLetters(unit, "MILLISECONDS") || SameLetters(unit, "MSEC") || SameLetters(unit, "MS")) &&
+      IsDecimal(number)) {
+    return MillisecondsAsSeconds(number);
+  }
+  return {};
+}
+
+IndexRow OutOfMemoryRow(const fs::path& path) {
+  IndexRow row;
+  row.file = path.string();
+  return Unread(std::move(row), "out-of-memory", "out of memory");
+}
+
+IndexRow ReadIndexRow(ImqDecoder& decoder, const fs::path& path) {
+  IndexRow row;
+  row.file = path.string();
+  FileDescriptor fd(-1);
+  if (Status opened = OpenInput(path, fd); !opened.ok()) {
+    return Unread(std::move(row), OpenFailureWord(path), opened.reason());
+  }
+  // Each row as if its file were the first: nothing of the file before it may show.
+  decoder.ResetCarryOver();
+  if (Status placed = decoder.PlaceFileBytes(FillFrom(fd)); !placed.ok()) {
+    if (!decoder.WorkBuffer.held()) return Unread(std::move(row), "out-of-memory", placed.reason());
+    struct stat info {};
+    const bool empty = ::fstat(fd.get(), &info) == 0 && info.st_size == 0;
+    return Unread(std::move(row), empty ? "empty" : "read-error", placed.reason());
+  }
+  if (Status decoded = decoder.DecodeImqFile(); !decoded.ok()) {
+    return Unread(std::move(row), "bad-histogram", decoded.reason());
+  }
+
+  const LabelFacts facts = ReadLabelFacts(decoder);
+  const FileReport report = MakeFileReport(decoder);
+  const LabelChecksum checksum = FindLabelChecksum(decoder);
+  row.read = true;
+  row.kind = KindWord(report.kind);
+  row.spacecraft = facts.spacecraft;
+  row.target = facts.target;
+  row.image_id = facts.image_id;
+  row.image_time = facts.image_time;
+  row.filter = facts.filter;
+  row.exposure_s = ExposureSeconds(facts.exposure, facts.exposure_unit);
+  row.lines = report.height;
+  row.samples = report.width;
+  if (checksum.kind == LabelChecksum::Kind::kValue) row.label_checksum = std::to_string(checksum.value);
+  if (checksum.kind == LabelChecksum::Kind::kUnreadable) row.label_checksum = checksum.text;
+  // The report has summed the picture already where the label has a CHECKSUM.
+  const auto mismatch = std::find_if(report.problems.begin(), report.problems.end(), [](const FileProblem& p) {
+    return p.kind == ProblemKind::kChecksumMismatch;
+  });
+  if (mismatch != report.problems.end()) {
+    row.sample_sum = static_cast<uint64_t>(mismatch->found);
+  } else if (checksum.kind == LabelChecksum::Kind::kValue) {
+    row.sample_sum = checksum.value;
+  } else {
+    row.sample_sum = DecodedSampleSum(decoder);
+  }
+  row.state = report.clean() ? "ok" : std::string(ProblemWord(report.problems.front().kind));
+  return row;
+}
+
+std::string CsvField(std::string_view text) {
+  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+  std::string quoted = "\"";
+  for (const char c : text) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  quoted += '"';
+  return quoted;
+}
+
+std::string CsvHeader() { return std::string(kIndexColumns) + "\n"; }
+
+std::string CsvLine(const IndexRow& row) {
+  const auto number = [&row](uint64_t value) { return row.read ? std::to_string(value) : std::string(); };
+  const std::string fields[] = {
+      row.file,           row.kind,       row.spacecraft,          row.target,
+      row.image_id,       row.image_time, row.filter,              row.exposure_s,
+      number(row.lines),  number(row.samples), row.label_checksum, number(row.sample_sum),
+      row.state,
+  };
+  std::string line = CsvField(fields[0]);
+  for (size_t i = 1; i < std::size(fields); ++i) line += ',' + CsvField(fields[i]);
+  line += '\n';
+  return line;
+}
+
+std::string JsonLine(const IndexRow& row) {
+  std::string line = "{";
+  AppendJsonText(line, "file", row.file);
+  AppendJsonText(line, "kind", row.kind);
+  AppendJsonText(line, "spacecraft", row.spacecraft);
+  AppendJsonText(line, "target", row.target);
+  AppendJsonText(line, "image_id", row.image_id);
+  AppendJsonText(line, "image_time", row.image_time);
+  AppendJsonText(line, "filter", row.filter);
+  AppendJsonText(line, "exposure_s", row.exposure_s);
+  AppendJsonNumber(line, "lines", row.read, static_cast<uint64_t>(row.lines));
+  AppendJsonNumber(line, "samples", row.read, static_cast<uint64_t>(row.samples));
+  AppendJsonText(line, "label_checksum", row.label_checksum);
+  AppendJsonNumber(line, "sample_sum", row.read, row.sample_sum);
+  AppendJsonText(line, "state", row.state);
+  line += "}\n";
+  return line;
+}
+
+}  // namespace tessaroy::cli

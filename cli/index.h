@@ -1,0 +1,61 @@
+// --index: one row of facts per file (what it is, what the label says of it, its size,
+// sums and state), as CSV or JSON Lines. A file that cannot be read gets its row too,
+// with a state that says why.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "decode/imq_decoder.h"
+
+namespace tessaroy::cli {
+
+// The CSV header, the field names of a JSON line in the same order.
+inline constexpr std::string_view kIndexColumns =
+    "file,kind,spacecraft,target,image_id,image_time,filter,exposure_s,lines,samples,label_checksum,"
+    "sample_sum,state";
+
+struct IndexRow {
+  std::string file;  // the path as given
+  bool read = false;  // false: the file could not be read or decoded; only `state` is set
+  std::string kind;   // "viking", "voyager" or "unknown"
+  std::string spacecraft;
+  std::string target;
+  std::string image_id;
+  std::string image_time;
+  std::string filter;
+  std::string exposure_s;  // in seconds, as written; empty when absent or in another unit
+  int32_t lines = 0;
+  int32_t samples = 0;
+  std::string label_checksum;  // as written; empty when the label has none
+  uint64_t sample_sum = 0;
+  // "ok", the short word of the file's first problem, or why it could not be read.
+  std::string state;
+  std::string reason;  // !read: the failure in a sentence, for the error line
+};
+
+// Reads and decodes `path` with `decoder`, from the decoder's start-up state, and makes its
+// row. Leaves WorkBuffer held for the next file.
+IndexRow ReadIndexRow(ImqDecoder& decoder, const std::filesystem::path& path);
+// The row of a file that was not read for want of memory.
+IndexRow OutOfMemoryRow(const std::filesystem::path& path);
+
+// One field of RFC 4180: quoted when it holds a comma, a quote or a line break, with every
+// quote doubled.
+std::string CsvField(std::string_view text);
+// The header line, and a row, each ending in a line feed.
+std::string CsvHeader();
+std::string CsvLine(const IndexRow& row);
+// A row as one JSON object on one line: texts as strings (null where empty), the sizes and
+// the sum as numbers (null for a file not read). Bytes that are not UTF-8 are written as
+// the text "\xHH", control characters as \u escapes.
+std::string JsonLine(const IndexRow& row);
+
+// The exposure in seconds from EXPOSURE_DURATION's number and unit: as written when the
+// unit is seconds or missing, the decimal point moved for milliseconds, else nothing.
+std::string ExposureSeconds(std::string_view number, std::string_view unit);
+
+}  // namespace tessaroy::cli

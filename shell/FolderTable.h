@@ -1,0 +1,83 @@
+// The "Folder" dock: one row per file of the browse list with a thumbnail, the label's
+// facts, the picture's size and the file's state, sortable by any column. A double-click
+// asks the main window to load that file; the row of the file shown is marked.
+//
+// The rows are filled in the background by a pool of workers, each with a decoder of its
+// own (never the viewer's): first every file's label facts, then every file's picture for
+// its state and thumbnail. Results wait in a queue that a timer on the GUI thread empties
+// in short slices, so the window never waits on the workers. Showing another folder
+// cancels the work of the one before: its workers stop after the file they are on, and
+// nothing they found reaches the new rows. Nothing is read while the dock has never been
+// shown.
+#pragma once
+
+#include <QDockWidget>
+#include <QElapsedTimer>
+#include <QString>
+#include <QStringList>
+#include <QThreadPool>
+
+#include <cstdint>
+#include <memory>
+
+class QSortFilterProxyModel;
+class QTableView;
+class QTimer;
+class FolderTableModel;
+struct FolderWork;
+
+class TFolderTable : public QDockWidget {
+  Q_OBJECT
+
+ public:
+  enum Column { kThumbnail, kName, kSpacecraft, kTarget, kImageId, kImageTime, kFilter, kExposure, kSize, kState,
+                kColumnCount };
+  // The thumbnail's longer side, in pixels.
+  static constexpr int kThumbnailSize = 48;
+
+  explicit TFolderTable(QWidget* parent = nullptr);
+  ~TFolderTable() override;
+
+  // The browse list of `folder`: one row per name, in list order. The same folder and
+  // names as shown keep their rows; others replace them and cancel the old work.
+  void ShowFolder(const QString& folder, const QStringList& names);
+  // Marks the row of list position `position` (from 1) as the file shown; 0 marks none.
+  void ShowPosition(int32_t position);
+
+  // Every row has its label facts; every row has its state and thumbnail as well.
+  bool FactsComplete() const;
+  bool Complete() const;
+  // The longest time one hand-over of results to the rows took on the GUI thread.
+  qint64 LongestHandOverNs() const { return longest_hand_over_ns_; }
+  // Files the workers of every table have read so far (each file twice: facts, picture).
+  static int64_t FilesReadByWorkers();
+  // Blocks until the workers are idle. For tests and benchmarks only: the window never
+  // waits on them.
+  void WaitForWorkers();
+
+ signals:
+  // A row was double-clicked: the file at list position `position` (from 1).
+  void FileChosen(int32_t position);
+  void FactsCompleted();
+  void Completed();
+
+ private:
+  void StartWork();
+  void CancelWork();
+  // Moves queued results into the rows, for at most a few milliseconds.
+  void TakeResults();
+
+  FolderTableModel* model_ = nullptr;
+  QSortFilterProxyModel* sorted_ = nullptr;
+  QTableView* view_ = nullptr;
+  QTimer* hand_over_ = nullptr;
+  QThreadPool pool_;
+  std::shared_ptr<FolderWork> work_;
+  QString folder_;
+  QStringList names_;
+  bool has_folder_ = false;
+  bool pending_ = false;  // rows without work yet: the dock was not shown
+  int32_t facts_in_ = 0;
+  int32_t pictures_in_ = 0;
+  qint64 longest_hand_over_ns_ = 0;
+};

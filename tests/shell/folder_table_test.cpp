@@ -1,0 +1,342 @@
+// The "Folder" dock: one row per file of the browse list with its facts, state and
+// thumbnail, sorting, a double-click as a browse step, the shown file's row following
+// Next and the scan, and a new Open cancelling the old folder's work.
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPixmap>
+#include <QSortFilterProxyModel>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <filesystem>
+
+#include "shell/FolderTable.h"
+#include "support/damage.h"
+#include "tests/shell/commands_support.h"
+#include "tests/shell/widget_test.h"
+
+namespace {
+
+using tessaroy::testing::Bytes;
+
+Bytes Sample(const char* name) { return tessaroy::testing::ReadBytes(tessaroy::testing::SamplePath(name)); }
+
+void WriteFile(const QString& path, const Bytes& bytes) {
+  QFile file(path);
+  QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+  QCOMPARE(file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size())),
+           static_cast<qint64>(bytes.size()));
+}
+
+// Plain text long enough to be listed (over 200,000 bytes).
+Bytes LongText() {
+  const std::string line = "Notes on the encounter, not a picture.\n";
+  Bytes text;
+  for (int i = 0; i < 6000; ++i) text.insert(text.end(), line.begin(), line.end());
+  return text;
+}
+
+constexpr int kTimeoutMs = 60000;
+
+}  // namespace
+
+class FolderTableTest : public WidgetTest {
+  Q_OBJECT
+
+ private:
+  QTemporaryDir dir_;
+  QString mixed_;  // the mixed folder, with its separator
+
+  static TFolderTable* Table(const Viewer& v) { return Control<TFolderTable>(*v.form, "FolderTable"); }
+  static QTableView* View(const Viewer& v) { return Control<QTableView>(*v.form, "FolderTableView"); }
+  static QAbstractItemModel* Rows(const Viewer& v) { return View(v)->model(); }
+  static QString Cell(const Viewer& v, int row, int column) {
+    return Rows(v)->index(row, column).data().toString();
+  }
+  static bool OpenPath(Viewer& v, const QString& path) {
+    v.dialogs->open_answer = path;
+    v.Action("Open1")->trigger();
+    return v.form->Child() != nullptr;
+  }
+  // The row (in the view's order) whose name is `name`, or -1.
+  static int RowOf(const Viewer& v, const QString& name) {
+    for (int r = 0; r < Rows(v)->rowCount(); ++r) {
+      if (Cell(v, r, TFolderTable::kName) == name) return r;
+    }
+    return -1;
+  }
+  // The rows marked as the file shown.
+  static QStringList Marked(const Viewer& v) {
+    QStringList names;
+    for (int r = 0; r < Rows(v)->rowCount(); ++r) {
+      if (Rows(v)->index(r, TFolderTable::kName).data(Qt::FontRole).value<QFont>().bold()) {
+        names.append(Cell(v, r, TFolderTable::kName));
+      }
+    }
+    return names;
+  }
+  // Double-clicks the name of the row of `name`, as the user would.
+  static void DoubleClick(const Viewer& v, const QString& name) {
+    const QModelIndex at = Rows(v)->index(RowOf(v, name), TFolderTable::kName);
+    View(v)->scrollTo(at);
+    const QPoint point = View(v)->visualRect(at).center();
+    QVERIFY(View(v)->viewport()->rect().contains(point));
+    // The press of a double-click's first click picks the row the second one acts on.
+    QTest::mouseClick(View(v)->viewport(), Qt::LeftButton, {}, point);
+    QTest::mouseDClick(View(v)->viewport(), Qt::LeftButton, {}, point);
+  }
+  static QString Selected(const Viewer& v) {
+    const QModelIndexList rows = View(v)->selectionModel()->selectedRows(TFolderTable::kName);
+    return rows.size() == 1 ? rows.front().data().toString() : QString();
+  }
+  // Opens `path`, shows the dock and waits for every row.
+  static bool OpenWithTable(Viewer& v, const QString& path) {
+    v.form->resize(1280, 1024);
+    v.form->show();
+    if (!OpenPath(v, path)) return false;
+    if (!Table(v)->isVisible()) Control(*v.form, "FolderTable1")->trigger();
+    return QTest::qWaitFor([&] { return Table(v)->Complete(); }, kTimeoutMs);
+  }
+
+ private slots:
+  void initTestCase() {
+    QVERIFY(dir_.isValid());
+    mixed_ = dir_.filePath("mixed") + '/';
+    QVERIFY(QDir().mkpath(mixed_));
+    WriteFile(mixed_ + "F429A13.IMQ", Sample("F429A13.IMQ"));
+    WriteFile(mixed_ + "C2064910.IMQ", Sample("C2064910.IMQ"));
+    WriteFile(mixed_ + "c3495731.imq", Sample("c3495731.imq"));
+    WriteFile(mixed_ + "cut.imq", tessaroy::testing::Cut(Sample("F429A13.IMQ"), 219'915));
+    WriteFile(mixed_ + "notes.imq", LongText());
+    WriteFile(mixed_ + "sum.imq",
+              tessaroy::testing::EditLabel(Sample("F429A13.IMQ"), "= 138608864", "= 138608865"));
+  }
+
+  // The View menu item shows the dock; it starts hidden and reads nothing until then.
+  void hiddenUntilChosen() {
+    Viewer v;
+    v.form->show();
+    const int64_t before = TFolderTable::FilesReadByWorkers();
+    QVERIFY(OpenPath(v, mixed_ + "F429A13.IMQ"));
+    QVERIFY(!Table(v)->isVisible());
+    QTest::qWait(200);
+    QCOMPARE(TFolderTable::FilesReadByWorkers(), before);
+    QAction* item = Control(*v.form, "FolderTable1");
+    QVERIFY(Control<QMenu>(*v.form, "ViewMenu")->actions().contains(item));
+    item->trigger();
+    QVERIFY(Table(v)->isVisible());
+    QVERIFY(QTest::qWaitFor([&] { return Table(v)->Complete(); }, kTimeoutMs));
+    item->trigger();
+    QVERIFY(!Table(v)->isVisible());
+  }
+
+  void rowsOfAMixedFolder_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("spacecraft");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("image_id");
+    QTest::addColumn<QString>("image_time");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("exposure");
+    QTest::addColumn<QString>("size");
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<bool>("thumbnail");
+
+    QTest::newRow("Viking") << "F429A13.IMQ" << "VIKING_ORBITER_1" << "MARS" << "429A13" << "1977-08-20T19:19:31Z"
+                            << "MINUS_BLUE" << "0.016970 seconds" << "1204 x 1056" << "ok" << true;
+    QTest::newRow("Europa") << "C2064910.IMQ" << "VOYAGER_2" << "EUROPA" << "1183J2-001" << "1979-07-09T14:14:22Z"
+                            << "VIOLET" << "0.4800 seconds" << "800 x 800" << "ok" << true;
+    QTest::newRow("rings") << "c3495731.imq" << "VOYAGER_1" << "S_RINGS" << "0815S1+000" << "1980-11-13T10:34:10Z"
+                           << "CLEAR" << "2.8800 seconds" << "800 x 800" << "ok" << true;
+    QTest::newRow("cut") << "cut.imq" << "VIKING_ORBITER_1" << "MARS" << "429A13" << "1977-08-20T19:19:31Z"
+                         << "MINUS_BLUE" << "0.016970 seconds" << "1204 x 1056" << "cut short" << true;
+    QTest::newRow("checksum") << "sum.imq" << "VIKING_ORBITER_1" << "MARS" << "429A13" << "1977-08-20T19:19:31Z"
+                              << "MINUS_BLUE" << "0.016970 seconds" << "1204 x 1056" << "checksum differs" << true;
+    QTest::newRow("text") << "notes.imq" << "" << "" << "" << "" << "" << "" << "1204 x 1056" << "no PDS label"
+                          << true;
+  }
+
+  void rowsOfAMixedFolder() {
+    QFETCH(QString, name);
+    Viewer v;
+    QVERIFY(OpenWithTable(v, mixed_ + "F429A13.IMQ"));
+    QCOMPARE(Rows(v)->rowCount(), 6);
+    const int row = RowOf(v, name);
+    QVERIFY(row >= 0);
+    QFETCH(QString, spacecraft);
+    QFETCH(QString, target);
+    QFETCH(QString, image_id);
+    QFETCH(QString, image_time);
+    QFETCH(QString, filter);
+    QFETCH(QString, exposure);
+    QFETCH(QString, size);
+    QFETCH(QString, state);
+    QFETCH(bool, thumbnail);
+    QCOMPARE(Cell(v, row, TFolderTable::kSpacecraft), spacecraft);
+    QCOMPARE(Cell(v, row, TFolderTable::kTarget), target);
+    QCOMPARE(Cell(v, row, TFolderTable::kImageId), image_id);
+    QCOMPARE(Cell(v, row, TFolderTable::kImageTime), image_time);
+    QCOMPARE(Cell(v, row, TFolderTable::kFilter), filter);
+    QCOMPARE(Cell(v, row, TFolderTable::kExposure), exposure);
+    QCOMPARE(Cell(v, row, TFolderTable::kSize), size);
+    QCOMPARE(Cell(v, row, TFolderTable::kState), state);
+    const QPixmap pixmap = Rows(v)->index(row, TFolderTable::kThumbnail).data(Qt::DecorationRole).value<QPixmap>();
+    QCOMPARE(!pixmap.isNull(), thumbnail);
+    if (thumbnail) QCOMPARE(std::max(pixmap.width(), pixmap.height()), TFolderTable::kThumbnailSize);
+    // A problem's whole sentence is the state's tool tip.
+    if (state != "ok") {
+      QVERIFY(!Rows(v)->index(row, TFolderTable::kState).data(Qt::ToolTipRole).toString().isEmpty());
+    }
+  }
+
+  // A thumbnail is the picture reduced and stretched: the full range of grey, and its
+  // bright and dark halves where the picture has them.
+  void thumbnailIsStretched() {
+    Viewer v;
+    QVERIFY(OpenWithTable(v, mixed_ + "F429A13.IMQ"));
+    const QImage thumb = Rows(v)
+                             ->index(RowOf(v, "F429A13.IMQ"), TFolderTable::kThumbnail)
+                             .data(Qt::DecorationRole)
+                             .value<QPixmap>()
+                             .toImage()
+                             .convertToFormat(QImage::Format_Grayscale8);
+    QCOMPARE(thumb.size(), QSize(48, 42));
+    int low = 255, high = 0;
+    for (int y = 0; y < thumb.height(); ++y) {
+      for (int x = 0; x < thumb.width(); ++x) {
+        low = std::min<int>(low, thumb.scanLine(y)[x]);
+        high = std::max<int>(high, thumb.scanLine(y)[x]);
+      }
+    }
+    QCOMPARE(low, 0);
+    QCOMPARE(high, 255);
+  }
+
+  void sortsByAnyColumn_data() {
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("order");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("name") << int(TFolderTable::kName) << int(Qt::AscendingOrder)
+                          << QStringList{"C2064910.IMQ", "F429A13.IMQ", "c3495731.imq", "cut.imq", "notes.imq",
+                                         "sum.imq"};
+    QTest::newRow("name, descending") << int(TFolderTable::kName) << int(Qt::DescendingOrder)
+                                      << QStringList{"sum.imq",    "notes.imq",   "cut.imq",
+                                                     "c3495731.imq", "F429A13.IMQ", "C2064910.IMQ"};
+    QTest::newRow("target") << int(TFolderTable::kTarget) << int(Qt::AscendingOrder)
+                            << QStringList{"notes.imq", "C2064910.IMQ", "F429A13.IMQ", "cut.imq", "sum.imq",
+                                           "c3495731.imq"};
+    QTest::newRow("exposure, descending") << int(TFolderTable::kExposure) << int(Qt::DescendingOrder)
+                                          << QStringList{"c3495731.imq", "C2064910.IMQ", "F429A13.IMQ", "cut.imq",
+                                                         "sum.imq", "notes.imq"};
+    QTest::newRow("state") << int(TFolderTable::kState) << int(Qt::AscendingOrder)
+                           << QStringList{"sum.imq", "cut.imq", "notes.imq", "C2064910.IMQ", "F429A13.IMQ",
+                                          "c3495731.imq"};
+  }
+
+  void sortsByAnyColumn() {
+    QFETCH(int, column);
+    QFETCH(int, order);
+    QFETCH(QStringList, names);
+    Viewer v;
+    QVERIFY(OpenWithTable(v, mixed_ + "F429A13.IMQ"));
+    View(v)->sortByColumn(column, static_cast<Qt::SortOrder>(order));
+    QStringList shown;
+    for (int r = 0; r < Rows(v)->rowCount(); ++r) shown.append(Cell(v, r, TFolderTable::kName));
+    QCOMPARE(shown, names);
+  }
+
+  // A double-click loads the file as Next would: the position box says where it is in the
+  // list, whatever order the table shows, and its row is the one marked.
+  void doubleClickIsABrowseStep() {
+    Viewer v;
+    QVERIFY(OpenWithTable(v, mixed_ + "F429A13.IMQ"));
+    QCOMPARE(Marked(v), QStringList{"F429A13.IMQ"});
+    QCOMPARE(Selected(v), QString("F429A13.IMQ"));
+    View(v)->sortByColumn(TFolderTable::kTarget, Qt::DescendingOrder);
+    const int row = RowOf(v, "c3495731.imq");
+    QCOMPARE(row, 0);
+    DoubleClick(v, "c3495731.imq");
+    QCOMPARE(v.form->Child()->windowTitle(), QString("c3495731.imq"));
+    QCOMPARE(Control<QLineEdit>(*v.form, "Memo1")->text(), QString("3/6"));
+    QCOMPARE(Marked(v), QStringList{"c3495731.imq"});
+    QCOMPARE(Selected(v), QString("c3495731.imq"));
+    QCOMPARE(v.dialogs->errors, QStringList());
+
+    // Next and Previous go on from there in the list's order, and the mark follows.
+    v.Action("Next1")->trigger();
+    QCOMPARE(Control<QLineEdit>(*v.form, "Memo1")->text(), QString("4/6"));
+    QCOMPARE(Marked(v), QStringList{"cut.imq"});
+    QCOMPARE(Selected(v), QString("cut.imq"));
+    v.Action("Previous1")->trigger();
+    v.Action("Previous1")->trigger();
+    QCOMPARE(Marked(v), QStringList{"F429A13.IMQ"});
+
+    // And so does the scan.
+    v.Action("ScanForward1")->trigger();
+    ScanTick(*v.form);
+    QCOMPARE(Control<QLineEdit>(*v.form, "Memo1")->text(), QString("3/6"));
+    QCOMPARE(Marked(v), QStringList{"c3495731.imq"});
+    v.Action("ScanStop1")->trigger();
+
+    // With the image window closed nothing is marked; a double-click opens the file.
+    v.form->Child()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(Marked(v), QStringList());
+    DoubleClick(v, "C2064910.IMQ");
+    QVERIFY(v.form->Child() != nullptr);
+    QCOMPARE(v.form->Child()->windowTitle(), QString("C2064910.IMQ"));
+    QCOMPARE(Control<QLineEdit>(*v.form, "Memo1")->text(), QString("1/6"));
+    QCOMPARE(Marked(v), QStringList{"C2064910.IMQ"});
+    QVERIFY(!v.Action("Open1")->isEnabled());
+  }
+
+  // A new Open in another folder stops the old folder's workers after the file each is on
+  // and lets nothing of theirs into the new rows. Without the cancellation the old
+  // workers would read all of their folder (twice per file) before the new one starts.
+  void newOpenCancelsTheOldFolder() {
+    const QString big = dir_.filePath("big") + '/';
+    const QString small = dir_.filePath("small") + '/';
+    QVERIFY(QDir().mkpath(big));
+    QVERIFY(QDir().mkpath(small));
+    constexpr int kBig = 300;
+    const std::string viking = tessaroy::testing::SamplePath("F429A13.IMQ");
+    for (int i = 0; i < kBig; ++i) {
+      std::filesystem::create_hard_link(viking, (big + QString("v%1.imq").arg(i, 3, 10, QChar('0'))).toStdString());
+    }
+    WriteFile(small + "a.imq", Sample("C2064910.IMQ"));
+    WriteFile(small + "b.imq", Sample("c0896631.imq"));
+
+    Viewer v;
+    v.form->show();
+    Control(*v.form, "FolderTable1")->trigger();
+    const int64_t before = TFolderTable::FilesReadByWorkers();
+    QVERIFY(OpenPath(v, big + "v000.imq"));
+    QCOMPARE(Rows(v)->rowCount(), kBig);
+    v.form->Child()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(OpenPath(v, small + "a.imq"));
+    QCOMPARE(Rows(v)->rowCount(), 2);
+    QVERIFY(QTest::qWaitFor([&] { return Table(v)->Complete(); }, kTimeoutMs));
+    Table(v)->WaitForWorkers();
+    QCoreApplication::processEvents();
+    QTest::qWait(100);
+
+    // Only the small folder's rows, each complete.
+    QCOMPARE(Rows(v)->rowCount(), 2);
+    QCOMPARE(Cell(v, 0, TFolderTable::kName), QString("a.imq"));
+    QCOMPARE(Cell(v, 0, TFolderTable::kTarget), QString("EUROPA"));
+    QCOMPARE(Cell(v, 1, TFolderTable::kName), QString("b.imq"));
+    QCOMPARE(Cell(v, 1, TFolderTable::kTarget), QString("NEPTUNE"));
+    const int64_t old_reads = TFolderTable::FilesReadByWorkers() - before - 2 * 2;
+    qInfo("the old folder's workers read %lld of %d files", static_cast<long long>(old_reads), 2 * kBig);
+    QVERIFY2(old_reads < kBig, "the old folder's work went on after the new Open");
+  }
+};
+
+QTEST_MAIN(FolderTableTest)
+#include "folder_table_test.moc"
