@@ -10,11 +10,6 @@ namespace {
 
 constexpr std::string_view kBlanks = " \t";
 
-std::string_view Trimmed(std::string_view text) {
-  const size_t first = text.find_first_not_of(kBlanks);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
-}
 
 int32_t CountedLines(const ImqDecoder& decoder) { return std::clamp(decoder.LabelLineCount, 0, kLabelLines); }
 
@@ -25,7 +20,7 @@ std::string_view LineText(const ImqDecoder& decoder, int32_t line) {
 
 // END_OBJECT closes an object, with or without "= NAME" after it.
 bool EndsObject(std::string_view line) {
-  const std::string_view word = Trimmed(line);
+  const std::string_view word = TrimBlanks(line);
   return word.starts_with("END_OBJECT") &&
          (word.size() == 10 || kBlanks.find(word[10]) != std::string_view::npos || word[10] == '=');
 }
@@ -57,7 +52,7 @@ std::optional<LabelEntry> SplitLabelEntry(std::string_view line) {
   if (equals == std::string_view::npos) return std::nullopt;
   std::string_view value = line.substr(equals + 1);
   value = value.substr(0, value.find("/*"));
-  return LabelEntry{Trimmed(line.substr(0, equals)), Trimmed(value)};
+  return LabelEntry{TrimBlanks(line.substr(0, equals)), TrimBlanks(value)};
 }
 
 std::optional<std::string_view> FindLabelValue(const ImqDecoder& decoder, std::string_view key) {
@@ -89,6 +84,12 @@ std::optional<std::string_view> FindObjectValue(const ImqDecoder& decoder, std::
     }
   }
   return std::nullopt;
+}
+
+std::string_view TrimBlanks(std::string_view text) {
+  const size_t first = text.find_first_not_of(kBlanks);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
 }
 
 std::optional<int64_t> LabelInteger(std::string_view value) {

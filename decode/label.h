@@ -35,6 +35,9 @@ std::optional<std::string_view> FindLabelValue(const ImqDecoder& decoder, std::s
 std::optional<std::string_view> FindObjectValue(const ImqDecoder& decoder, std::string_view object,
                                                 std::string_view key);
 
+// `text` without the blanks and tabs at either end.
+std::string_view TrimBlanks(std::string_view text);
+
 // A value written as decimal digits only (no sign, no unit), up to 18 of them.
 std::optional<int64_t> LabelInteger(std::string_view value);
 // A value without the quotes around it, for showing.

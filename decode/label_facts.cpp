@@ -10,13 +10,6 @@ namespace tessaroy {
 
 namespace {
 
-constexpr std::string_view kBlanks = " \t";
-
-std::string_view Trimmed(std::string_view text) {
-  const size_t first = text.find_first_not_of(kBlanks);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
-}
 
 bool EndsObject(std::string_view key) { return key == "END_OBJECT"; }
 
@@ -26,7 +19,7 @@ std::pair<std::string, std::string> NumberAndUnit(std::string_view value) {
   if (open == std::string_view::npos) return {std::string(value), {}};
   std::string_view unit = value.substr(open + 1);
   unit = unit.substr(0, unit.find('>'));
-  return {std::string(Trimmed(value.substr(0, open))), std::string(Trimmed(unit))};
+  return {std::string(TrimBlanks(value.substr(0, open))), std::string(TrimBlanks(unit))};
 }
 
 // A quoted value that goes on over further lines: up to and with the line that closes it.
@@ -35,13 +28,13 @@ std::string JoinedText(const std::vector<std::string>& lines, size_t first, std:
   std::string text(start.substr(1));
   if (const size_t close = text.find(quote); close != std::string::npos) return text.substr(0, close);
   for (size_t j = first + 1; j < lines.size(); ++j) {
-    const std::string_view more = Trimmed(lines[j]);
+    const std::string_view more = TrimBlanks(lines[j]);
     const size_t close = more.find(quote);
     if (!text.empty() && !more.empty()) text += ' ';
     text += more.substr(0, close);
-    if (close != std::string_view::npos) return std::string(Trimmed(text));
+    if (close != std::string_view::npos) return std::string(TrimBlanks(text));
   }
-  return std::string(Trimmed(text));  // never closed: what there is
+  return std::string(TrimBlanks(text));  // never closed: what there is
 }
 
 }  // namespace
@@ -67,7 +60,7 @@ LabelFacts ReadLabelFacts(const ImqDecoder& decoder) {
   for (size_t j = 0; j < lines.size(); ++j) {
     const auto entry = SplitLabelEntry(lines[j]);
     if (!entry) {
-      const std::string_view word = Trimmed(lines[j]);
+      const std::string_view word = TrimBlanks(lines[j]);
       if (word == "END") break;  // what follows is not label
       if (EndsObject(word)) depth = depth > 0 ? depth - 1 : 0;
       continue;
@@ -79,7 +72,7 @@ LabelFacts ReadLabelFacts(const ImqDecoder& decoder) {
     // comment inside the quotes is text, not a comment.
     auto text = [&] {
       const std::string& line = lines[j];
-      const std::string_view after = Trimmed(std::string_view(line).substr(line.find('=') + 1));
+      const std::string_view after = TrimBlanks(std::string_view(line).substr(line.find('=') + 1));
       return (!after.empty() && (after.front() == '"' || after.front() == '\''))
                  ? JoinedText(lines, j, after)
                  : std::string(Unquoted(entry->value));
@@ -106,15 +99,15 @@ std::vector<LabelKeyword> TopLevelKeywords(const ImqDecoder& decoder) {
   for (size_t j = 0; j < lines.size(); ++j) {
     const auto entry = SplitLabelEntry(lines[j]);
     if (!entry) {
-      if (Trimmed(lines[j]) == "END") break;
-      if (EndsObject(Trimmed(lines[j]))) depth = depth > 0 ? depth - 1 : 0;
+      if (TrimBlanks(lines[j]) == "END") break;
+      if (EndsObject(TrimBlanks(lines[j]))) depth = depth > 0 ? depth - 1 : 0;
       continue;
     }
     if (entry->key == "OBJECT") ++depth;
     if (EndsObject(entry->key)) depth = depth > 0 ? depth - 1 : 0;
     const bool kept = depth == 0 && entry->key != "END" && entry->key != "OBJECT" && !EndsObject(entry->key) &&
                       !entry->key.empty();
-    const std::string_view after = Trimmed(std::string_view(lines[j]).substr(lines[j].find('=') + 1));
+    const std::string_view after = TrimBlanks(std::string_view(lines[j]).substr(lines[j].find('=') + 1));
     if (!after.empty() && (after.front() == '"' || after.front() == '\'')) {
       // The quoted text, and the lines it goes on over skipped (their "=" is text).
       const char quote = after.front();

@@ -8,6 +8,7 @@
 #include "support/damage.h"
 #include "support/param_names.h"
 #include "support/sha256.h"
+#include "support/voyager_samples.h"
 
 namespace tessaroy::cli::testing {
 namespace {
@@ -19,12 +20,7 @@ Bytes Sample(const char* name) { return ReadBytes(SamplePath(name)); }
 
 // ---- The Voyager samples ----------------------------------------------------------------
 
-struct VoyagerCase {
-  const char* name;
-  const char* file;
-  const char* sha256;  // of the decoded 800 x 800 picture, from independent decoders
-  uint64_t sum;
-};
+using VoyagerCase = tessaroy::testing::VoyagerSample;
 
 class VoyagerSample : public ::testing::TestWithParam<VoyagerCase> {};
 
@@ -64,13 +60,7 @@ TEST_P(VoyagerSample, CheckSaysTheLabelHasNoChecksum) {
 
 INSTANTIATE_TEST_SUITE_P(
     Samples, VoyagerSample,
-    ::testing::Values(
-        VoyagerCase{"Europa", "C2064910.IMQ", "c1491b7e567aebad48cb1da53842919566e593cba3f90ade9e88b5ebd49b6300",
-                    37'178'750},
-        VoyagerCase{"Neptune", "c0896631.imq", "4bbc55969f98bf3afb3715459d9b57cf9528a96fc2c4a7ea3669504a50c17433",
-                    13'325'596},
-        VoyagerCase{"SaturnRings", "c3495731.imq",
-                    "955d085b1c6d764266eef7a7c5f23c473eb2a39abd317f7f37721c894b57c9dd", 54'057'589}),
+    ::testing::ValuesIn(tessaroy::testing::kVoyagerSamples),
     CaseName());
 
 // ---- Damaged and foreign files ----------------------------------------------------------

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/label_fixture.h"
 #include "support/test_data.h"
 
 namespace tessaroy {
@@ -23,22 +24,7 @@ std::unique_ptr<ImqDecoder> Decoded(const char* sample) {
   return d;
 }
 
-// A decoder whose label holds `lines`, blank-filled as a decode leaves them.
-std::unique_ptr<ImqDecoder> WithLabel(const std::vector<std::string>& lines) {
-  auto d = std::make_unique<ImqDecoder>();
-  for (int32_t line = 1; line <= kLabelLines; ++line) {
-    char* text = d->LabelText.data() + (line - 1) * kLabelLineChars;
-    std::memset(text, ' ', kLabelTextChars);
-    text[kLabelTextChars] = text[kLabelTextChars + 1] = '\0';
-  }
-  for (size_t i = 0; i < lines.size(); ++i) {
-    std::memcpy(d->LabelText.data() + i * kLabelLineChars, lines[i].data(),
-                std::min<size_t>(lines[i].size(), kLabelTextChars));
-  }
-  d->LabelRecords = lines;
-  d->LabelLineCount = static_cast<int32_t>(lines.size());
-  return d;
-}
+using testing::WithLabel;
 
 TEST(LabelFacts, OfTheSamples) {
   struct Expected {

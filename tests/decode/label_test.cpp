@@ -12,27 +12,13 @@
 
 #include "support/imq_writer.h"
 #include "support/param_names.h"
+#include "support/label_fixture.h"
 #include "support/test_data.h"
 
 namespace tessaroy {
 namespace {
 
-// A decoder whose label holds `lines` as a decode leaves them: each blank-filled to 78
-// characters and closed by two zero bytes, every line after them blank.
-std::unique_ptr<ImqDecoder> WithLabel(const std::vector<std::string>& lines) {
-  auto d = std::make_unique<ImqDecoder>();
-  for (int32_t line = 1; line <= kLabelLines; ++line) {
-    char* text = d->LabelText.data() + (line - 1) * kLabelLineChars;
-    std::memset(text, ' ', kLabelTextChars);
-    text[kLabelTextChars] = text[kLabelTextChars + 1] = '\0';
-  }
-  for (size_t i = 0; i < lines.size(); ++i) {
-    std::memcpy(d->LabelText.data() + i * kLabelLineChars, lines[i].data(),
-                std::min<size_t>(lines[i].size(), kLabelTextChars));
-  }
-  d->LabelLineCount = static_cast<int32_t>(lines.size());
-  return d;
-}
+using testing::WithLabel;
 
 std::string Padded(const std::string& line) { return line + std::string(78 - line.size(), ' '); }
 

@@ -9,6 +9,7 @@
 #include "decode/imq_decoder.h"
 #include "support/param_names.h"
 #include "support/sha256.h"
+#include "support/voyager_samples.h"
 #include "support/test_data.h"
 
 namespace tessaroy {
@@ -89,12 +90,7 @@ TEST(VikingFile, LabelLinesAreBlankFilledAndEndInTwoZeroBytes) {
 
 // The Voyager files: the same framing, their layout in the label. Each decodes to the
 // picture independent decoders give (the first 800 of the 836 values of each line).
-struct VoyagerCase {
-  const char* name;
-  const char* file;
-  const char* sha256;
-  uint64_t sum;
-};
+using VoyagerCase = tessaroy::testing::VoyagerSample;
 
 class VoyagerFile : public ::testing::TestWithParam<VoyagerCase> {};
 
@@ -132,13 +128,7 @@ TEST_P(VoyagerFile, LayoutAndOutputsFollowThePictureSize) {
 
 INSTANTIATE_TEST_SUITE_P(
     Samples, VoyagerFile,
-    ::testing::Values(
-        VoyagerCase{"Europa", "C2064910.IMQ", "c1491b7e567aebad48cb1da53842919566e593cba3f90ade9e88b5ebd49b6300",
-                    37'178'750},
-        VoyagerCase{"Neptune", "c0896631.imq", "4bbc55969f98bf3afb3715459d9b57cf9528a96fc2c4a7ea3669504a50c17433",
-                    13'325'596},
-        VoyagerCase{"SaturnRings", "c3495731.imq",
-                    "955d085b1c6d764266eef7a7c5f23c473eb2a39abd317f7f37721c894b57c9dd", 54'057'589}),
+    ::testing::ValuesIn(tessaroy::testing::kVoyagerSamples),
     testing::CaseName());
 
 // A Voyager picture after the Viking one, and the Viking one after it: nothing of the
