@@ -34,7 +34,7 @@ Opened Open() {
   Find(handle, "ffcrim", f.create_img, e);
   Find(handle, "ffpkls", f.write_key_longstr, e);
   Find(handle, "ffplsw", f.write_key_longwarn, e);
-  Find(handle, "ffpkyg", f.write_key_fixdbl, e);
+  Find(handle, "ffprec", f.write_record, e);
   Find(handle, "ffpkyj", f.write_key_lng, e);
   Find(handle, "ffphis", f.write_history, e);
   Find(handle, "ffpcom", f.write_comment, e);

@@ -15,7 +15,7 @@ struct FitsLibrary {
   decltype(&ffcrim) create_img;
   decltype(&ffpkls) write_key_longstr;
   decltype(&ffplsw) write_key_longwarn;
-  decltype(&ffpkyg) write_key_fixdbl;
+  decltype(&ffprec) write_record;
   decltype(&ffpkyj) write_key_lng;
   decltype(&ffphis) write_history;
   decltype(&ffpcom) write_comment;

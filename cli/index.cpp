@@ -50,33 +50,6 @@ IndexRow Unread(IndexRow row, std::string state, std::string reason) {
   return row;
 }
 
-bool SameLetters(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-         });
-}
-
-bool IsDecimal(std::string_view number) {
-  const size_t point = number.find('.');
-  const std::string_view whole = number.substr(0, point);
-  const std::string_view part = point == std::string_view::npos ? std::string_view() : number.substr(point + 1);
-  const auto digits = [](std::string_view s) {
-    return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-  };
-  return !whole.empty() && digits(whole) && digits(part);
-}
-
-// "12.5" milliseconds as "0.0125" seconds: the point moved three places, no rounding.
-std::string MillisecondsAsSeconds(std::string_view number) {
-  const size_t point = number.find('.');
-  std::string whole(number.substr(0, point));
-  const std::string_view part = point == std::string_view::npos ? std::string_view() : number.substr(point + 1);
-  if (whole.size() < 4) whole.insert(0, 4 - whole.size(), '0');
-  std::string head = whole.substr(0, whole.size() - 3);
-  head.erase(0, std::min(head.find_first_not_of('0'), head.size() - 1));
-  return head + "." + whole.substr(whole.size() - 3) + std::string(part);
-}
-
 void AppendJsonString(std::string& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
   out += '"';
@@ -150,19 +123,6 @@ void AppendJsonNumber(std::string& out, std::string_view key, bool known, uint64
 
 }  // namespace
 
-std::string ExposureSeconds(std::string_view number, std::string_view unit) {
-  if (number.empty()) return {};
-  if (unit.empty() || SameLetters(unit, "SECONDS") || SameLetters(unit, "SECOND") || SameLetters(unit, "SEC") ||
-      SameLetters(unit, "S")) {
-    return std::string(number);
-  }
-  if ((SameLetters(unit, "MILLISECONDS") || SameLetters(unit, "MSEC") || SameLetters(unit, "MS")) &&
-      IsDecimal(number)) {
-    return MillisecondsAsSeconds(number);
-  }
-  return {};
-}
-
 IndexRow OutOfMemoryRow(const fs::path& path) {
   IndexRow row;
   row.file = path.string();
@@ -198,7 +158,7 @@ IndexRow ReadIndexRow(ImqDecoder& decoder, const fs::path& path) {
   row.image_id = facts.image_id;
   row.image_time = facts.image_time;
   row.filter = facts.filter;
-  row.exposure_s = ExposureSeconds(facts.exposure, facts.exposure_unit);
+  if (facts.exposure_seconds) row.exposure_s = facts.exposure_seconds->text;
   row.lines = report.height;
   row.samples = report.width;
   if (checksum.kind == LabelChecksum::Kind::kValue) row.label_checksum = std::to_string(checksum.value);

@@ -54,8 +54,5 @@ std::string CsvLine(const IndexRow& row);
 // the text "\xHH", control characters as \u escapes.
 std::string JsonLine(const IndexRow& row);
 
-// The exposure in seconds from EXPOSURE_DURATION's number and unit: as written when the
-// unit is seconds or missing, the decimal point moved for milliseconds, else nothing.
-std::string ExposureSeconds(std::string_view number, std::string_view unit);
 
 }  // namespace tessaroy::cli

@@ -60,12 +60,12 @@ constexpr size_t kPdsLineChars = 78;
 
 // Keywords of the source label that describe its own file (records, pointers, the
 // compression) or that the new label writes itself.
-bool DescribesSourceFile(const LabelKeyword& k) {
+bool DescribesSourceFile(const LabelStatement& k) {
   static const std::set<std::string, std::less<>> kDropped = {
       "PDS_VERSION_ID",   "ODL_VERSION_ID",   "RECORD_TYPE",   "RECORD_BYTES",
       "FILE_RECORDS",     "LABEL_RECORDS",    "CHECKSUM",      "ENCODING_TYPE",
       "SOURCE_FILE_NAME", "SOFTWARE_NAME",    "PROCESSING_HISTORY_TEXT"};
-  return k.key.front() == '^' || k.value == "SFDU_LABEL" || kDropped.contains(k.key);
+  return k.keyword.front() == '^' || SameLetters(k.value, "SFDU_LABEL") || kDropped.contains(k.keyword);
 }
 
 // A keyword PDS3 allows (a letter, then letters, digits, '_' and a namespace ':'), short
@@ -79,27 +79,10 @@ bool UsablePdsKeyword(std::string_view key) {
   });
 }
 
-bool AllOf(std::string_view text, std::string_view allowed_punctuation) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), [&](char c) {
-           return std::isalnum(static_cast<unsigned char>(c)) || allowed_punctuation.find(c) != std::string_view::npos;
-         });
-}
-
-// A bare value that stays bare: a name, a number, a date and time, a based integer such as
-// 2#11111111#, or a number with its unit ("0.016970 <SECONDS>").
-std::optional<std::string> BarePdsValue(std::string_view value) {
-  if (AllOf(value, "_.:+-#")) return std::string(value);
-  const size_t open = value.find('<');
-  if (open == std::string_view::npos || value.back() != '>') return std::nullopt;
-  std::string_view number = value.substr(0, open);
-  number = number.substr(0, number.find_last_not_of(' ') + 1);
-  const std::string_view unit = value.substr(open + 1, value.size() - open - 2);
-  if (!AllOf(number, ".+-") || !AllOf(unit, "_*/")) return std::nullopt;
-  return std::string(number) + " <" + std::string(unit) + ">";
-}
-
 // A "text string": double quotes inside become single ones (PDS3 strings have no escape),
-// and a long text goes on over further lines under the first.
+// and a long text goes on over further lines under the first, broken only where it has a
+// blank: a word longer than a line stays whole on a longer one, since a break inside it
+// would read back as a blank.
 std::string PdsString(std::string_view text) {
   std::string plain = Printable(text);
   std::replace(plain.begin(), plain.end(), '"', '\'');
@@ -116,9 +99,8 @@ std::string PdsString(std::string_view text) {
     }
     size_t end = plain.find(' ', at);
     if (end == std::string::npos) end = plain.size();
-    // A word longer than a whole line is cut where the line ends. One character is kept
-    // free for the closing quote.
-    const size_t length = std::min(end - at, room - 2);
+    const size_t length = end - at;
+    // One character is kept free for the closing quote.
     if (!line_empty && used + 1 + length + 1 > room) {
       out += "\r\n" + indent;
       used = 0;
@@ -129,17 +111,34 @@ std::string PdsString(std::string_view text) {
     line_empty = false;
     out.append(plain, at, length);
     used += length;
-    at += length;
+    at = end;
   }
   return out + "\"";
 }
 
-std::string PdsValue(const LabelKeyword& k) {
-  if (k.quote == '\'' && AllOf(k.value, "_.:+-/ ") && k.value.size() <= kPdsLineChars - kPdsValueColumn - 2) {
-    return "'" + k.value + "'";
-  }
-  if (k.quote == 0) {
-    if (auto bare = BarePdsValue(k.value)) return *bare;
+// A value written bare only where ODL reads it back as the same value: an integer, a real
+// (with its unit when that is a units expression), a date or time, an identifier. A symbol
+// stays one when it is printable and fits its line; everything else becomes text.
+std::string PdsValue(const LabelStatement& k) {
+  switch (k.kind) {
+    case LabelValueKind::kInteger:
+    case LabelValueKind::kReal:
+      if (k.unit.empty()) return k.value;
+      if (IsUnitsExpression(k.unit)) return k.value + " <" + k.unit + ">";
+      return PdsString(k.value + " <" + k.unit + ">");
+    case LabelValueKind::kDateTime:
+    case LabelValueKind::kIdentifier: return k.value;
+    case LabelValueKind::kSymbol:
+      if (!k.value.empty() && Printable(k.value) == k.value && k.value.find('\'') == std::string::npos &&
+          k.value.size() <= kPdsLineChars - kPdsValueColumn - 2) {
+        return "'" + k.value + "'";
+      }
+      return PdsString(k.value);
+    case LabelValueKind::kNone:
+    case LabelValueKind::kText:
+    case LabelValueKind::kSet:
+    case LabelValueKind::kSequence:
+    case LabelValueKind::kOther: break;
   }
   return PdsString(k.value);
 }
@@ -172,11 +171,11 @@ std::string PdsLabelText(int32_t width, int32_t height, uint64_t sample_sum, con
 
   std::set<std::string, std::less<>> written;
   bool heading = false;
-  for (const LabelKeyword& k : origin.keywords) {
-    if (!UsablePdsKeyword(k.key) || DescribesSourceFile(k) || !written.insert(k.key).second) continue;
+  for (const LabelStatement& k : origin.keywords) {
+    if (!UsablePdsKeyword(k.keyword) || DescribesSourceFile(k) || !written.insert(k.keyword).second) continue;
     if (!heading) out += "\r\n/* Image description, from the source label */\r\n\r\n";
     heading = true;
-    PdsLine(out, k.key, PdsValue(k));
+    PdsLine(out, k.keyword, PdsValue(k));
   }
 
   out += "\r\n/* The picture: 8-bit samples, line 1 first */\r\n\r\n";
@@ -200,23 +199,22 @@ std::string FitsError(const FitsLibrary& lib, int status) {
   return std::string("FITS encoding failed: ") + text.data();
 }
 
-// The exposure in seconds, with as many decimals as the label gives (three more for a
-// label in milliseconds); nothing for another unit or a value that is not a number.
-std::optional<std::pair<double, int>> ExposureSeconds(const LabelFacts& facts) {
-  const std::string& text = facts.exposure;
-  double value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  const size_t point = text.find('.');
-  int decimals = point == std::string::npos ? 0 : static_cast<int>(text.size() - point - 1);
-  const std::string& unit = facts.exposure_unit;
-  if (unit == "MILLISECONDS" || unit == "MSEC" || unit == "MS") {
-    value /= 1000;
-    decimals += 3;
-  } else if (!unit.empty() && unit != "SECONDS" && unit != "SECOND" && unit != "SEC" && unit != "S") {
-    return std::nullopt;
-  }
-  return std::pair{value, std::clamp(decimals, 1, 15)};
+// A FITS real for the exposure: the label's own digits where they already are a fixed-point
+// FITS real (so nothing is rounded), else the shortest text that reads back as the same
+// double, with the point and the capital E that FITS asks for.
+std::string FitsReal(const ExposureSeconds& exposure) {
+  const std::string& text = exposure.text;
+  const bool fixed = text.size() <= 20 && text.find('.') != std::string::npos &&
+                     std::all_of(text.begin(), text.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '+'; });
+  if (fixed && std::count(text.begin(), text.end(), '.') == 1) return text;
+  std::array<char, 40> buffer{};
+  const auto written = std::to_chars(buffer.data(), buffer.data() + buffer.size(), exposure.value,
+                                     std::chars_format::scientific);
+  std::string real(buffer.data(), written.ptr);
+  const size_t e = real.find('e');
+  std::string mantissa = real.substr(0, e);
+  if (mantissa.find('.') == std::string::npos) mantissa += ".0";
+  return mantissa + "E" + real.substr(e + 1);
 }
 
 // The FITS form of the image time (DATE-OBS), or empty when it has no usable form.
@@ -258,14 +256,18 @@ int WriteFits(const FitsLibrary& lib, fitsfile* f, std::span<const uint8_t> rast
   text("INSTRUME", facts.instrument, "camera (INSTRUMENT_NAME)");
   text("OBJECT", facts.target, "target (TARGET_NAME)");
   text("DATE-OBS", FitsDate(facts.image_time), "image time, UTC (IMAGE_TIME)");
-  if (const auto exposure = ExposureSeconds(facts); exposure && status == 0) {
-    lib.write_key_fixdbl(f, "EXPTIME", exposure->first, exposure->second, "[s] exposure (EXPOSURE_DURATION)",
-                          &status);
+  if (facts.exposure_seconds && status == 0) {
+    // The card is written whole: cfitsio's own number formats either round the label's
+    // digits or write a long fixed-point number for a large value.
+    std::array<char, 81> card{};
+    std::snprintf(card.data(), card.size(), "EXPTIME = %20s / [s] exposure (EXPOSURE_DURATION)",
+                  FitsReal(*facts.exposure_seconds).c_str());
+    lib.write_record(f, card.data(), &status);
   }
   text("FILTER", facts.filter, "filter (FILTER_NAME)");
   text("IMAGE_ID", facts.image_id, "image id (IMAGE_ID)");
-  if (const auto orbit = LabelInteger(facts.orbit); orbit && status == 0) {
-    lib.write_key_lng(f, "ORBIT", static_cast<LONGLONG>(*orbit), "orbit (ORBIT_NUMBER)", &status);
+  if (facts.orbit_number && status == 0) {
+    lib.write_key_lng(f, "ORBIT", static_cast<LONGLONG>(*facts.orbit_number), "orbit (ORBIT_NUMBER)", &status);
   } else {
     text("ORBIT", facts.orbit, "orbit (ORBIT_NUMBER)");
   }

@@ -25,7 +25,7 @@ struct PictureOrigin {
   std::string source_name;               // the input's file name, without its folder
   std::vector<std::string> label_lines;  // as --label lists them
   LabelFacts facts;
-  std::vector<LabelKeyword> keywords;    // the label's entries outside its objects
+  std::vector<LabelStatement> keywords;  // the label's statements outside its objects
   // The switches and adjustments given, as options ("--stretch --brightness 2"); empty
   // when the samples are the decoded picture unchanged.
   std::string processing;

@@ -3,27 +3,20 @@
 #include <algorithm>
 
 #include "decode/label.h"
+#include "decode/label_facts.h"
 
 namespace tessaroy {
 
 namespace {
 
-// The first label line of a PDS file names the standard: an SFDU header such as
-// "NJPL1I00PDS1..." or "CCSD3ZF...PDS2...", or PDS_VERSION_ID.
-bool HasPdsLabel(const ImqDecoder& decoder) {
-  if (decoder.LabelLineCount < 1) return false;
-  const std::string_view first(decoder.LabelLine(1));
-  const auto entry = SplitLabelEntry(first);
-  return entry && entry->key.find("PDS") != std::string_view::npos;
-}
-
-ImageKind KindOf(const ImqDecoder& decoder) {
-  if (!HasPdsLabel(decoder)) return ImageKind::kNotPds;
-  const std::string_view craft = Unquoted(FindLabelValue(decoder, "SPACECRAFT_NAME").value_or(""));
-  if (craft == "VIKING_ORBITER_1") return ImageKind::kVikingOrbiter1;
-  if (craft == "VIKING_ORBITER_2") return ImageKind::kVikingOrbiter2;
-  if (craft == "VOYAGER_1") return ImageKind::kVoyager1;
-  if (craft == "VOYAGER_2") return ImageKind::kVoyager2;
+ImageKind KindOf(const LabelModel& label) {
+  if (!label.IsPds()) return ImageKind::kNotPds;
+  const LabelStatement* craft = label.Find("SPACECRAFT_NAME");
+  const std::string_view name = craft != nullptr ? std::string_view(craft->value) : std::string_view();
+  if (SameLetters(name, "VIKING_ORBITER_1")) return ImageKind::kVikingOrbiter1;
+  if (SameLetters(name, "VIKING_ORBITER_2")) return ImageKind::kVikingOrbiter2;
+  if (SameLetters(name, "VOYAGER_1")) return ImageKind::kVoyager1;
+  if (SameLetters(name, "VOYAGER_2")) return ImageKind::kVoyager2;
   return ImageKind::kOtherPds;
 }
 
@@ -42,6 +35,7 @@ std::string LayoutFaultText(const LayoutFault& fault) {
       return "lines of " + value + " values are longer than RECORD_BYTES = " + limit;
     case LayoutFault::Kind::kOutOfOrder: return key + " = " + value + " is out of order with the other records";
     case LayoutFault::Kind::kPastEnd: return key + " = " + value + " lies past the end of the file";
+    case LayoutFault::Kind::kNotARecord: return key + " = " + value + " <BYTES> is not where a record begins";
     case LayoutFault::Kind::kNone: break;
   }
   return {};
@@ -59,10 +53,11 @@ bool FileReport::Has(ProblemKind which) const {
 
 FileReport MakeFileReport(const ImqDecoder& decoder) {
   FileReport report;
-  report.kind = KindOf(decoder);
+  report.kind = KindOf(decoder.Label);
   if (report.kind != ImageKind::kNotPds) {
-    report.target = Unquoted(FindLabelValue(decoder, "TARGET_NAME").value_or(""));
-    report.image_time = Unquoted(FindLabelValue(decoder, "IMAGE_TIME").value_or(""));
+    const LabelFacts facts = ReadLabelFacts(decoder.Label);
+    report.target = facts.target;
+    report.image_time = facts.image_time;
   }
   report.width = decoder.ImageWidth;
   report.height = decoder.ImageHeight;

@@ -52,6 +52,7 @@ void ImqDecoder::ResetCarryOver() {
   LabelText.fill('\0');
   LabelLineCount = 0;
   ImageStartRecord = 0;
+  Label = LabelModel{};
   RecordCursor = 0;
   RecordLength = 0;
   RecordBuffer.fill(0);
@@ -172,6 +173,7 @@ Status ImqDecoder::ReadImqLabel() {
   LabelLineCount = ReadLabelNumber(6, 2);
   read_label_lines(LabelLineCount);
   ImageStartRecord = ReadLabelNumber(12, 4);
+  Label = LabelModel::FromFile({WorkBuffer.data(), static_cast<size_t>(std::clamp<int64_t>(FileBytes, 0, kRasterBytes))});
   ChooseImageLayout();
   return Status::Ok();
 }
@@ -179,7 +181,11 @@ Status ImqDecoder::ReadImqLabel() {
 Status ImqDecoder::DecodeImqFile() {
   const ImageLayout previous_layout = Layout;
   const LayoutFault previous_problem = LayoutProblem;
-  if (Status label = ReadImqLabel(); !label.ok()) return label;
+  LabelModel previous_label = std::move(Label);
+  if (Status label = ReadImqLabel(); !label.ok()) {
+    Label = std::move(previous_label);
+    return label;
+  }
   ValueHistogram.fill(0);
 
   // Without a code there is nothing to decode: stop before touching the picture, so that
@@ -187,6 +193,7 @@ Status ImqDecoder::DecodeImqFile() {
   if (!BuildHuffmanTree()) {
     Layout = previous_layout;
     LayoutProblem = previous_problem;
+    Label = std::move(previous_label);
     return Status::Failure(
         "no usable encoding histogram: fewer than two difference values have a count, so no "
         "Huffman code can be built (the file is damaged or not a compressed image)");

@@ -18,6 +18,7 @@
 
 #include "decode/geometry.h"
 #include "decode/heap_block.h"
+#include "decode/label_model.h"
 #include "decode/status.h"
 
 namespace tessaroy {
@@ -61,6 +62,7 @@ struct LayoutFault {
     kLongerThanRecords,  // lines of `value` values; RECORD_BYTES is `limit`
     kOutOfOrder,         // `key` = `value` does not lie between the label and the image lines
     kPastEnd,            // `key` = `value` lies past the end of the file
+    kNotARecord,         // `key` = `value` <BYTES> is not where a record begins
   };
   Kind kind = Kind::kNone;
   const char* key = "";
@@ -106,6 +108,9 @@ class ImqDecoder {
   // Records 1..LabelLineCount are this file's; the vector never shrinks.
   std::vector<std::string> LabelRecords;
   int32_t ImageStartRecord = 0;
+  // The label read by its own rules, from its first record to END, whatever LabelLineCount
+  // says: what the layout, the report, the facts and the outputs ask.
+  LabelModel Label;
 
   // ---- Layout, and what the decode found out about the file -------------------------
 
@@ -264,6 +269,9 @@ class ImqDecoder {
   std::vector<int16_t> heavy_to_leaf_;   // per node slot: bits from it to the end of its path
   // Moves RecordCursor over `count` records without copying them, or to the end of the file.
   void SkipRecords(int64_t count);
+  // The number (from 1) of the record whose length field is at byte `offset` of the file,
+  // or 0 when no record begins there. Moves RecordCursor.
+  int64_t RecordStartingAt(int64_t offset);
   int64_t record_data_ = 0;  // offset in WorkBuffer of the data of the record read last
   std::array<uint8_t, kLineLength> line_scratch_{};  // the table decoder's output
 };

@@ -3,26 +3,17 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <string_view>
 
 namespace tessaroy {
 
 namespace {
-
-constexpr std::string_view kBlanks = " \t";
-
 
 int32_t CountedLines(const ImqDecoder& decoder) { return std::clamp(decoder.LabelLineCount, 0, kLabelLines); }
 
 std::string_view LineText(const ImqDecoder& decoder, int32_t line) {
   const char* text = decoder.LabelLine(line);
   return {text, ::strnlen(text, kLabelLineChars)};
-}
-
-// END_OBJECT closes an object, with or without "= NAME" after it.
-bool EndsObject(std::string_view line) {
-  const std::string_view word = TrimBlanks(line);
-  return word.starts_with("END_OBJECT") &&
-         (word.size() == 10 || kBlanks.find(word[10]) != std::string_view::npos || word[10] == '=');
 }
 
 }  // namespace
@@ -35,90 +26,39 @@ std::vector<std::string> LabelLines(const ImqDecoder& decoder) {
 }
 
 std::vector<std::string> WholeLabelLines(const ImqDecoder& decoder) {
-  const size_t count = std::min(static_cast<size_t>(CountedLines(decoder)), decoder.LabelRecords.size());
+  const std::vector<std::string>& records = decoder.Label.records();
   std::vector<std::string> lines;
-  lines.reserve(count);
-  for (size_t j = 0; j < count; ++j) {
-    std::string_view text = decoder.LabelRecords[j];
-    text = text.substr(0, text.find('\0'));
+  lines.reserve(records.size());
+  for (const std::string_view text : records) {
     const size_t last = text.find_last_not_of(" \t\r\n");
     lines.emplace_back(text.substr(0, last == std::string_view::npos ? 0 : last + 1));
   }
   return lines;
 }
 
-std::optional<LabelEntry> SplitLabelEntry(std::string_view line) {
-  const size_t equals = line.find('=');
-  if (equals == std::string_view::npos) return std::nullopt;
-  std::string_view value = line.substr(equals + 1);
-  value = value.substr(0, value.find("/*"));
-  return LabelEntry{TrimBlanks(line.substr(0, equals)), TrimBlanks(value)};
-}
-
-std::optional<std::string_view> FindLabelValue(const ImqDecoder& decoder, std::string_view key) {
-  const int32_t count = CountedLines(decoder);
-  for (int32_t j = 1; j <= count; ++j) {
-    const auto entry = SplitLabelEntry(LineText(decoder, j));
-    if (entry && entry->key == key) return entry->value;
-  }
-  return std::nullopt;
-}
-
-std::optional<std::string_view> FindObjectValue(const ImqDecoder& decoder, std::string_view object,
-                                                std::string_view key) {
-  const int32_t count = CountedLines(decoder);
-  int depth = 0;  // objects open; 1 is inside the one looked for
-  for (int32_t j = 1; j <= count; ++j) {
-    const std::string_view line = LineText(decoder, j);
-    const auto entry = SplitLabelEntry(line);
-    if (depth == 0) {
-      if (entry && entry->key == "OBJECT" && entry->value == object) depth = 1;
-      continue;
-    }
-    if (EndsObject(line)) {
-      if (--depth == 0) return std::nullopt;
-    } else if (entry && entry->key == "OBJECT") {
-      ++depth;
-    } else if (depth == 1 && entry && entry->key == key) {
-      return entry->value;
-    }
-  }
-  return std::nullopt;
-}
-
-std::string_view TrimBlanks(std::string_view text) {
-  const size_t first = text.find_first_not_of(kBlanks);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
-}
-
-std::optional<int64_t> LabelInteger(std::string_view value) {
-  if (value.empty() || value.size() > 18 || value.find_first_not_of("0123456789") != std::string_view::npos) {
-    return std::nullopt;
-  }
-  int64_t number = 0;
-  std::from_chars(value.data(), value.data() + value.size(), number);
-  return number;
-}
-
-std::string_view Unquoted(std::string_view value) {
-  if (value.size() >= 2 && (value.front() == '\'' || value.front() == '"') && value.back() == value.front()) {
-    return value.substr(1, value.size() - 2);
-  }
-  return value;
-}
-
 LabelChecksum FindLabelChecksum(const ImqDecoder& decoder) {
-  const std::optional<std::string_view> value = FindLabelValue(decoder, "CHECKSUM");
-  if (!value) return {};
+  const LabelStatement* statement = decoder.Label.FindInObject("IMAGE", "CHECKSUM");
+  if (statement == nullptr) statement = decoder.Label.Find("CHECKSUM");
+  if (statement == nullptr || statement->kind == LabelValueKind::kNone) return {};
   LabelChecksum found;
-  const auto [end, ec] = std::from_chars(value->data(), value->data() + value->size(), found.value);
-  if (value->empty() || ec != std::errc() || end != value->data() + value->size()) {
-    found.kind = LabelChecksum::Kind::kUnreadable;
-    found.text = std::string(*value);
-    found.value = 0;
-  } else {
+  std::string_view digits = statement->value;
+  if (statement->kind == LabelValueKind::kInteger && statement->unit.empty() && !digits.empty() &&
+      digits.front() == '+') {
+    digits.remove_prefix(1);
+  }
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), found.value);
+  const bool decimal = statement->kind == LabelValueKind::kInteger && statement->unit.empty() && !digits.empty() &&
+                       ec == std::errc() && end == digits.data() + digits.size();
+  if (decimal) {
     found.kind = LabelChecksum::Kind::kValue;
+  } else if (const auto based = LabelIntegerValue(*statement); based && *based >= 0) {
+    found.kind = LabelChecksum::Kind::kValue;
+    found.value = static_cast<uint64_t>(*based);
+  } else {
+    found.kind = LabelChecksum::Kind::kUnreadable;
+    found.value = 0;
+    found.text = statement->value;
+    if (!statement->unit.empty()) found.text += " <" + statement->unit + ">";
   }
   return found;
 }

@@ -1,47 +1,63 @@
 #include "decode/label_facts.h"
 
+#include <algorithm>
+#include <array>
 #include <cctype>
+#include <charconv>
 #include <string_view>
 #include <utility>
-
-#include "decode/label.h"
 
 namespace tessaroy {
 
 namespace {
 
-
-bool EndsObject(std::string_view key) { return key == "END_OBJECT"; }
-
-// "0.016970 <SECONDS>" as its number and its unit.
-std::pair<std::string, std::string> NumberAndUnit(std::string_view value) {
-  const size_t open = value.find('<');
-  if (open == std::string_view::npos) return {std::string(value), {}};
-  std::string_view unit = value.substr(open + 1);
-  unit = unit.substr(0, unit.find('>'));
-  return {std::string(TrimBlanks(value.substr(0, open))), std::string(TrimBlanks(unit))};
+bool IsPlainDecimal(std::string_view number) {
+  const size_t point = number.find('.');
+  const std::string_view whole = number.substr(0, point);
+  const std::string_view part = point == std::string_view::npos ? std::string_view() : number.substr(point + 1);
+  const auto digits = [](std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  return !whole.empty() && digits(whole) && digits(part);
 }
 
-// A quoted value that goes on over further lines: up to and with the line that closes it.
-std::string JoinedText(const std::vector<std::string>& lines, size_t first, std::string_view start) {
-  const char quote = start.front();
-  std::string text(start.substr(1));
-  if (const size_t close = text.find(quote); close != std::string::npos) return text.substr(0, close);
-  for (size_t j = first + 1; j < lines.size(); ++j) {
-    const std::string_view more = TrimBlanks(lines[j]);
-    const size_t close = more.find(quote);
-    if (!text.empty() && !more.empty()) text += ' ';
-    text += more.substr(0, close);
-    if (close != std::string_view::npos) return std::string(TrimBlanks(text));
+// "12.5" milliseconds as "0.0125" seconds: the point moved three places, no rounding.
+std::string MillisecondsAsSeconds(std::string_view number) {
+  const size_t point = number.find('.');
+  std::string whole(number.substr(0, point));
+  const std::string_view part = point == std::string_view::npos ? std::string_view() : number.substr(point + 1);
+  if (whole.size() < 4) whole.insert(0, 4 - whole.size(), '0');
+  std::string head = whole.substr(0, whole.size() - 3);
+  head.erase(0, std::min(head.find_first_not_of('0'), head.size() - 1));
+  return head + "." + whole.substr(whole.size() - 3) + std::string(part);
+}
+
+bool AnyOf(std::string_view unit, std::initializer_list<std::string_view> names) {
+  return std::any_of(names.begin(), names.end(), [unit](std::string_view name) { return SameLetters(unit, name); });
+}
+
+std::optional<ExposureSeconds> ExposureOf(const LabelStatement& statement) {
+  // No exposure lasts less than nothing: a negative one is a damaged label.
+  const std::optional<double> number = LabelNumberValue(statement);
+  if (!number || *number < 0) return std::nullopt;
+  const std::string& unit = statement.unit;
+  if (unit.empty() || AnyOf(unit, {"SECONDS", "SECOND", "SEC", "S"})) {
+    return ExposureSeconds{statement.value, *number};
   }
-  return std::string(TrimBlanks(text));  // never closed: what there is
+  if (!AnyOf(unit, {"MILLISECONDS", "MILLISECOND", "MSEC", "MS"})) return std::nullopt;
+  const double seconds = *number / 1000;
+  if (IsPlainDecimal(statement.value)) return ExposureSeconds{MillisecondsAsSeconds(statement.value), seconds};
+  std::array<char, 32> text{};
+  const auto written = std::to_chars(text.data(), text.data() + text.size(), seconds);
+  return ExposureSeconds{std::string(text.data(), written.ptr), seconds};
 }
 
 }  // namespace
 
-LabelFacts ReadLabelFacts(const ImqDecoder& decoder) {
+LabelFacts ReadLabelFacts(const ImqDecoder& decoder) { return ReadLabelFacts(decoder.Label); }
+
+LabelFacts ReadLabelFacts(const LabelModel& label) {
   LabelFacts facts;
-  const std::vector<std::string> lines = WholeLabelLines(decoder);
   const std::pair<std::string_view, std::string LabelFacts::*> plain[] = {
       {"DATA_SET_ID", &LabelFacts::data_set_id},
       {"SPACECRAFT_NAME", &LabelFacts::spacecraft},
@@ -54,73 +70,26 @@ LabelFacts ReadLabelFacts(const ImqDecoder& decoder) {
       {"ORBIT_NUMBER", &LabelFacts::orbit},
       {"INSTRUMENT_NAME", &LabelFacts::instrument},
       {"FILTER_NAME", &LabelFacts::filter},
+      {"NOTE", &LabelFacts::note},
   };
-  int depth = 0;
-  bool seen_exposure = false, seen_note = false;
-  for (size_t j = 0; j < lines.size(); ++j) {
-    const auto entry = SplitLabelEntry(lines[j]);
-    if (!entry) {
-      const std::string_view word = TrimBlanks(lines[j]);
-      if (word == "END") break;  // what follows is not label
-      if (EndsObject(word)) depth = depth > 0 ? depth - 1 : 0;
-      continue;
-    }
-    if (entry->key == "OBJECT") ++depth;
-    if (EndsObject(entry->key)) depth = depth > 0 ? depth - 1 : 0;
-    if (depth > 0) continue;
-    // The value as the line holds it: a quoted one may go on over further lines, and a
-    // comment inside the quotes is text, not a comment.
-    auto text = [&] {
-      const std::string& line = lines[j];
-      const std::string_view after = TrimBlanks(std::string_view(line).substr(line.find('=') + 1));
-      return (!after.empty() && (after.front() == '"' || after.front() == '\''))
-                 ? JoinedText(lines, j, after)
-                 : std::string(Unquoted(entry->value));
-    };
-    for (const auto& [key, field] : plain) {
-      if (entry->key == key && (facts.*field).empty()) facts.*field = text();
-    }
-    if (entry->key == "EXPOSURE_DURATION" && !seen_exposure) {
-      seen_exposure = true;
-      std::tie(facts.exposure, facts.exposure_unit) = NumberAndUnit(entry->value);
-    }
-    if (entry->key == "NOTE" && !seen_note) {
-      seen_note = true;
-      facts.note = text();
-    }
+  for (const auto& [key, field] : plain) {
+    if (const LabelStatement* s = label.Find(key)) facts.*field = s->value;
   }
+  if (const LabelStatement* s = label.Find("EXPOSURE_DURATION")) {
+    facts.exposure = s->value;
+    facts.exposure_unit = s->unit;
+    facts.exposure_seconds = ExposureOf(*s);
+  }
+  if (const LabelStatement* s = label.Find("ORBIT_NUMBER")) facts.orbit_number = LabelIntegerValue(*s);
   return facts;
 }
 
-std::vector<LabelKeyword> TopLevelKeywords(const ImqDecoder& decoder) {
-  std::vector<LabelKeyword> keywords;
-  const std::vector<std::string> lines = WholeLabelLines(decoder);
-  int depth = 0;
-  for (size_t j = 0; j < lines.size(); ++j) {
-    const auto entry = SplitLabelEntry(lines[j]);
-    if (!entry) {
-      if (TrimBlanks(lines[j]) == "END") break;
-      if (EndsObject(TrimBlanks(lines[j]))) depth = depth > 0 ? depth - 1 : 0;
-      continue;
-    }
-    if (entry->key == "OBJECT") ++depth;
-    if (EndsObject(entry->key)) depth = depth > 0 ? depth - 1 : 0;
-    const bool kept = depth == 0 && entry->key != "END" && entry->key != "OBJECT" && !EndsObject(entry->key) &&
-                      !entry->key.empty();
-    const std::string_view after = TrimBlanks(std::string_view(lines[j]).substr(lines[j].find('=') + 1));
-    if (!after.empty() && (after.front() == '"' || after.front() == '\'')) {
-      // The quoted text, and the lines it goes on over skipped (their "=" is text).
-      const char quote = after.front();
-      size_t last = j;
-      if (after.find(quote, 1) == std::string_view::npos) {
-        while (last + 1 < lines.size() && lines[last + 1].find(quote) == std::string::npos) ++last;
-        if (last + 1 < lines.size()) ++last;
-      }
-      if (kept) keywords.push_back({std::string(entry->key), JoinedText(lines, j, after), quote});
-      j = last;
-      continue;
-    }
-    if (kept) keywords.push_back({std::string(entry->key), std::string(entry->value), 0});
+std::vector<LabelStatement> TopLevelKeywords(const ImqDecoder& decoder) {
+  std::vector<LabelStatement> keywords;
+  for (const LabelStatement& s : decoder.Label.statements()) {
+    const bool structure = s.keyword == "OBJECT" || s.keyword == "GROUP" || s.keyword == "END_OBJECT" ||
+                           s.keyword == "END_GROUP";
+    if (s.parent == -1 && !structure && s.kind != LabelValueKind::kNone) keywords.push_back(s);
   }
   return keywords;
 }
@@ -151,9 +120,11 @@ bool ParseImageTime(const std::string& time, ImageTimeParts& parts) {
   }
   if (is(at, 'Z')) ++at;
   if (at != time.size()) return false;
-  if (p.month < 1 || p.month > 12 || p.day < 1 || p.day > 31 || p.hour > 23 || p.minute > 59 || p.second > 60) {
-    return false;
-  }
+  const bool leap = (p.year % 4 == 0 && p.year % 100 != 0) || p.year % 400 == 0;
+  constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (p.month < 1 || p.month > 12) return false;
+  const int days = kDays[p.month - 1] + (p.month == 2 && leap ? 1 : 0);
+  if (p.day < 1 || p.day > days || p.hour > 23 || p.minute > 59 || p.second > 59) return false;
   parts = p;
   return true;
 }

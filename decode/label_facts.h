@@ -3,15 +3,30 @@
 // that carry the label along all read them from here, so each shows the same values.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "decode/imq_decoder.h"
+#include "decode/label_model.h"
 
 namespace tessaroy {
 
+// EXPOSURE_DURATION in seconds, worked out here once for every view and output: from a
+// number in seconds (SECONDS, SECOND, SEC or S, in any letter case, or no unit) or in
+// milliseconds (MILLISECONDS, MILLISECOND, MSEC or MS).
+struct ExposureSeconds {
+  // The number as the label writes it when in seconds; in milliseconds, a plain decimal
+  // with its point moved three places (no rounding), any other form the shortest text
+  // that reads back as the same double.
+  std::string text;
+  double value = 0;  // finite
+};
+
 // Each value as the label gives it, without PDS quotes, units or comments; empty where the
-// label has no such keyword (or no label at all).
+// label has no such keyword (or no label at all). Only the file's own keywords count (the
+// label's top level), never those of an object in it.
 struct LabelFacts {
   std::string data_set_id;          // DATA_SET_ID
   std::string spacecraft;           // SPACECRAFT_NAME, e.g. VIKING_ORBITER_1
@@ -27,25 +42,22 @@ struct LabelFacts {
   std::string exposure;             // EXPOSURE_DURATION's number, e.g. 0.016970
   std::string exposure_unit;        // its unit from <...>, e.g. SECONDS
   std::string note;                 // NOTE, its lines joined by one blank
+  std::optional<ExposureSeconds> exposure_seconds;  // nothing for another unit or no number
+  std::optional<int64_t> orbit_number;              // ORBIT_NUMBER when a whole number
 };
 
-// The facts of the label of the decoder's last decode. Only entries outside OBJECTs count.
+// The facts of the label of the decoder's last decode.
 LabelFacts ReadLabelFacts(const ImqDecoder& decoder);
+LabelFacts ReadLabelFacts(const LabelModel& label);
 
-// One "KEY = VALUE" entry of the label outside its OBJECTs, for outputs that carry the
-// label's keywords along: the value without a trailing comment and without its quotes
-// when it had them (`quote` then says which). A quoted value that goes on over further
-// lines is joined by one blank, and those lines are not read as entries of their own.
-struct LabelKeyword {
-  std::string key;
-  std::string value;
-  char quote = 0;  // '"' or '\'', or 0 for a bare value
-};
-std::vector<LabelKeyword> TopLevelKeywords(const ImqDecoder& decoder);
+// The label's top-level statements with a value (OBJECT, GROUP and what is in them left
+// out), in label order, for outputs that carry the label's keywords along.
+std::vector<LabelStatement> TopLevelKeywords(const ImqDecoder& decoder);
 
 // "1977-08-20T19:19:31Z" as "1977-08-20T19:19:31" (FITS DATE-OBS), "1977:08:20 19:19:31"
 // (TIFF DateTime) and so on: the parts of an image time, or nothing when `time` is not
-// of the form YYYY-MM-DDThh:mm:ss[.fff][Z].
+// of the form YYYY-MM-DDThh:mm:ss[.fff][Z] or names no real moment (a 31st of February,
+// a 29th of February outside a leap year, a 24th hour, a 60th second).
 struct ImageTimeParts {
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
   std::string fraction;  // digits after the seconds' point, if any

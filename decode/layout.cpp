@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "decode/imq_decoder.h"
-#include "decode/label.h"
+#include "decode/label_model.h"
 
 namespace tessaroy {
 
@@ -30,31 +30,51 @@ void ImqDecoder::SkipRecords(int64_t count) {
   }
 }
 
+int64_t ImqDecoder::RecordStartingAt(int64_t offset) {
+  if (offset < 0) return 0;
+  RecordCursor = 0;
+  for (int64_t record = 1; RecordCursor < FileBytes && RecordCursor <= offset; ++record) {
+    if (RecordCursor == offset) return record;
+    SkipRecords(1);
+  }
+  return 0;
+}
+
 void ImqDecoder::ChooseImageLayout() {
   Layout = ImageLayout{};
   LayoutProblem = LayoutFault{};
 
   // A label without all of these gives no layout; the classic one is used without a word.
-  const auto record_bytes_text = FindLabelValue(*this, "RECORD_BYTES");
-  const auto histogram_text = FindLabelValue(*this, "^ENCODING_HISTOGRAM");
-  const auto image_text = FindLabelValue(*this, "^IMAGE");
-  const auto lines_text = FindObjectValue(*this, "IMAGE", "LINES");
-  const auto samples_text = FindObjectValue(*this, "IMAGE", "LINE_SAMPLES");
-  const auto suffix_text = FindObjectValue(*this, "IMAGE", "LINE_SUFFIX_BYTES");
-  if (!record_bytes_text || !histogram_text || !image_text || !lines_text || !samples_text) return;
+  // The file's own keywords stand at the top level, the picture's in its IMAGE object.
+  const LabelStatement* record_bytes_value = Label.Find("RECORD_BYTES");
+  const LabelStatement* histogram_value = Label.Find("^ENCODING_HISTOGRAM");
+  const LabelStatement* image_value = Label.Find("^IMAGE");
+  const LabelStatement* lines_value = Label.FindInObject("IMAGE", "LINES");
+  const LabelStatement* samples_value = Label.FindInObject("IMAGE", "LINE_SAMPLES");
+  const LabelStatement* suffix_value = Label.FindInObject("IMAGE", "LINE_SUFFIX_BYTES");
+  if (!record_bytes_value || !histogram_value || !image_value || !lines_value || !samples_value) return;
 
   LayoutFault fault;
-  const auto number = [&fault](const char* key, std::string_view text) -> int64_t {
-    const std::optional<int64_t> value = LabelInteger(text);
+  const auto number = [&fault](const char* key, const LabelStatement& statement,
+                               std::initializer_list<std::string_view> units = {}) -> int64_t {
+    const std::optional<int64_t> value = LabelIntegerValue(statement, units);
     if (!value && fault.kind == Fault::kNone) fault = {Fault::kNotANumber, key, 0, 0};
     return value.value_or(0);
   };
-  const int64_t record_bytes = number("RECORD_BYTES", *record_bytes_text);
-  const int64_t histogram = number("^ENCODING_HISTOGRAM", *histogram_text);
-  const int64_t image = number("^IMAGE", *image_text);
-  const int64_t lines = number("LINES", *lines_text);
-  const int64_t samples = number("LINE_SAMPLES", *samples_text);
-  const int64_t suffix = suffix_text ? number("LINE_SUFFIX_BYTES", *suffix_text) : 0;
+  // A pointer names a record, or with <BYTES> the byte (from 1) where a record begins.
+  const auto pointer = [&](const char* key, const LabelStatement& statement) -> int64_t {
+    const int64_t value = number(key, statement, {"RECORDS", "BYTES"});
+    if (fault.kind != Fault::kNone || !SameLetters(statement.unit, "BYTES")) return value;
+    const int64_t record = RecordStartingAt(value - 1);
+    if (record == 0) fault = {Fault::kNotARecord, key, value, 0};
+    return record;
+  };
+  const int64_t record_bytes = number("RECORD_BYTES", *record_bytes_value, {"BYTES"});
+  const int64_t histogram = pointer("^ENCODING_HISTOGRAM", *histogram_value);
+  const int64_t image = pointer("^IMAGE", *image_value);
+  const int64_t lines = number("LINES", *lines_value);
+  const int64_t samples = number("LINE_SAMPLES", *samples_value);
+  const int64_t suffix = suffix_value ? number("LINE_SUFFIX_BYTES", *suffix_value) : 0;
   const auto fail = [this, &fault]() { LayoutProblem = fault; };
   if (fault.kind != Fault::kNone) return fail();
 
@@ -95,7 +115,7 @@ void ImqDecoder::ChooseImageLayout() {
 
   // Order: the histogram after the label, with room for its 2,044 bytes before the image.
   const int64_t histogram_records = (kHistogramBytes + record_bytes - 1) / record_bytes;
-  if (histogram <= LabelLineCount) {
+  if (histogram <= static_cast<int64_t>(Label.records().size())) {
     fault = {Fault::kOutOfOrder, "^ENCODING_HISTOGRAM", histogram, 0};
     return fail();
   }

@@ -42,6 +42,7 @@ struct FileResult {
   bool picture = false;  // false: the facts
   bool read = false;     // false: the file could not be read or decoded
   QString spacecraft, target, image_id, image_time, filter, exposure;
+  double exposure_seconds = -1;  // for sorting; -1 where the label gives none in seconds
   int32_t width = 0;
   int32_t height = 0;
   QString state;         // picture, or a file not read: a short text
@@ -173,6 +174,7 @@ FileResult ReadFacts(tessaroy::ImqDecoder& decoder, const QString& path, int row
   if (!facts.exposure.empty() && !facts.exposure_unit.empty()) {
     result.exposure += ' ' + Text(facts.exposure_unit).toLower();
   }
+  if (facts.exposure_seconds) result.exposure_seconds = facts.exposure_seconds->value;
   result.width = decoder.Layout.samples;
   result.height = decoder.Layout.lines;
   return result;
@@ -274,6 +276,7 @@ class FolderTableModel : public QAbstractTableModel {
         v.image_time = result.image_time;
         v.filter = result.filter;
         v.exposure = result.exposure;
+        v.exposure_seconds = result.exposure_seconds;
         if (!row.picture) {
           v.width = result.width;
           v.height = result.height;
@@ -387,7 +390,7 @@ class FolderTableModel : public QAbstractTableModel {
       // The list's own order for the name (and the thumbnail).
       case TFolderTable::kThumbnail:
       case TFolderTable::kName: return index;
-      case TFolderTable::kExposure: return v.exposure.section(' ', 0, 0).toDouble();
+      case TFolderTable::kExposure: return v.exposure_seconds;
       case TFolderTable::kSize: return static_cast<qlonglong>(v.width) * v.height;
       default: return Display(row, column);
     }

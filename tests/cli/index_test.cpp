@@ -10,6 +10,7 @@
 #include "cli_test_util.h"
 #include "support/damage.h"
 #include "support/param_names.h"
+#include "support/relabel.h"
 
 namespace tessaroy::cli::testing {
 namespace {
@@ -368,19 +369,38 @@ TEST(IndexJsonLines, EscapesControlsAndBytesThatAreNotUtf8) {
                            "\"label_checksum\":null,\"sample_sum\":null,\"state\":\"missing\"}\n");
 }
 
-TEST(IndexExposure, InSeconds) {
-  struct Case {
-    const char* number;
-    const char* unit;
-    const char* seconds;
-  };
-  const Case cases[] = {
-      {"0.016970", "SECONDS", "0.016970"}, {"0.4800", "", "0.4800"},     {"2", "sec", "2"},
-      {"12.5", "MILLISECONDS", "0.0125"},  {"1500", "MSEC", "1.500"},     {"3", "MS", "0.003"},
-      {"12.5", "MINUTES", ""},             {"-5", "MILLISECONDS", ""},   {"", "SECONDS", ""},
-  };
-  for (const Case& c : cases) EXPECT_EQ(ExposureSeconds(c.number, c.unit), c.seconds) << c.number << " " << c.unit;
+// The samples with their labels written a little differently give the rows of the
+// samples themselves, but for the file's name (and the NUL a relabelling puts in the id).
+class IndexOfRelabelled : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(IndexOfRelabelled, RowsAreTheOriginals) {
+  ScratchFolder folder;
+  const Bytes original = Sample(GetParam());
+  std::vector<std::string> args = {"--index", folder / "original.imq"};
+  WriteBytes(args.back(), original);
+  for (const auto& r : tessaroy::testing::Relabellings()) {
+    args.push_back(folder / (std::string(r.name) + ".imq"));
+    WriteBytes(args.back(), tessaroy::testing::Relabelled(original, r));
+  }
+  const RunResult run = RunConvert(args);
+  EXPECT_EQ(run.code, kExitOk) << run.err;
+  const auto rows = ReadIndex(run.out);
+  ASSERT_EQ(rows.size(), args.size() - 1);
+  EXPECT_EQ(rows[0].at("state"), "ok");
+  for (size_t i = 1; i < rows.size(); ++i) {
+    SCOPED_TRACE(args[i + 1]);
+    for (const auto& [key, value] : rows[0]) {
+      if (key == "file" || (key == "image_id" && args[i + 1].ends_with("NulInQuotedValue.imq"))) continue;
+      EXPECT_EQ(rows[i].at(key), value) << key;
+    }
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(Samples, IndexOfRelabelled,
+                         ::testing::Values("F429A13.IMQ", "C2064910.IMQ", "c0896631.imq", "c3495731.imq"),
+                         [](const ::testing::TestParamInfo<const char*>& param) {
+                           return std::string(param.param).substr(0, std::string(param.param).find('.'));
+                         });
 
 TEST(IndexOptions, HelpListsTheColumnsAndStates) {
   const RunResult run = RunConvert({"--help"});

@@ -12,7 +12,9 @@
 #include "cli_test_util.h"
 #include "support/child_process.h"
 #include "support/param_names.h"
+#include "support/relabel.h"
 #include "support/sha256.h"
+#include "support/strict_odl.h"
 
 namespace tessaroy::cli::testing {
 namespace {
@@ -137,7 +139,15 @@ void ExpectWellFormedPds(const std::vector<uint8_t>& bytes, const PdsFile& pds, 
       EXPECT_TRUE(c >= 0x20 && c <= 0x7e) << "byte " << int{c} << " at " << i;
     }
   }
-  for (const std::string& line : pds.lines) EXPECT_LE(line.size(), 78u) << line;
+  // Lines of at most 78 characters, but where one word of a text is longer: it stays whole,
+  // since a break inside it would read back as a blank.
+  for (const std::string& line : pds.lines) {
+    const size_t first = line.find_first_not_of(' ', line.find('=') == std::string::npos ? 0 : line.find('=') + 1);
+    const bool one_word = first != std::string::npos && line.find(' ', first) == std::string::npos;
+    EXPECT_TRUE(line.size() <= 78u || one_word) << line;
+  }
+  const tessaroy::testing::OdlReading strict = tessaroy::testing::ReadOdlStrictly(pds.label);
+  EXPECT_TRUE(strict.ok) << strict.error << "\n" << pds.label;
   const int64_t record = PdsNumber(pds, "RECORD_BYTES");
   const int64_t label_records = PdsNumber(pds, "LABEL_RECORDS");
   EXPECT_EQ(record, width);
@@ -456,6 +466,8 @@ const std::string kLongNote =
     "THIRD LINE HOLDS AN EQUALS SIGN: EXPOSURE = 2 SECONDS, WHICH IS TEXT AND NOT A KEYWORD OF "
     "ITS OWN, AND IT ENDS HERE.";
 
+const std::string kLongWord = "VG2-J-ISS-2-EDR-V1.0:C2064910:NARROW_ANGLE:VIOLET:X";
+
 const LabelCase kLabelCases[] = {
     {"quotes",
      {"SPACECRAFT_NAME = VOYAGER_2", "TARGET_NAME = \"IO'S PELE\"", "IMAGE_ID = 'A\"B'",
@@ -500,12 +512,37 @@ const LabelCase kLabelCases[] = {
      {"IMAGE_TIME = SOMETIME IN 1980", "2ND_KEY = 2", "FILTER_NAME = GREEN\x01\xe9",
       "EXPOSURE_DURATION = LONG <SECONDS>", "ORBIT_NUMBER = 12A"},
      {"IMAGE_TIME                      = \"SOMETIME IN 1980\"", "FILTER_NAME                     = \"GREEN??\"",
-      "ORBIT_NUMBER                    = 12A"},
+      "ORBIT_NUMBER                    = \"12A\""},
      {"FILTER  = 'GREEN?? '           / filter (FILTER_NAME)", "ORBIT   = '12A     '           / orbit (ORBIT_NUMBER)"},
      {{"Filter", "GREEN??"}, {"Creation Time", "SOMETIME IN 1980"}},
      {"TELESCOP", "OBJECT", "INSTRUME", "DATE-OBS", "EXPTIME", "LONGSTRN", "Spacecraft", "Target", "Note"},
      {"2ND_KEY", "SPACECRAFT_NAME", "TARGET_NAME"},
      ""},
+    // Values that are no ODL value are quoted, a long word is never broken, and FITS gets
+    // only what it can hold: no infinite exposure, no 31st of February.
+    {"not_odl",
+     {"SPACECRAFT_NAME = VOYAGER_2", "PRODUCT_TYPE = #", "ORBIT_NUMBER = 12ABC", "IMAGE_ID = 1183J2-001",
+      "PRODUCT_ID = " + kLongWord, "EXPOSURE_DURATION = INF <SECONDS>", "IMAGE_TIME = 1979-02-31T23:00:00"},
+     {"PRODUCT_TYPE                    = \"#\"", "ORBIT_NUMBER                    = \"12ABC\"",
+      "IMAGE_ID                        = \"1183J2-001\"", "PRODUCT_ID                      = \"" + kLongWord + "\"",
+      "EXPOSURE_DURATION               = \"INF <SECONDS>\"", "IMAGE_TIME                      = 1979-02-31T23:00:00"},
+     {"IMAGE_ID= '1183J2-001'         / image id (IMAGE_ID)"},
+     {{"Image ID", "1183J2-001"}},
+     {"EXPTIME", "DATE-OBS", "ORBIT"},
+     {},
+     ""},
+    {"nan_exposure", {"EXPOSURE_DURATION = NAN <SECONDS>", "IMAGE_TIME = 1979-02-29T23:00:00Z"}, {}, {}, {},
+     {"EXPTIME", "DATE-OBS"}, {}, ""},
+    {"huge_exposure",
+     {"EXPOSURE_DURATION = 1E300 <seconds>", "IMAGE_TIME = 1980-02-29T23:00:00Z", "ORBIT_NUMBER = 16#1F#"},
+     {"EXPOSURE_DURATION               = 1E300 <seconds>", "ORBIT_NUMBER                    = 16#1F#"},
+     {"EXPTIME =             1.0E+300 / [s] exposure (EXPOSURE_DURATION)",
+      "DATE-OBS= '1980-02-29T23:00:00' / image time, UTC (IMAGE_TIME)",
+      "ORBIT   =                   31 / orbit (ORBIT_NUMBER)"},
+     {},
+     {},
+     {},
+     "1980:02:29 23:00:00"},
 };
 
 class ScienceOutputOfLabel : public ::testing::TestWithParam<LabelCase> {};
@@ -578,6 +615,87 @@ TEST_P(ScienceOutputOfLabel, EveryFormatIsWellFormed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Labels, ScienceOutputOfLabel, ::testing::ValuesIn(kLabelCases), CaseName());
+
+// ---- The samples relabelled ---------------------------------------------------------
+
+// The label's values as a strict reader reads them, by keyword (top level, first of each).
+std::map<std::string, std::string> StrictValues(const std::vector<uint8_t>& bytes) {
+  const tessaroy::testing::OdlReading reading = tessaroy::testing::ReadOdlStrictly(ReadPds(bytes).label);
+  EXPECT_TRUE(reading.ok) << reading.error;
+  std::map<std::string, std::string> values;
+  for (const auto& s : reading.statements) {
+    if (s.depth == 0) values.emplace(s.keyword, s.value);
+  }
+  return values;
+}
+
+class OutputsOfRelabelled : public ::testing::TestWithParam<const char*> {};
+
+// Every output of a sample whose label is written a little differently says what the
+// sample's own output says, fact for fact.
+TEST_P(OutputsOfRelabelled, AgreeWithTheOriginalOnEveryFact) {
+  ScratchFolder folder;
+  const std::vector<uint8_t> original = ReadBytes(SamplePath(GetParam()));
+  std::vector<std::string> names = {"original"};
+  WriteBytes(folder / "original.imq", original);
+  for (const auto& r : tessaroy::testing::Relabellings()) {
+    names.emplace_back(r.name);
+    WriteBytes(folder / (names.back() + ".imq"), tessaroy::testing::Relabelled(original, r));
+  }
+  for (const std::string format : {"pds", "fits", "png"}) {
+    const std::string out = folder / format;
+    fs::create_directory(out);
+    std::vector<std::string> args = {"-f", format, "-o", out};
+    for (const std::string& name : names) args.push_back(folder / (name + ".imq"));
+    const RunResult run = RunConvert(args);
+    ASSERT_EQ(run.code, kExitOk) << run.err;
+  }
+  const auto path = [&](const std::string& name, const char* format, const char* extension) {
+    return folder / format / (name + extension);
+  };
+  const auto want_pds = StrictValues(ReadBytes(path("original", "pds", ".img")));
+  const FitsFile want_fits = ReadFits(ReadBytes(path("original", "fits", ".fits")));
+  const auto want_png = PngTexts(ReadBytes(path("original", "png", ".png")));
+  ASSERT_FALSE(want_pds.empty());
+  for (size_t i = 1; i < names.size(); ++i) {
+    SCOPED_TRACE(names[i]);
+    const bool id_changed = names[i] == "NulInQuotedValue";
+    const auto pds = StrictValues(ReadBytes(path(names[i], "pds", ".img")));
+    for (const char* key : {"SPACECRAFT_NAME", "TARGET_NAME", "IMAGE_TIME", "INSTRUMENT_NAME", "FILTER_NAME",
+                            "EXPOSURE_DURATION", "NOTE", "IMAGE_ID", "LINES", "LINE_SAMPLES"}) {
+      if (id_changed && std::string(key) == "IMAGE_ID") continue;
+      EXPECT_EQ(pds.count(key) ? pds.at(key) : "(none)", want_pds.count(key) ? want_pds.at(key) : "(none)") << key;
+    }
+    ExpectFitsverifyClean(path(names[i], "fits", ".fits"));
+    const FitsFile fits = ReadFits(ReadBytes(path(names[i], "fits", ".fits")));
+    for (const char* key : {"TELESCOP", "INSTRUME", "OBJECT", "DATE-OBS", "EXPTIME", "FILTER", "IMAGE_ID", "ORBIT"}) {
+      if (id_changed && std::string(key) == "IMAGE_ID") continue;
+      EXPECT_EQ(FitsCard(fits, key), FitsCard(want_fits, key)) << key;
+    }
+    const auto png = PngTexts(ReadBytes(path(names[i], "png", ".png")));
+    for (const char* key : {"Spacecraft", "Target", "Creation Time", "Instrument", "Filter", "Exposure", "Note"}) {
+      EXPECT_EQ(png.count(key) ? png.at(key) : "(none)", want_png.count(key) ? want_png.at(key) : "(none)") << key;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, OutputsOfRelabelled,
+                         ::testing::Values("F429A13.IMQ", "C2064910.IMQ", "c0896631.imq", "c3495731.imq"),
+                         [](const ::testing::TestParamInfo<const char*>& param) {
+                           return std::string(param.param).substr(0, std::string(param.param).find('.'));
+                         });
+
+// A source name longer than the label's line stays whole: a break inside it would read
+// back as a blank in the name.
+TEST(PdsLabel, LongSourceNameStaysWhole) {
+  ScratchFolder folder;
+  const std::string name = "VG2_JUPITER_ENCOUNTER_NARROW_ANGLE_C2064910_VIOLET_FILTER.IMQ";
+  WriteBytes(folder / name, ReadBytes(SamplePath("C2064910.IMQ")));
+  const RunResult run = RunConvert({"-f", "pds", "-o", folder / "out.img", folder / name});
+  ASSERT_EQ(run.code, kExitOk) << run.err;
+  EXPECT_EQ(StrictValues(ReadBytes(folder / "out.img")).at("SOURCE_FILE_NAME"), name);
+  EXPECT_EQ(GdalInfoOf(folder / "out.img").size, "800, 800");
+}
 
 }  // namespace
 }  // namespace tessaroy::cli::testing

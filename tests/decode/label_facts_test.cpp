@@ -114,7 +114,7 @@ TEST(LabelFacts, NoLabelNoFacts) {
 // The keywords another label carries along: outside objects, in label order, their
 // comments dropped, quoted values without their quotes and joined over lines.
 TEST(LabelKeywords, OutsideObjectsWithQuotedValuesJoined) {
-  const std::vector<LabelKeyword> k = TopLevelKeywords(*WithLabel({
+  const std::vector<LabelStatement> k = TopLevelKeywords(*WithLabel({
       "^IMAGE = 12",
       "TARGET_NAME = MARS /* a comment */",
       "OBJECT = IMAGE",
@@ -139,19 +139,53 @@ TEST(LabelKeywords, OutsideObjectsWithQuotedValuesJoined) {
       {"^IMAGE", "12"}, {"TARGET_NAME", "MARS"}, {"IMAGE_ID", "429A13"},
       {"NOTE", "FIRST LINE IN NOTE = NOT A KEYWORD LAST /* TEXT */ LINE"}, {"FILTER_NAME", "CLEAR"}};
   for (size_t i = 0; i < k.size(); ++i) {
-    EXPECT_EQ(k[i].key, expected[i].first);
+    EXPECT_EQ(k[i].keyword, expected[i].first);
     EXPECT_EQ(k[i].value, expected[i].second);
   }
-  EXPECT_EQ(k[1].quote, 0);
-  EXPECT_EQ(k[2].quote, '\'');
-  EXPECT_EQ(k[3].quote, '"');
+  EXPECT_EQ(k[0].kind, LabelValueKind::kInteger);
+  EXPECT_EQ(k[1].kind, LabelValueKind::kIdentifier);
+  EXPECT_EQ(k[2].kind, LabelValueKind::kSymbol);
+  EXPECT_EQ(k[3].kind, LabelValueKind::kText);
 }
 
-TEST(LabelKeywords, AnUnclosedQuoteTakesTheRestOfTheLabel) {
-  const std::vector<LabelKeyword> k =
+// A symbol stands on one line, so an unclosed one ends with its line; a text may go on
+// over lines, so an unclosed one takes the rest of the label.
+TEST(LabelKeywords, UnclosedQuotes) {
+  const std::vector<LabelStatement> symbol =
       TopLevelKeywords(*WithLabel({"NOTE = 'OPEN", "  TARGET_NAME = MARS", "END"}));
-  ASSERT_EQ(k.size(), 1u);
-  EXPECT_EQ(k[0].value, "OPEN TARGET_NAME = MARS END");
+  ASSERT_EQ(symbol.size(), 2u);
+  EXPECT_EQ(symbol[0].value, "OPEN");
+  EXPECT_EQ(symbol[1].value, "MARS");
+  const std::vector<LabelStatement> text =
+      TopLevelKeywords(*WithLabel({"NOTE = \"OPEN", "  TARGET_NAME = MARS", "END"}));
+  ASSERT_EQ(text.size(), 1u);
+  EXPECT_EQ(text[0].value, "OPEN TARGET_NAME = MARS END");
+}
+
+// The exposure in seconds, worked out once for every view and output, whatever the case of
+// its unit.
+TEST(LabelFacts, ExposureInSeconds) {
+  struct Case {
+    const char* value;
+    const char* seconds;  // nullptr: none
+    double number;
+  };
+  for (const Case& c : {Case{"0.016970 <SECONDS>", "0.016970", 0.01697}, Case{"0.4800 <seconds>", "0.4800", 0.48},
+                        Case{"0.4800", "0.4800", 0.48}, Case{"2 <sec>", "2", 2}, Case{"1.5E-3 <S>", "1.5E-3", 0.0015},
+                        Case{"12.5 <MILLISECONDS>", "0.0125", 0.0125}, Case{"1500 <Msec>", "1.500", 1.5},
+                        Case{"3 <ms>", "0.003", 0.003}, Case{"2E3 <MS>", "2", 2},
+                        Case{"12.5 <MINUTES>", nullptr, 0}, Case{"-5 <MILLISECONDS>", nullptr, 0},
+                        Case{"FAST", nullptr, 0}, Case{"\"0.5\"", nullptr, 0}, Case{"1E999 <SECONDS>", nullptr, 0}}) {
+    SCOPED_TRACE(c.value);
+    const LabelFacts f = ReadLabelFacts(*WithLabel({std::string("EXPOSURE_DURATION = ") + c.value, "END"}));
+    if (c.seconds == nullptr) {
+      EXPECT_FALSE(f.exposure_seconds.has_value());
+      continue;
+    }
+    ASSERT_TRUE(f.exposure_seconds.has_value());
+    EXPECT_EQ(f.exposure_seconds->text, c.seconds);
+    EXPECT_DOUBLE_EQ(f.exposure_seconds->value, c.number);
+  }
 }
 
 TEST(ImageTime, PartsOrNothing) {
@@ -167,7 +201,17 @@ TEST(ImageTime, PartsOrNothing) {
                         Case{"1977-08-20", false, 0, 0, 0, 0, 0, 0, ""},
                         Case{"1977-13-20T19:19:31Z", false, 0, 0, 0, 0, 0, 0, ""},
                         Case{"1977-08-20T19:19:31.Z", false, 0, 0, 0, 0, 0, 0, ""},
-                        Case{"1977-08-20T19:19:31Zjunk", false, 0, 0, 0, 0, 0, 0, ""}}) {
+                        Case{"1977-08-20T19:19:31Zjunk", false, 0, 0, 0, 0, 0, 0, ""},
+                        // Only moments that were: no 31st of February, no 29th outside a
+                        // leap year, no hour 24 or second 60.
+                        Case{"1979-02-31T23:00:00", false, 0, 0, 0, 0, 0, 0, ""},
+                        Case{"1979-02-29T23:00:00", false, 0, 0, 0, 0, 0, 0, ""},
+                        Case{"1900-02-29T23:00:00", false, 0, 0, 0, 0, 0, 0, ""},
+                        Case{"1980-02-29T23:00:00", true, 1980, 2, 29, 23, 0, 0, ""},
+                        Case{"2000-02-29T23:00:00", true, 2000, 2, 29, 23, 0, 0, ""},
+                        Case{"1977-04-31T00:00:00", false, 0, 0, 0, 0, 0, 0, ""},
+                        Case{"1977-08-20T24:00:00", false, 0, 0, 0, 0, 0, 0, ""},
+                        Case{"1977-08-20T23:59:60", false, 0, 0, 0, 0, 0, 0, ""}}) {
     SCOPED_TRACE(c.text);
     ImageTimeParts p;
     ASSERT_EQ(ParseImageTime(c.text, p), c.ok);

@@ -74,22 +74,33 @@ INSTANTIATE_TEST_SUITE_P(
         ChecksumCase{"AfterALongerKeyword", {"CHECKSUM_TYPE = 5", "CHECKSUM = 9"}, Kind::kValue, 9, ""},
         ChecksumCase{"NoLines", {}, Kind::kMissing, 0, ""},
         ChecksumCase{"LongerKeywordOnly", {"CHECKSUM_TYPE = 5"}, Kind::kMissing, 0, ""},
-        ChecksumCase{"LowerCase", {"checksum = 5"}, Kind::kMissing, 0, ""},
+        // Keywords are read without regard to case; the picture's own CHECKSUM (in its
+        // IMAGE object) comes before the file's; one in another object is not the picture's.
+        ChecksumCase{"LowerCase", {"checksum = 5"}, Kind::kValue, 5, ""},
+        ChecksumCase{"InTheImageObject", {"CHECKSUM = 1", "OBJECT = IMAGE", " CHECKSUM = 2", "END_OBJECT"},
+                     Kind::kValue, 2, ""},
+        ChecksumCase{"InAnotherObjectOnly", {"OBJECT = IMAGE_HISTOGRAM", " CHECKSUM = 2", "END_OBJECT"},
+                     Kind::kMissing, 0, ""},
+        ChecksumCase{"PastColumn78", {std::string(70, ' ') + "CHECKSUM = 138608864"}, Kind::kValue, 138608864, ""},
+        ChecksumCase{"Based", {"CHECKSUM = 16#FF#"}, Kind::kValue, 255, ""},
+        ChecksumCase{"WithAUnit", {"CHECKSUM = 5 <BYTES>"}, Kind::kUnreadable, 0, "5 <BYTES>"},
         ChecksumCase{"NotAtTheLineStart", {"X CHECKSUM = 5"}, Kind::kMissing, 0, ""},
         ChecksumCase{"NoEqualsSign", {"CHECKSUM 5"}, Kind::kMissing, 0, ""},
+        ChecksumCase{"AfterEnd", {"END", "CHECKSUM = 5"}, Kind::kMissing, 0, ""},
         ChecksumCase{"Letters", {"CHECKSUM = 12AB"}, Kind::kUnreadable, 0, "12AB"},
         ChecksumCase{"NoValue", {"CHECKSUM ="}, Kind::kUnreadable, 0, ""},
         ChecksumCase{"Negative", {"CHECKSUM = -5"}, Kind::kUnreadable, 0, "-5"},
-        ChecksumCase{"PlusSign", {"CHECKSUM = +5"}, Kind::kUnreadable, 0, "+5"},
+        ChecksumCase{"PlusSign", {"CHECKSUM = +5"}, Kind::kValue, 5, ""},
         ChecksumCase{"TwoNumbers", {"CHECKSUM = 5 6"}, Kind::kUnreadable, 0, "5 6"},
         ChecksumCase{"PastSixtyFourBits", {"CHECKSUM = 18446744073709551616"}, Kind::kUnreadable, 0,
                      "18446744073709551616"}),
     testing::CaseName());
 
-TEST(LabelChecksumEntry, LinesPastTheCountAreNotRead) {
+// The whole label counts, whatever its line 6 says of its length.
+TEST(LabelChecksumEntry, LinesPastTheCountAreRead) {
   auto d = WithLabel({"A", "CHECKSUM = 5"});
   d->LabelLineCount = 1;
-  EXPECT_EQ(FindLabelChecksum(*d).kind, Kind::kMissing);
+  EXPECT_EQ(FindLabelChecksum(*d).kind, Kind::kValue);
 }
 
 // The picture is ImageWidth x ImageHeight samples, whatever lies behind it.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "decode/imq_decoder.h"
+#include "decode/label_model.h"
 #include "support/imq_writer.h"
 #include "support/param_names.h"
 #include "support/test_data.h"
@@ -79,8 +80,11 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"NoRecordBytes", {{"RECORD_BYTES", ""}}, false, Fault::kNone, ""},
         // Values that do not parse.
         LayoutCase{"LinesWithAUnit", {{"LINES", "30 <LINES>"}}, false, Fault::kNotANumber, "LINES"},
-        LayoutCase{"NegativeSamples", {{"LINE_SAMPLES", "-40"}}, false, Fault::kNotANumber, "LINE_SAMPLES"},
-        LayoutCase{"PointerWithAUnit", {{"^IMAGE", "2401 <BYTES>"}}, false, Fault::kNotANumber, "^IMAGE"},
+        LayoutCase{"NegativeSamples", {{"LINE_SAMPLES", "-40"}}, false, Fault::kOutOfRange, "LINE_SAMPLES"},
+        LayoutCase{"PointerWithAnotherUnit", {{"^IMAGE", "24 <LINES>"}}, false, Fault::kNotANumber, "^IMAGE"},
+        LayoutCase{"PointerToAnotherFile", {{"^IMAGE", "(\"F.IMG\", 24)"}}, false, Fault::kNotANumber, "^IMAGE"},
+        // Records begin at even offsets: an even byte number (from 1) is never one's start.
+        LayoutCase{"BytePointerInsideARecord", {{"^IMAGE", "2402 <BYTES>"}}, false, Fault::kNotARecord, "^IMAGE"},
         LayoutCase{"SuffixInWords", {{"LINE_SUFFIX_BYTES", "SIX"}}, false, Fault::kNotANumber, "LINE_SUFFIX_BYTES"},
         // Zero and huge sizes.
         LayoutCase{"ZeroLines", {{"LINES", "0"}}, false, Fault::kOutOfRange, "LINES"},
@@ -107,6 +111,27 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"HistogramPastTheEnd", {{"^ENCODING_HISTOGRAM", "4000"}, {"^IMAGE", "4100"}}, false,
                    Fault::kPastEnd, "^ENCODING_HISTOGRAM"}),
     testing::CaseName());
+
+// A pointer may give the byte (from 1) where its record begins instead of the record.
+TEST(LabelLayout, PointerInBytes) {
+  LayoutFixture fixture;
+  fixture.raster = testing::SmoothRaster(fixture.width, fixture.height, 5);
+  const int64_t image_record = *LabelIntegerValue(*LabelModel::FromFile(testing::WriteLayoutImq(fixture)).Find("^IMAGE"));
+  // A value of the same width first, so that the records lie where they will.
+  fixture.replace = {{"^IMAGE", "00000 <BYTES>"}};
+  const std::vector<uint8_t> placed = testing::WriteLayoutImq(fixture);
+  size_t at = 0;
+  for (int64_t r = 1; r < image_record; ++r) {
+    const size_t n = placed[at] + 256u * placed[at + 1];
+    at += 2 + n + n % 2;
+  }
+  std::string bytes = std::to_string(at + 1);
+  fixture.replace = {{"^IMAGE", std::string(5 - bytes.size(), '0') + bytes + " <bytes>"}};
+  const auto d = Decoded(testing::WriteLayoutImq(fixture));
+  EXPECT_TRUE(d->Layout.from_label);
+  EXPECT_EQ(d->Layout.image_record, image_record);
+  EXPECT_TRUE(std::equal(fixture.raster.begin(), fixture.raster.end(), d->DecodedImage.begin()));
+}
 
 // Without LINE_SUFFIX_BYTES a line is its samples alone: the suffix values the records
 // still code are never decoded, and the picture is the same.

@@ -15,6 +15,7 @@
 
 #include "shell/FileStatus.h"
 #include "support/damage.h"
+#include "support/relabel.h"
 #include "tests/shell/commands_support.h"
 #include "tests/shell/widget_test.h"
 
@@ -107,6 +108,16 @@ class FileStatusTest : public WidgetTest {
                                                 "LINES                           = 0x8"))
         << "Voyager 1" + kDot + "S_RINGS" + kDot + "1980-11-13T10:34:10Z" + kDot + "1204 x 1056"
         << "The layout in the label cannot be used, so the picture is read with the Viking layout; ..." << viking;
+    // The same files with their labels written a little differently say the same.
+    for (const auto& r : tessaroy::testing::Relabellings()) {
+      QTest::newRow(qPrintable(QString("Viking ") + r.name))
+          << AsBytes(tessaroy::testing::Relabelled(Sample("F429A13.IMQ"), r))
+          << "Viking Orbiter 1" + kDot + "MARS" + kDot + "1977-08-20T19:19:31Z" + kDot + "1204 x 1056" << QString()
+          << viking;
+      QTest::newRow(qPrintable(QString("Europa ") + r.name))
+          << AsBytes(tessaroy::testing::Relabelled(Sample("C2064910.IMQ"), r))
+          << "Voyager 2" + kDot + "EUROPA" + kDot + "1979-07-09T14:14:22Z" + kDot + "800 x 800" << QString() << voyager;
+    }
     QTest::newRow("text renamed") << AsBytes(tessaroy::testing::TextFile()) << "Not a PDS image" + kDot + "1204 x 1056"
                                   << "The file has no PDS label; the file ends before the last image line ..."
                                   << viking;

@@ -13,7 +13,7 @@
 namespace tessaroy::testing {
 
 // Each line blank-filled to 78 characters and closed by two zero bytes, every line after
-// them blank; the records whole beside them.
+// them blank; the records whole beside them, and the label model read from them.
 inline std::unique_ptr<ImqDecoder> WithLabel(const std::vector<std::string>& lines) {
   auto d = std::make_unique<ImqDecoder>();
   for (int32_t line = 1; line <= kLabelLines; ++line) {
@@ -27,6 +27,7 @@ inline std::unique_ptr<ImqDecoder> WithLabel(const std::vector<std::string>& lin
   }
   d->LabelLineCount = static_cast<int32_t>(lines.size());
   d->LabelRecords = lines;
+  d->Label = LabelModel::FromRecords(lines);
   return d;
 }
 

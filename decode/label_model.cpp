@@ -1,0 +1,474 @@
+#include "decode/label_model.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace tessaroy {
+
+namespace {
+
+// Far beyond any real label (the real ones have 50 to 100 records of under 100 bytes), so
+// a file without END costs a bounded read.
+constexpr size_t kMostLabelRecords = 4096;
+constexpr size_t kMostLabelBytes = size_t{1} << 20;
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string_view Trim(std::string_view text) {
+  size_t first = 0, last = text.size();
+  while (first < last && IsBlank(text[first])) ++first;
+  while (last > first && IsBlank(text[last - 1])) --last;
+  return text.substr(first, last - first);
+}
+
+// Digits only, at least one, from `at`; returns where they end.
+size_t Digits(std::string_view text, size_t at) {
+  while (at < text.size() && IsDigit(text[at])) ++at;
+  return at;
+}
+
+bool IsDecimalInteger(std::string_view text) {
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) text.remove_prefix(1);
+  return !text.empty() && Digits(text, 0) == text.size();
+}
+
+// 2#1111#, 16#FF#, 8#-17#: a radix of 2 to 16, then digits of that radix.
+bool IsBasedInteger(std::string_view text) {
+  const size_t hash = text.find('#');
+  if (hash == std::string_view::npos || hash == 0 || text.size() < hash + 3 || text.back() != '#') return false;
+  const std::string_view radix_text = text.substr(0, hash);
+  if (Digits(radix_text, 0) != radix_text.size() || radix_text.size() > 2) return false;
+  const int radix = std::stoi(std::string(radix_text));
+  if (radix < 2 || radix > 16) return false;
+  std::string_view digits = text.substr(hash + 1, text.size() - hash - 2);
+  if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
+  if (digits.empty()) return false;
+  return std::all_of(digits.begin(), digits.end(), [radix](char c) {
+    const int v = IsDigit(c) ? c - '0' : IsLetter(c) ? Upper(c) - 'A' + 10 : 99;
+    return v < radix;
+  });
+}
+
+bool IsReal(std::string_view text) {
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) text.remove_prefix(1);
+  size_t at = Digits(text, 0);
+  const size_t whole = at;
+  bool point = false;
+  size_t fraction = 0;
+  if (at < text.size() && text[at] == '.') {
+    point = true;
+    const size_t end = Digits(text, at + 1);
+    fraction = end - at - 1;
+    at = end;
+  }
+  if (whole + fraction == 0) return false;
+  bool exponent = false;
+  if (at < text.size() && (text[at] == 'E' || text[at] == 'e')) {
+    ++at;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+    const size_t end = Digits(text, at);
+    if (end == at) return false;
+    at = end;
+    exponent = true;
+  }
+  return at == text.size() && (point || exponent);
+}
+
+// hh:mm, hh:mm:ss or hh:mm:ss.fff, then Z or an offset such as +05 or -07:30.
+bool IsTime(std::string_view text) {
+  const auto two = [&text](size_t at) { return at + 2 <= text.size() && IsDigit(text[at]) && IsDigit(text[at + 1]); };
+  if (!two(0) || text.size() < 5 || text[2] != ':' || !two(3)) return false;
+  size_t at = 5;
+  if (at < text.size() && text[at] == ':') {
+    if (!two(at + 1)) return false;
+    at += 3;
+    if (at < text.size() && text[at] == '.') {
+      const size_t end = Digits(text, at + 1);
+      if (end == at + 1) return false;
+      at = end;
+    }
+  }
+  if (at < text.size() && text[at] == 'Z') return at + 1 == text.size();
+  if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+    if (!two(at + 1)) return false;
+    at += 3;
+    if (at < text.size() && text[at] == ':') {
+      if (!two(at + 1)) return false;
+      at += 3;
+    }
+  }
+  return at == text.size();
+}
+
+// yyyy-mm-dd or yyyy-ddd.
+bool IsDate(std::string_view text) {
+  if (text.size() < 8 || Digits(text, 0) != 4 || text[4] != '-') return false;
+  if (text.size() == 8) return Digits(text, 5) == 8;
+  return text.size() == 10 && Digits(text, 5) == 7 && text[7] == '-' && Digits(text, 8) == 10;
+}
+
+bool IsDateTime(std::string_view text) {
+  const size_t t = text.find_first_of("Tt");
+  if (t == std::string_view::npos) return IsDate(text) || IsTime(text);
+  return IsDate(text.substr(0, t)) && IsTime(text.substr(t + 1));
+}
+
+// A letter, then letters, digits and single underscores, not ending in one.
+bool IsIdentifier(std::string_view text) {
+  if (text.empty() || !IsLetter(text.front()) || text.back() == '_') return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (!IsLetter(c) && !IsDigit(c) && c != '_') return false;
+    if (c == '_' && i + 1 < text.size() && text[i + 1] == '_') return false;
+  }
+  return true;
+}
+
+// The text of a quoted value that goes on over lines: each line trimmed, the lines joined
+// by one blank. A value on one line is kept as it is.
+std::string JoinedText(std::string_view raw) {
+  if (std::none_of(raw.begin(), raw.end(), IsLineEnd)) return std::string(raw);
+  std::string text;
+  size_t at = 0;
+  while (at <= raw.size()) {
+    size_t end = at;
+    while (end < raw.size() && !IsLineEnd(raw[end])) ++end;
+    const std::string_view line = Trim(raw.substr(at, end - at));
+    if (!line.empty()) {
+      if (!text.empty()) text += ' ';
+      text += line;
+    }
+    at = end + 1;
+  }
+  return text;
+}
+
+// Reads statements from the label text: the records joined, each ended by one line feed
+// (what a record ends in, CR-LF, LF or nothing, is taken off first). A CR or LF inside a
+// record ends a line too. Any other byte, NUL included, is a character like any other.
+class Reader {
+ public:
+  Reader(std::string text, std::vector<size_t> record_starts)
+      : text_(std::move(text)), record_starts_(std::move(record_starts)) {}
+
+  // The record holding END, from 1; 0 before it is found.
+  int32_t end_record() const { return end_record_; }
+
+  // Returns whether END was found.
+  bool Read(std::vector<LabelStatement>& statements) {
+    std::vector<int32_t> open;  // OBJECT and GROUP statements not yet closed
+    while (true) {
+      SkipSpace(true);
+      if (at_ >= text_.size()) return false;
+      const size_t start = at_;
+      while (at_ < text_.size() && !IsBlank(text_[at_]) && !IsLineEnd(text_[at_]) && text_[at_] != '=' &&
+             !CommentAt(at_)) {
+        ++at_;
+      }
+      std::string keyword = text_.substr(start, at_ - start);
+      std::transform(keyword.begin(), keyword.end(), keyword.begin(), Upper);
+      if (keyword.empty()) {  // "=" with no keyword before it: not a statement
+        SkipLine();
+        continue;
+      }
+      if (keyword == "END") {
+        end_record_ = RecordAt(start);
+        return true;
+      }
+
+      LabelStatement s;
+      s.keyword = std::move(keyword);
+      s.record = RecordAt(start);
+      s.parent = open.empty() ? -1 : open.back();
+      SkipSpace(false);
+      if (at_ < text_.size() && text_[at_] == '=') {
+        ++at_;
+        SkipSpace(false);
+        ReadValue(s);
+      }
+      SkipLine();
+      if (s.keyword == "END_OBJECT" || s.keyword == "END_GROUP") {
+        if (!open.empty()) open.pop_back();
+        s.parent = open.empty() ? -1 : open.back();
+      }
+      statements.push_back(std::move(s));
+      if (statements.back().keyword == "OBJECT" || statements.back().keyword == "GROUP") {
+        open.push_back(static_cast<int32_t>(statements.size() - 1));
+      }
+    }
+  }
+
+ private:
+  bool CommentAt(size_t at) const { return at + 1 < text_.size() && text_[at] == '/' && text_[at + 1] == '*'; }
+
+  // Blanks and comments; line ends too when `lines`. A comment ends at "*/" or, unclosed,
+  // at the end of its line.
+  void SkipSpace(bool lines) {
+    while (at_ < text_.size()) {
+      const char c = text_[at_];
+      if (IsBlank(c) || (lines && IsLineEnd(c))) {
+        ++at_;
+      } else if (CommentAt(at_)) {
+        at_ += 2;
+        while (at_ < text_.size() && !IsLineEnd(text_[at_]) && !(text_[at_] == '*' && at_ + 1 < text_.size() &&
+                                                                text_[at_ + 1] == '/')) {
+          ++at_;
+        }
+        if (at_ < text_.size() && text_[at_] == '*') at_ += 2;
+      } else {
+        return;
+      }
+    }
+  }
+
+  void SkipLine() {
+    while (at_ < text_.size() && !IsLineEnd(text_[at_])) ++at_;
+  }
+
+  size_t LineEnd(size_t from) const {
+    while (from < text_.size() && !IsLineEnd(text_[from])) ++from;
+    return from;
+  }
+
+  int32_t RecordAt(size_t offset) const {
+    const auto after = std::upper_bound(record_starts_.begin(), record_starts_.end(), offset);
+    return static_cast<int32_t>(after - record_starts_.begin());
+  }
+
+  void ReadValue(LabelStatement& s) {
+    if (at_ >= text_.size() || IsLineEnd(text_[at_])) {
+      s.kind = LabelValueKind::kOther;  // "KEY =" and nothing after it
+      return;
+    }
+    const char c = text_[at_];
+    if (c == '"') {
+      const size_t close = text_.find('"', at_ + 1);
+      const size_t end = close == std::string::npos ? text_.size() : close;
+      s.kind = LabelValueKind::kText;
+      s.value = JoinedText(std::string_view(text_).substr(at_ + 1, end - at_ - 1));
+      at_ = close == std::string::npos ? end : close + 1;
+      return;
+    }
+    if (c == '\'') {
+      const size_t line_end = LineEnd(at_ + 1);
+      const size_t close = text_.find('\'', at_ + 1);
+      const size_t end = close < line_end ? close : line_end;
+      s.kind = LabelValueKind::kSymbol;
+      s.value = text_.substr(at_ + 1, end - at_ - 1);
+      at_ = close < line_end ? close + 1 : line_end;
+      return;
+    }
+    if (c == '(' || c == '{') {
+      ReadCollection(s);
+      return;
+    }
+    // A bare value: the rest of the line before a comment, then a unit after a number.
+    const size_t line_end = LineEnd(at_);
+    size_t end = at_;
+    while (end < line_end && !CommentAt(end)) ++end;
+    std::string_view value = Trim(std::string_view(text_).substr(at_, end - at_));
+    at_ = end;
+    if (value.size() >= 2 && value.back() == '>') {
+      const size_t open = value.rfind('<');
+      if (open != std::string_view::npos) {
+        const std::string_view number = Trim(value.substr(0, open));
+        const LabelValueKind kind = BareValueKind(number);
+        if (kind == LabelValueKind::kInteger || kind == LabelValueKind::kReal) {
+          s.unit = std::string(Trim(value.substr(open + 1, value.size() - open - 2)));
+          s.kind = kind;
+          s.value = std::string(number);
+          return;
+        }
+      }
+    }
+    s.kind = BareValueKind(value);
+    s.value = std::string(value);
+  }
+
+  // A set or sequence, nested ones and quoted texts in it, over lines if need be. Kept as
+  // written, with its line ends as blanks.
+  void ReadCollection(LabelStatement& s) {
+    s.kind = text_[at_] == '(' ? LabelValueKind::kSequence : LabelValueKind::kSet;
+    const size_t start = at_;
+    int depth = 0;
+    while (at_ < text_.size()) {
+      const char c = text_[at_];
+      if (c == '"' || c == '\'') {
+        const size_t close = text_.find(c, at_ + 1);
+        at_ = close == std::string::npos ? text_.size() : close + 1;
+        continue;
+      }
+      ++at_;
+      if (c == '(' || c == '{') ++depth;
+      if ((c == ')' || c == '}') && --depth == 0) break;
+    }
+    std::string value = text_.substr(start, at_ - start);
+    std::replace_if(value.begin(), value.end(), IsLineEnd, ' ');
+    s.value = std::move(value);
+    // A unit after the closing bracket, as in (1, 2) <KM>, belongs to the whole value.
+    SkipSpace(false);
+    if (at_ < text_.size() && text_[at_] == '<') {
+      const size_t close = text_.find('>', at_);
+      if (close != std::string::npos && close < LineEnd(at_)) {
+        s.unit = std::string(Trim(std::string_view(text_).substr(at_ + 1, close - at_ - 1)));
+        at_ = close + 1;
+      }
+    }
+  }
+
+  std::string text_;
+  std::vector<size_t> record_starts_;
+  size_t at_ = 0;
+  int32_t end_record_ = 0;
+};
+
+}  // namespace
+
+LabelModel LabelModel::FromFile(std::span<const uint8_t> bytes) {
+  LabelModel model;
+  size_t at = 0, total = 0;
+  while (at + 2 <= bytes.size() && model.records_.size() < kMostLabelRecords && total < kMostLabelBytes) {
+    const size_t n = bytes[at] + 256u * bytes[at + 1];
+    const size_t available = std::min(n, bytes.size() - (at + 2));
+    std::string record(reinterpret_cast<const char*>(bytes.data() + at + 2), available);
+    total += record.size();
+    // Stop at END: the histogram and the picture follow, and are not label.
+    std::string_view word = Trim(record);
+    while (!word.empty() && IsLineEnd(word.back())) word = Trim(word.substr(0, word.size() - 1));
+    const bool is_end = SameLetters(word, "END");
+    model.records_.push_back(std::move(record));
+    if (is_end) break;
+    at += 2 + n + (n & 1);
+  }
+  model.Parse();
+  return model;
+}
+
+LabelModel LabelModel::FromRecords(const std::vector<std::string>& records) {
+  LabelModel model;
+  model.records_ = records;
+  model.Parse();
+  return model;
+}
+
+void LabelModel::Parse() {
+  std::string text;
+  std::vector<size_t> starts;
+  starts.reserve(records_.size());
+  for (const std::string& record : records_) {
+    starts.push_back(text.size());
+    std::string_view line = record;
+    if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    text += line;
+    text += '\n';
+  }
+  statements_.clear();
+  Reader reader(std::move(text), std::move(starts));
+  ended_ = reader.Read(statements_);
+  // Records after the one holding END are no label.
+  if (ended_) records_.resize(static_cast<size_t>(reader.end_record()));
+}
+
+const LabelStatement* LabelModel::Find(std::string_view keyword) const {
+  for (const LabelStatement& s : statements_) {
+    if (s.parent == -1 && SameLetters(s.keyword, keyword)) return &s;
+  }
+  return nullptr;
+}
+
+const LabelStatement* LabelModel::FindInObject(std::string_view object, std::string_view keyword) const {
+  for (size_t i = 0; i < statements_.size(); ++i) {
+    const LabelStatement& o = statements_[i];
+    if (o.parent != -1 || o.keyword != "OBJECT" || !SameLetters(o.value, object)) continue;
+    for (size_t j = i + 1; j < statements_.size(); ++j) {
+      const LabelStatement& s = statements_[j];
+      if (s.parent == static_cast<int32_t>(i) && SameLetters(s.keyword, keyword)) return &s;
+      if (s.parent < static_cast<int32_t>(i)) break;  // the object has closed
+    }
+    return nullptr;
+  }
+  return nullptr;
+}
+
+bool LabelModel::IsPds() const {
+  const LabelStatement* first = First();
+  if (first == nullptr) return false;
+  return first->keyword.find("PDS") != std::string::npos;
+}
+
+std::optional<int64_t> LabelIntegerValue(const LabelStatement& statement,
+                                         std::initializer_list<std::string_view> units) {
+  if (statement.kind != LabelValueKind::kInteger) return std::nullopt;
+  if (!statement.unit.empty() &&
+      std::none_of(units.begin(), units.end(), [&](std::string_view u) { return SameLetters(u, statement.unit); })) {
+    return std::nullopt;
+  }
+  std::string_view text = statement.value;
+  int radix = 10;
+  if (const size_t hash = text.find('#'); hash != std::string_view::npos) {
+    radix = std::stoi(std::string(text.substr(0, hash)));
+    text = text.substr(hash + 1, text.size() - hash - 2);
+  }
+  bool negative = false;
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  constexpr int64_t kMost = std::numeric_limits<int64_t>::max();
+  int64_t value = 0;
+  for (const char c : text) {
+    const int digit = IsDigit(c) ? c - '0' : Upper(c) - 'A' + 10;
+    if (value > (kMost - digit) / radix) return std::nullopt;
+    value = value * radix + digit;
+  }
+  return negative ? -value : value;
+}
+
+std::optional<double> LabelNumberValue(const LabelStatement& statement) {
+  if (statement.kind == LabelValueKind::kInteger) {
+    const auto whole = LabelIntegerValue(statement, {statement.unit});
+    if (whole) return static_cast<double>(*whole);
+    return std::nullopt;
+  }
+  if (statement.kind != LabelValueKind::kReal) return std::nullopt;
+  // strtod reads the same grammar (and no locale sets the point here: the C locale is
+  // the one a program starts in, and neither program changes LC_NUMERIC).
+  const std::string text = statement.value;
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  if (end != text.c_str() + text.size() || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+LabelValueKind BareValueKind(std::string_view text) {
+  if (IsDecimalInteger(text) || IsBasedInteger(text)) return LabelValueKind::kInteger;
+  if (IsReal(text)) return LabelValueKind::kReal;
+  if (IsDateTime(text)) return LabelValueKind::kDateTime;
+  if (IsIdentifier(text)) return LabelValueKind::kIdentifier;
+  return LabelValueKind::kOther;
+}
+
+bool IsUnitsExpression(std::string_view text) {
+  bool letter = false;
+  for (const char c : text) {
+    if (IsLetter(c)) {
+      letter = true;
+    } else if (!IsDigit(c) && std::string_view("_*/^()-").find(c) == std::string_view::npos) {
+      return false;
+    }
+  }
+  return letter;
+}
+
+bool SameLetters(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Upper(x) == Upper(y); });
+}
+
+}  // namespace tessaroy

@@ -1,0 +1,100 @@
+// The label of a file read once, by the rules of PDS labels (the Object Description
+// Language): statements of a keyword, "=" and a value, in objects and groups, up to END.
+// Everything that wants to know what the label says asks this model: the layout, the kind
+// of picture, the checksum, the facts and the keywords an output carries along. The Info
+// list's 78-character lines and the classic Viking reading stay beside it, as they were.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tessaroy {
+
+enum class LabelValueKind {
+  kNone,        // a statement without "= value", such as END_OBJECT alone
+  kInteger,     // 42, -7, 2#1111#, 16#FF#
+  kReal,        // 0.016970, -1.5E-3
+  kDateTime,    // 1977-08-20T19:19:31Z, 1977-232T19:19:31, 1977-08-20, 19:19:31
+  kIdentifier,  // VIKING_ORBITER_1
+  kSymbol,      // 'ENGSUM.FMT': in single quotes, on one line
+  kText,        // "HIGH RESOLUTION": in double quotes, may go on over lines
+  kSet,         // {A, B}
+  kSequence,    // (A, B), ("FILE.IMQ", 12)
+  kOther,       // anything else (not ODL), kept as written
+};
+
+struct LabelStatement {
+  // In capitals: ODL reads keywords without regard to letter case. "^IMAGE" for a pointer.
+  std::string keyword;
+  LabelValueKind kind = LabelValueKind::kNone;
+  // Text and symbols without their quotes (text that goes on over lines has its lines
+  // trimmed and joined by one blank); every other value as written, without its unit and
+  // a comment after it. Any byte is kept, a NUL or control byte too.
+  std::string value;
+  // The unit of a number, from "<...>", as written (without the brackets); empty if none.
+  std::string unit;
+  // The OBJECT or GROUP statement this one stands in (its index), or -1 at the top level,
+  // where the file's own keywords are.
+  int32_t parent = -1;
+  // The label record the statement starts in, from 1.
+  int32_t record = 0;
+};
+
+class LabelModel {
+ public:
+  // The label at the start of a file's bytes: its variable-length records (a 16-bit
+  // length, the data, a pad byte after an odd length) read up to the one holding END, or
+  // up to a limit far beyond any real label when there is none.
+  static LabelModel FromFile(std::span<const uint8_t> bytes);
+  // The same from the records' data, already split.
+  static LabelModel FromRecords(const std::vector<std::string>& records);
+
+  const std::vector<LabelStatement>& statements() const { return statements_; }
+  // The label records read, up to and with the one holding END (all that were read when
+  // there is no END): each as the file has it, line end and all.
+  const std::vector<std::string>& records() const { return records_; }
+  // Whether the label closes with END.
+  bool ended() const { return ended_; }
+
+  // The first top-level statement with this keyword (any letter case), or nullptr.
+  const LabelStatement* Find(std::string_view keyword) const;
+  // The first statement with this keyword directly inside the first top-level OBJECT whose
+  // value is `object` (not in an object nested in it), or nullptr.
+  const LabelStatement* FindInObject(std::string_view object, std::string_view keyword) const;
+  // The first statement of the label, or nullptr for an empty one.
+  const LabelStatement* First() const { return statements_.empty() ? nullptr : &statements_.front(); }
+  // Whether the label opens as a PDS label: its first keyword names the standard, as an
+  // SFDU header does ("CCSD3ZF...PDS2...") and PDS_VERSION_ID.
+  bool IsPds() const;
+
+ private:
+  void Parse();
+
+  std::vector<std::string> records_;
+  std::vector<LabelStatement> statements_;
+  bool ended_ = false;
+};
+
+// A whole number from a statement: an ODL integer (decimal with a sign, or based such as
+// 2#1111#) that fits in 63 bits, with no unit or with one of `units` (any case). Nothing
+// for another kind, unit or size.
+std::optional<int64_t> LabelIntegerValue(const LabelStatement& statement,
+                                         std::initializer_list<std::string_view> units = {});
+// A number from a statement: an integer or a real, finite; nothing otherwise.
+std::optional<double> LabelNumberValue(const LabelStatement& statement);
+
+// What a value written bare would be read as; kOther when it is no ODL scalar. Used by
+// the reader and by writers deciding whether a value may stand without quotes.
+LabelValueKind BareValueKind(std::string_view text);
+// Whether `text` is an ODL units expression: the inside of "<...>" (letters, digits and
+// _ * / ^ ( ) - with at least one letter).
+bool IsUnitsExpression(std::string_view text);
+
+// Letters compared without regard to case (ASCII).
+bool SameLetters(std::string_view a, std::string_view b);
+
+}  // namespace tessaroy
