@@ -116,9 +116,16 @@ std::string PdsString(std::string_view text) {
   return out + "\"";
 }
 
+bool AllOf(std::string_view text, std::string_view allowed_punctuation) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [&](char c) {
+           return std::isalnum(static_cast<unsigned char>(c)) || allowed_punctuation.find(c) != std::string_view::npos;
+         });
+}
+
 // A value written bare only where ODL reads it back as the same value: an integer, a real
 // (with its unit when that is a units expression), a date or time, an identifier. A symbol
-// stays one when it is printable and fits its line; everything else becomes text.
+// stays one when it holds only letters, digits and plain punctuation and fits its line;
+// everything else becomes text.
 std::string PdsValue(const LabelStatement& k) {
   switch (k.kind) {
     case LabelValueKind::kInteger:
@@ -129,8 +136,7 @@ std::string PdsValue(const LabelStatement& k) {
     case LabelValueKind::kDateTime:
     case LabelValueKind::kIdentifier: return k.value;
     case LabelValueKind::kSymbol:
-      if (!k.value.empty() && Printable(k.value) == k.value && k.value.find('\'') == std::string::npos &&
-          k.value.size() <= kPdsLineChars - kPdsValueColumn - 2) {
+      if (!k.value.empty() && AllOf(k.value, "_.:+-/ ") && k.value.size() <= kPdsLineChars - kPdsValueColumn - 2) {
         return "'" + k.value + "'";
       }
       return PdsString(k.value);

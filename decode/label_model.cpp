@@ -130,14 +130,13 @@ bool IsIdentifier(std::string_view text) {
 }
 
 // The text of a quoted value that goes on over lines: each line trimmed, the lines joined
-// by one blank. A value on one line is kept as it is.
-std::string JoinedText(std::string_view raw) {
-  if (std::none_of(raw.begin(), raw.end(), IsLineEnd)) return std::string(raw);
+// by one blank. A value on one line is kept as it is. `ends` marks the line ends of `raw`.
+std::string JoinedText(std::string_view raw, const std::vector<size_t>& ends) {
+  if (ends.empty()) return std::string(raw);
   std::string text;
   size_t at = 0;
-  while (at <= raw.size()) {
-    size_t end = at;
-    while (end < raw.size() && !IsLineEnd(raw[end])) ++end;
+  for (size_t k = 0; k <= ends.size(); ++k) {
+    const size_t end = k < ends.size() ? ends[k] : raw.size();
     const std::string_view line = Trim(raw.substr(at, end - at));
     if (!line.empty()) {
       if (!text.empty()) text += ' ';
@@ -148,13 +147,18 @@ std::string JoinedText(std::string_view raw) {
   return text;
 }
 
-// Reads statements from the label text: the records joined, each ended by one line feed
-// (what a record ends in, CR-LF, LF or nothing, is taken off first). A CR or LF inside a
-// record ends a line too. Any other byte, NUL included, is a character like any other.
+// Reads statements from the label text: the records joined, each ended by one line end
+// (what a record ends in, CR-LF, LF, CR or nothing, is taken off first). Records are the
+// label's lines: any byte inside one, a NUL, a CR or an LF too, is a character like any
+// other, so the line ends are kept apart from the text, by position.
 class Reader {
  public:
   Reader(std::string text, std::vector<size_t> record_starts)
-      : text_(std::move(text)), record_starts_(std::move(record_starts)) {}
+      : text_(std::move(text)), record_starts_(std::move(record_starts)) {
+    line_end_.assign(text_.size(), false);
+    for (size_t k = 1; k < record_starts_.size(); ++k) line_end_[record_starts_[k] - 1] = true;
+    if (!text_.empty()) line_end_.back() = true;
+  }
 
   // The record holding END, from 1; 0 before it is found.
   int32_t end_record() const { return end_record_; }
@@ -166,7 +170,7 @@ class Reader {
       SkipSpace(true);
       if (at_ >= text_.size()) return false;
       const size_t start = at_;
-      while (at_ < text_.size() && !IsBlank(text_[at_]) && !IsLineEnd(text_[at_]) && text_[at_] != '=' &&
+      while (at_ < text_.size() && !IsBlank(text_[at_]) && !EndAt(at_) && text_[at_] != '=' &&
              !CommentAt(at_)) {
         ++at_;
       }
@@ -211,12 +215,12 @@ class Reader {
   void SkipSpace(bool lines) {
     while (at_ < text_.size()) {
       const char c = text_[at_];
-      if (IsBlank(c) || (lines && IsLineEnd(c))) {
+      if ((IsBlank(c) && !EndAt(at_)) || (lines && EndAt(at_))) {
         ++at_;
       } else if (CommentAt(at_)) {
         at_ += 2;
-        while (at_ < text_.size() && !IsLineEnd(text_[at_]) && !(text_[at_] == '*' && at_ + 1 < text_.size() &&
-                                                                text_[at_ + 1] == '/')) {
+        while (at_ < text_.size() && !EndAt(at_) &&
+               !(text_[at_] == '*' && at_ + 1 < text_.size() && text_[at_ + 1] == '/')) {
           ++at_;
         }
         if (at_ < text_.size() && text_[at_] == '*') at_ += 2;
@@ -227,11 +231,13 @@ class Reader {
   }
 
   void SkipLine() {
-    while (at_ < text_.size() && !IsLineEnd(text_[at_])) ++at_;
+    while (at_ < text_.size() && !EndAt(at_)) ++at_;
   }
 
+  bool EndAt(size_t at) const { return line_end_[at]; }
+
   size_t LineEnd(size_t from) const {
-    while (from < text_.size() && !IsLineEnd(text_[from])) ++from;
+    while (from < text_.size() && !EndAt(from)) ++from;
     return from;
   }
 
@@ -241,7 +247,7 @@ class Reader {
   }
 
   void ReadValue(LabelStatement& s) {
-    if (at_ >= text_.size() || IsLineEnd(text_[at_])) {
+    if (at_ >= text_.size() || EndAt(at_)) {
       s.kind = LabelValueKind::kOther;  // "KEY =" and nothing after it
       return;
     }
@@ -249,8 +255,12 @@ class Reader {
     if (c == '"') {
       const size_t close = text_.find('"', at_ + 1);
       const size_t end = close == std::string::npos ? text_.size() : close;
+      std::vector<size_t> ends;
+      for (size_t k = at_ + 1; k < end; ++k) {
+        if (EndAt(k)) ends.push_back(k - at_ - 1);
+      }
       s.kind = LabelValueKind::kText;
-      s.value = JoinedText(std::string_view(text_).substr(at_ + 1, end - at_ - 1));
+      s.value = JoinedText(std::string_view(text_).substr(at_ + 1, end - at_ - 1), ends);
       at_ = close == std::string::npos ? end : close + 1;
       return;
     }
@@ -308,7 +318,9 @@ class Reader {
       if ((c == ')' || c == '}') && --depth == 0) break;
     }
     std::string value = text_.substr(start, at_ - start);
-    std::replace_if(value.begin(), value.end(), IsLineEnd, ' ');
+    for (size_t k = start; k < at_; ++k) {
+      if (EndAt(k)) value[k - start] = ' ';
+    }
     s.value = std::move(value);
     // A unit after the closing bracket, as in (1, 2) <KM>, belongs to the whole value.
     SkipSpace(false);
@@ -323,6 +335,7 @@ class Reader {
 
   std::string text_;
   std::vector<size_t> record_starts_;
+  std::vector<bool> line_end_;
   size_t at_ = 0;
   int32_t end_record_ = 0;
 };
@@ -363,8 +376,11 @@ void LabelModel::Parse() {
   for (const std::string& record : records_) {
     starts.push_back(text.size());
     std::string_view line = record;
-    if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.ends_with("\r\n")) {
+      line.remove_suffix(2);
+    } else if (line.ends_with('\n') || line.ends_with('\r')) {
+      line.remove_suffix(1);
+    }
     text += line;
     text += '\n';
   }

@@ -528,7 +528,7 @@ const LabelCase kLabelCases[] = {
       "EXPOSURE_DURATION               = \"INF <SECONDS>\"", "IMAGE_TIME                      = 1979-02-31T23:00:00"},
      {"IMAGE_ID= '1183J2-001'         / image id (IMAGE_ID)"},
      {{"Image ID", "1183J2-001"}},
-     {"EXPTIME", "DATE-OBS", "ORBIT"},
+     {"EXPTIME", "DATE-OBS"},
      {},
      ""},
     {"nan_exposure", {"EXPOSURE_DURATION = NAN <SECONDS>", "IMAGE_TIME = 1979-02-29T23:00:00Z"}, {}, {}, {},
@@ -651,7 +651,7 @@ TEST_P(OutputsOfRelabelled, AgreeWithTheOriginalOnEveryFact) {
     ASSERT_EQ(run.code, kExitOk) << run.err;
   }
   const auto path = [&](const std::string& name, const char* format, const char* extension) {
-    return folder / format / (name + extension);
+    return (fs::path(folder / format) / (name + extension)).string();
   };
   const auto want_pds = StrictValues(ReadBytes(path("original", "pds", ".img")));
   const FitsFile want_fits = ReadFits(ReadBytes(path("original", "fits", ".fits")));

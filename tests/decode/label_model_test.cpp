@@ -76,6 +76,11 @@ INSTANTIATE_TEST_SUITE_P(
                   Kind::kSymbol, std::string("1183J2\0-001", 11), ""},
         ValueCase{"NulInAText", {std::string("NOTE = \"A\0B\x01\"", 13), "TARGET_NAME = EUROPA"}, "NOTE", Kind::kText,
                   std::string("A\0B\x01", 4), ""},
+        // Records are the lines: a CR or LF inside one is a byte of its value too.
+        ValueCase{"CrInsideARecord", {"NOTE = 'FINE\rCHECKSUM = 1'", "CHECKSUM = 2"}, "NOTE", Kind::kSymbol,
+                  "FINE\rCHECKSUM = 1", ""},
+        ValueCase{"LfInsideARecord", {"CHECKSUM = 2\nCHECKSUM = 1"}, "CHECKSUM", Kind::kOther, "2\nCHECKSUM = 1", ""},
+        ValueCase{"CrEnd", {"LINES = 800\r"}, "LINES", Kind::kInteger, "800", ""},
         ValueCase{"NulDoesNotSwallowTheNext", {std::string("IMAGE_ID = '1183J2\0-001'", 24), "TARGET_NAME = EUROPA"},
                   "TARGET_NAME", Kind::kIdentifier, "EUROPA", "" }),
     testing::CaseName());
