@@ -16,6 +16,7 @@
 #include "cli/encoders.h"
 #include "cli/file_io.h"
 #include "cli/index.h"
+#include "cli/science_formats.h"
 #include "cli/terminal_text.h"
 #include "decode/file_report.h"
 #include "decode/label.h"
@@ -225,8 +226,10 @@ FileResult IndexOne(ImageState* state, const Job& job, bool json_lines) {
 // keeps the progress bar on the last line of a terminal.
 class Reporter {
  public:
-  Reporter(std::ostream& out, std::ostream& err, size_t total, bool progress)
-      : out_(out), err_(err), results_(total), progress_(progress && total > 1) {
+  // `raw_out`: what goes to `out` is data for a program (an index written to a file or a
+  // pipe), passed on byte for byte; else it is shown harmlessly, as on a terminal.
+  Reporter(std::ostream& out, std::ostream& err, size_t total, bool progress, bool raw_out)
+      : out_(out), err_(err), results_(total), progress_(progress && total > 1), raw_out_(raw_out) {
     if (progress_) DrawBar();
   }
 
@@ -241,7 +244,7 @@ class Reporter {
       any_failed_ = any_failed_ || r.failed;
       any_warned_ = any_warned_ || r.warned;
       // Names, label lines and reasons may hold any bytes a file or its name holds.
-      out_ << TerminalSafe(r.out) << std::flush;
+      out_ << (raw_out_ ? r.out : TerminalSafe(r.out)) << std::flush;
       err_ << TerminalSafe(r.err) << std::flush;
       r.out.clear();
       r.err.clear();
@@ -271,6 +274,7 @@ class Reporter {
   size_t next_ = 0;
   size_t completed_ = 0;
   bool progress_;
+  bool raw_out_;
   bool any_failed_ = false;
   bool any_warned_ = false;
 };
@@ -281,7 +285,8 @@ int WorkerCount(const Options& options, size_t files) {
   return static_cast<int>(std::min<size_t>(static_cast<size_t>(jobs), files));
 }
 
-int RunOptions(const Options& options, std::ostream& out, std::ostream& err, bool show_progress) {
+int RunOptions(const Options& options, std::ostream& out, std::ostream& err, bool show_progress,
+               bool out_is_terminal) {
   if (options.mode == Mode::kHelp) {
     out << HelpText();
     return kExitOk;
@@ -301,7 +306,9 @@ int RunOptions(const Options& options, std::ostream& out, std::ostream& err, boo
   }
 
   if (options.mode == Mode::kIndex && !options.json_lines) out << CsvHeader() << std::flush;
-  Reporter reporter(out, err, jobs.size(), show_progress);
+  // An index in a file keeps every name exactly, whatever bytes it holds; the CSV quoting
+  // and the JSON escapes (see JsonLine) make that safe to read back.
+  Reporter reporter(out, err, jobs.size(), show_progress, options.mode == Mode::kIndex && !out_is_terminal);
   std::atomic<size_t> next{0};
   const bool headings = jobs.size() > 1;
   auto work = [&] {
@@ -335,10 +342,17 @@ int RunOptions(const Options& options, std::ostream& out, std::ostream& err, boo
     }
   };
 
+  const int workers = WorkerCount(options, jobs.size());
+  // cfitsio sets itself up on its first use, and two workers starting that at once race.
+  // So it is loaded and set up here, before any worker starts, and only for FITS: every
+  // other run leaves it unloaded. Should that fail, each file says why when it is written.
+  if (options.mode == Mode::kConvert && options.format == OutputFormat::kFits) {
+    (void)PrepareFits();
+  }
+
   // The calling thread is one of the workers, so the batch runs even when no thread
   // can be started.
   std::vector<std::jthread> helpers;
-  const int workers = WorkerCount(options, jobs.size());
   for (int w = 1; w < workers; ++w) {
     try {
       helpers.emplace_back(work);
@@ -356,14 +370,14 @@ int RunOptions(const Options& options, std::ostream& out, std::ostream& err, boo
 }  // namespace
 
 int RunProgram(std::span<const std::string_view> args, std::ostream& out, std::ostream& err,
-               bool show_progress) {
+               bool show_progress, bool out_is_terminal) {
   const ParseResult parsed = ParseOptions(args);
   if (!parsed.ok()) {
     err << kProgramName << ": " << TerminalSafe(parsed.error) << "\n" << UsageHint();
     return kExitUsage;
   }
   try {
-    return RunOptions(parsed.options, out, err, show_progress);
+    return RunOptions(parsed.options, out, err, show_progress, out_is_terminal);
   } catch (const std::exception& e) {
     err << kProgramName << ": " << TerminalSafe(e.what()) << "\n";
     return kExitFailed;

@@ -49,6 +49,10 @@ bool WritePngRows(png_structp png, png_infop info, png_bytepp rows, png_uint_32 
                   png_textp texts, int text_count, PngTarget* target) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_write_fn(png, target, PngWrite, PngFlush);
+  // libpng refuses by default a picture over a million rows or columns, yet a layout the
+  // decoder takes may be one sample wide and 1,174,986 lines tall. This picture's own size
+  // is the limit: libpng then writes every layout the decoder accepts.
+  png_set_user_limits(png, width, height);
   png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   if (text_count > 0) png_set_text(png, info, texts, text_count);

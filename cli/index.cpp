@@ -73,9 +73,12 @@ void AppendJsonString(std::string& out, std::string_view text) {
       ++i;
       continue;
     }
-    // A valid UTF-8 sequence is kept, a C1 control escaped; any other byte is written as
-    // the text \xHH, so that the line stays UTF-8 and says which byte it was.
-    const int length = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
+    // A valid UTF-8 sequence is kept, a C1 control escaped. Any other byte HH is written
+    // as the escape \udcHH: the line stays UTF-8, and since no valid UTF-8 stands for a
+    // code point U+DC80 to U+DCFF, the escape cannot be mistaken for a character of the
+    // name. Python reads it back to the byte with json.loads and os.fsencode (its
+    // "surrogateescape").
+    const int length = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
     bool valid = length > 0 && i + static_cast<size_t>(length) <= text.size();
     uint32_t code = length == 2 ? c & 0x1F : length == 3 ? c & 0x0F : c & 0x07;
     for (int k = 1; valid && k < length; ++k) {
@@ -86,7 +89,7 @@ void AppendJsonString(std::string& out, std::string_view text) {
     valid = valid && !(length == 3 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) &&
             !(length == 4 && (code < 0x10000 || code > 0x10FFFF));
     if (!valid) {
-      out += "\\\\x";
+      out += "\\udc";
       out += kHex[c >> 4];
       out += kHex[c & 15];
       ++i;

@@ -50,8 +50,9 @@ std::string CsvField(std::string_view text);
 std::string CsvHeader();
 std::string CsvLine(const IndexRow& row);
 // A row as one JSON object on one line: texts as strings (null where empty), the sizes and
-// the sum as numbers (null for a file not read). Bytes that are not UTF-8 are written as
-// the text "\xHH", control characters as \u escapes.
+// the sum as numbers (null for a file not read). Control characters are \u escapes, and
+// each byte that is not part of valid UTF-8 the escape \udcHH (U+DC80 to U+DCFF, which no
+// valid UTF-8 holds), so every text has its own string and reads back to its bytes.
 std::string JsonLine(const IndexRow& row);
 
 

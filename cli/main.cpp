@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
   std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   cli::DescriptorOutput out_buffer(STDOUT_FILENO);
   std::ostream out(&out_buffer);
-  int code = cli::RunProgram(args, out, std::cerr, ::isatty(STDERR_FILENO) == 1);
+  int code = cli::RunProgram(args, out, std::cerr, ::isatty(STDERR_FILENO) == 1, ::isatty(STDOUT_FILENO) == 1);
   // Labels or sums that never reached their reader are a failure, as is any other.
   if (const int error = out_buffer.Close(); error != 0) {
     std::cerr << cli::kProgramName << ": cannot write to standard output: " << std::strerror(error) << "\n";

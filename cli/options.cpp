@@ -220,7 +220,8 @@ Output:
                         first, upright in FITS viewers) or tiff (.tif), each
                         with the label's facts; png also carries them as text
 
-Corrections (off unless given; each starts on, as an Options default would):
+Corrections (each is off unless given; giving one turns it on, as ticking it in
+the viewer's Options menu does for the next picture opened):
       --stretch         automatic contrast stretch
       --despeckle       remove specks
       --flip            flip vertically

@@ -464,6 +464,28 @@ std::string PdsLabel(int32_t width, int32_t height, uint64_t sample_sum, const P
   return label;
 }
 
+std::string PrepareFits() {
+  std::string unavailable;
+  const FitsLibrary* lib = OpenFitsLibrary(unavailable);
+  if (lib == nullptr) return unavailable;
+  // Under the lock whether or not cfitsio has its own, so that this never overlaps a file
+  // that a caller started anyway.
+  std::lock_guard lock(FitsLock());
+  size_t memory_size = 2880;
+  void* memory = std::malloc(memory_size);
+  if (memory == nullptr) return "out of memory";
+  fitsfile* f = nullptr;
+  int status = 0;
+  lib->create_memfile(&f, &memory, &memory_size, 2880, std::realloc, &status);
+  if (f != nullptr) {
+    int close_status = 0;
+    lib->close_file(f, &close_status);
+    if (status == 0) status = close_status;
+  }
+  std::free(memory);
+  return status == 0 ? std::string() : FitsError(*lib, status);
+}
+
 Status EncodeFits(std::span<const uint8_t> raster, int32_t width, int32_t height, const PictureOrigin& origin,
                   const std::function<Status(std::span<const uint8_t>)>& use) {
   if (raster.size() != static_cast<size_t>(width) * static_cast<size_t>(height)) {

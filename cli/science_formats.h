@@ -56,6 +56,13 @@ std::string PdsLabel(int32_t width, int32_t height, uint64_t sample_sum, const P
 Status EncodeFits(std::span<const uint8_t> raster, int32_t width, int32_t height, const PictureOrigin& origin,
                   const std::function<Status(std::span<const uint8_t>)>& use);
 
+// Loads cfitsio and has it set itself up on the calling thread, by making and closing one
+// small memory file (its first file does that). cfitsio's one-time set-up is not safe when
+// several threads begin it at once, so a batch that writes FITS calls this before it
+// starts its workers. Empty when cfitsio is ready, else why not; EncodeFits then fails
+// with the same reason for every file.
+std::string PrepareFits();
+
 // A whole baseline TIFF: 8-bit grey, uncompressed, the top row first (Orientation 1),
 // ImageDescription with the label, DateTime from the image time, Software.
 Status EncodeTiff(const std::vector<const uint8_t*>& rows, int32_t width, const PictureOrigin& origin,

@@ -64,12 +64,13 @@ struct RunResult {
   std::string err;
 };
 
-inline RunResult RunConvert(const std::vector<std::string>& args, bool progress = false) {
+// `terminal`: the program is told that standard output is a terminal.
+inline RunResult RunConvert(const std::vector<std::string>& args, bool progress = false, bool terminal = false) {
   const std::vector<std::string_view> views(args.begin(), args.end());
   std::ostringstream out;
   std::ostringstream err;
   RunResult result;
-  result.code = RunProgram(views, out, err, progress);
+  result.code = RunProgram(views, out, err, progress, terminal);
   result.out = out.str();
   result.err = err.str();
   return result;

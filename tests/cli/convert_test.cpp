@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -9,9 +10,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <csignal>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <optional>
+#include <regex>
 
 #include "cli/convert.h"
 #include "cli/file_io.h"
@@ -368,6 +373,64 @@ TEST(Batch, UnwritableOutputLeavesNoTemporaryFile) {
       << run.err;
   EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"a.bmp", "a.imq"}));
   EXPECT_TRUE(fs::is_empty(folder.path() / "a.bmp"));
+}
+
+// The temporary name the manual's FILES section gives for `output`, with `pid` and a
+// counter `n` in it: its ".BI" line alternates literal (bold) and placeholder (italic)
+// words. Empty when the manual has no such line or a placeholder it does not explain.
+std::optional<std::regex> ManualTemporaryName(const std::string& output, pid_t pid) {
+  std::ifstream manual(TESSAROY_CONVERT_MANUAL);
+  bool in_files = false;
+  for (std::string line; std::getline(manual, line);) {
+    if (line.starts_with(".SH ")) in_files = line == ".SH FILES";
+    if (!in_files || !line.starts_with(".BI ") || line.find(" pid ") == std::string::npos) continue;
+    std::istringstream words(line.substr(4));
+    std::string pattern;
+    bool literal = true;
+    for (std::string word; words >> word; literal = !literal) {
+      if (literal) {
+        for (char c : word) pattern += std::string(std::isalnum(static_cast<unsigned char>(c)) ? "" : "\\") + c;
+      } else if (word == "pid") {
+        pattern += std::to_string(pid);
+      } else if (word == "n") {
+        pattern += "[0-9]+";
+      } else if (word == "output") {
+        pattern += output;  // letters, digits and dots only in the test
+      } else {
+        return std::nullopt;
+      }
+    }
+    return std::regex(pattern);
+  }
+  return std::nullopt;
+}
+
+// The name a conversion writes to before it renames the file is the one the manual
+// gives, so that a user who finds one left by a crash knows what it is.
+TEST(Batch, TemporaryNameIsTheOneTheManualGives) {
+  ScratchFolder folder;
+  WriteBytes(folder / "a.imq", FixtureFile(GradientRaster(1)));
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0) << std::strerror(errno);
+  ASSERT_GE(::inotify_add_watch(watch, folder.path().c_str(), IN_CREATE), 0) << std::strerror(errno);
+  const RunResult run = RunConvert({"-f", "pgm", folder / "a.imq"});
+  ASSERT_EQ(run.code, kExitOk) << run.err;
+
+  std::vector<std::string> created;
+  alignas(inotify_event) char events[4096];
+  for (ssize_t n; (n = ::read(watch, events, sizeof events)) > 0;) {
+    for (ssize_t at = 0; at < n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+      if (event->len > 0) created.emplace_back(event->name);
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
+  ::close(watch);
+  ASSERT_EQ(created.size(), 1u) << "the output is made under another name and renamed";
+  EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"a.imq", "a.pgm"}));
+  const std::optional<std::regex> manual = ManualTemporaryName("a.pgm", ::getpid());
+  ASSERT_TRUE(manual) << "no temporary name with a pid in the manual's FILES section";
+  EXPECT_TRUE(std::regex_match(created.front(), *manual)) << created.front();
 }
 
 TEST(WriteFileAtomically, PiecesArriveInOrderAcrossManyGatheredWrites) {
@@ -915,6 +978,100 @@ TEST(Batch, LongFilesAreReadOnlyUpToTheRasterSize) {
   EXPECT_EQ(ReadInputFile("/dev/zero", bytes).reason(), "not a regular file");
   EXPECT_TRUE(bytes.empty());
 }
+
+// ---- The largest layouts ----------------------------------------------------------------
+
+struct PngSource {
+  const std::vector<uint8_t>* bytes;
+  size_t at;
+};
+
+void ReadPngBytes(png_structp png, png_bytep data, size_t length) {
+  auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
+  if (length > source->bytes->size() - source->at) png_error(png, "the file ends early");
+  std::memcpy(data, source->bytes->data() + source->at, length);
+  source->at += length;
+}
+
+// No object with a destructor lives in this frame: a libpng error leaves it by longjmp.
+bool ReadGreyRows(png_structp png, png_infop info, PngSource* source, std::vector<uint8_t>* grey,
+                  png_uint_32* width, png_uint_32* height) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_set_read_fn(png, source, ReadPngBytes);
+  png_set_user_limits(png, 0x7fffffff, 0x7fffffff);  // its default refuses a million rows
+  png_read_info(png, info);
+  *width = png_get_image_width(png, info);
+  *height = png_get_image_height(png, info);
+  if (png_get_bit_depth(png, info) != 8 || png_get_color_type(png, info) != PNG_COLOR_TYPE_GRAY ||
+      png_get_interlace_type(png, info) != PNG_INTERLACE_NONE) {
+    return false;
+  }
+  grey->resize(static_cast<size_t>(*width) * *height);
+  for (png_uint_32 y = 0; y < *height; ++y) png_read_row(png, grey->data() + static_cast<size_t>(y) * *width, nullptr);
+  png_read_end(png, nullptr);
+  return true;
+}
+
+// The picture of an 8-bit grey PNG of any size, read by libpng; it must be width x height.
+std::vector<uint8_t> AnySizePngPicture(const std::vector<uint8_t>& bytes, int32_t width, int32_t height) {
+  std::vector<uint8_t> grey;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+  PngSource source{&bytes, 0};
+  png_uint_32 w = 0;
+  png_uint_32 h = 0;
+  const bool read = info != nullptr && ReadGreyRows(png, info, &source, &grey, &w, &h);
+  png_destroy_read_struct(&png, &info, nullptr);
+  EXPECT_TRUE(read) << "libpng cannot read it as 8-bit grey";
+  EXPECT_EQ(w, static_cast<png_uint_32>(width));
+  EXPECT_EQ(h, static_cast<png_uint_32>(height));
+  return read ? grey : std::vector<uint8_t>{};
+}
+
+struct LargestLayoutCase {
+  const char* name;
+  int32_t width;
+  int32_t height;  // the most lines the decoder takes at this width
+};
+
+class LargestLayout : public ::testing::TestWithParam<LargestLayoutCase> {};
+
+// The decoder takes any layout whose picture and BMP frame fit its buffers: at one sample
+// a line that is 1,174,986 lines, past libpng's default limit of a million rows. PNG
+// writes it as PGM does. The file is longer than the decoder reads, so its last lines are
+// missing (a warning); the picture keeps its size.
+TEST_P(LargestLayout, PngHoldsTheWholePicture) {
+  const LargestLayoutCase& c = GetParam();
+  ScratchFolder folder;
+  tessaroy::testing::LayoutFixture fixture;
+  fixture.width = c.width;
+  fixture.height = c.height;
+  fixture.suffix = 0;
+  fixture.record_bytes = 64;
+  fixture.raster.resize(static_cast<size_t>(c.width) * static_cast<size_t>(c.height));
+  for (size_t i = 0; i < fixture.raster.size(); ++i) fixture.raster[i] = static_cast<uint8_t>(i / 7 % 251);
+  WriteBytes(folder / "tall.imq", tessaroy::testing::WriteLayoutImq(fixture));
+  // One line more is refused by the decoder: these are the largest.
+  fixture.height = c.height + 1;
+  fixture.raster.resize(fixture.raster.size() + static_cast<size_t>(c.width), 0);
+  WriteBytes(folder / "taller.imq", tessaroy::testing::WriteLayoutImq(fixture));
+
+  const RunResult pgm = RunConvert({"-f", "pgm", folder / "tall.imq", folder / "taller.imq"});
+  EXPECT_NE(pgm.err.find(folder / "taller.imq: "), std::string::npos) << pgm.err;
+  EXPECT_FALSE(fs::exists(folder / "taller.pgm"));
+  const std::vector<uint8_t> reference = PgmPicture(ReadBytes(folder / "tall.pgm"), c.width, c.height);
+  ASSERT_EQ(reference.size(), static_cast<size_t>(c.width) * static_cast<size_t>(c.height));
+
+  const RunResult png = RunConvert({"-f", "png", folder / "tall.imq"});
+  ASSERT_NE(png.code, kExitFailed) << png.err;
+  EXPECT_EQ(png.err, pgm.err.substr(0, pgm.err.find('\n') + 1));
+  EXPECT_TRUE(AnySizePngPicture(ReadBytes(folder / "tall.png"), c.width, c.height) == reference);
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, LargestLayout,
+                         ::testing::Values(LargestLayoutCase{"OneSampleWide", 1, 1'174'986},
+                                           LargestLayoutCase{"TwoSamplesWide", 2, 587'493}),
+                         CaseName());
 
 }  // namespace
 }  // namespace tessaroy::cli::testing

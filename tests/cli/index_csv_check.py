@@ -5,8 +5,9 @@ Usage: index_csv_check.py TESSAROY_CONVERT SAMPLES_FOLDER
 
 The shipped samples, a cut copy, a copy whose label gives an image id with a comma and a
 quote, a text file under an .imq name, a missing file, and copies whose names hold commas,
-quotes and line breaks: every row must parse with the standard csv reader, name its file
-exactly, and agree with the JSON Lines form.
+quotes, line feeds, carriage returns, a byte that is not UTF-8 (0xE9) and the text "\xe9":
+every row must parse with the standard csv reader, name its file exactly (to the byte, read
+back with surrogateescape as os.fsencode does), and agree with the JSON Lines form.
 """
 import csv
 import io
@@ -22,8 +23,16 @@ HEADER = ("file,kind,spacecraft,target,image_id,image_time,filter,exposure_s,lin
 
 
 def run(program, args):
-    done = subprocess.run([program] + args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=False)
-    return done.returncode, done.stdout.decode("utf-8"), done.stderr.decode("utf-8")
+    # Bytes that are not UTF-8 become U+DC80..U+DCFF and go back to the same bytes.
+    done = subprocess.run([os.fsencode(program)] + args, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                          check=False)
+    return (done.returncode, done.stdout.decode("utf-8", "surrogateescape"),
+            done.stderr.decode("utf-8", "surrogateescape"))
+
+
+def name_bytes(text):
+    """The bytes of a name as read back from the index."""
+    return text.encode("utf-8", "surrogateescape")
 
 
 def main():
@@ -40,22 +49,27 @@ def main():
             if name.lower().endswith(".imq"):
                 files.append(os.path.join(samples, name))
         viking = open(os.path.join(samples, "F429A13.IMQ"), "rb").read()
-        odd_names = ["comma, in name.imq", 'quote " in name.imq', "line\nbreak.imq"]
+        files = [os.fsencode(f) for f in files]
+        odd_names = [b"comma, in name.imq", b'quote " in name.imq', b"line\nbreak.imq", b"carriage\rreturn.imq",
+                     b"cr lf\r\n.imq", b"caf\xe9.imq", b"caf\\xe9.imq", b"caf\xc3\xa9.imq", b"\xff\r,\".imq"]
+        europa = open(os.path.join(samples, "C2064910.IMQ"), "rb").read()
         for name in odd_names:
-            shutil.copy(os.path.join(samples, "C2064910.IMQ"), os.path.join(folder, name))
-            files.append(os.path.join(folder, name))
+            path = os.path.join(os.fsencode(folder), name)
+            with open(path, "wb") as f:
+                f.write(europa)
+            files.append(path)
         with open(os.path.join(folder, "cut.imq"), "wb") as f:
             f.write(viking[:219915])
-        files.append(os.path.join(folder, "cut.imq"))
+        files.append(os.fsencode(os.path.join(folder, "cut.imq")))
         with open(os.path.join(folder, "odd_id.imq"), "wb") as f:
             f.write(viking.replace(b"'429A13'", b"'4,9\"13'", 1))
-        files.append(os.path.join(folder, "odd_id.imq"))
+        files.append(os.fsencode(os.path.join(folder, "odd_id.imq")))
         with open(os.path.join(folder, "text.imq"), "wb") as f:
             f.write(b"Not a picture, only notes.\n" * 8000)
-        files.append(os.path.join(folder, "text.imq"))
-        files.append(os.path.join(folder, "missing.imq"))
+        files.append(os.fsencode(os.path.join(folder, "text.imq")))
+        files.append(os.fsencode(os.path.join(folder, "missing.imq")))
 
-        code, out, err = run(program, ["--index", "-j", "2"] + files)
+        code, out, err = run(program, [b"--index", b"-j", b"2"] + files)
         expect(code == 1, "exit status %d, not 1 (a file is missing)" % code)
         expect(err.count("\n") == 1 and "missing.imq" in err, "standard error: %r" % err)
         rows = list(csv.reader(io.StringIO(out, newline=""), strict=True))
@@ -64,8 +78,9 @@ def main():
         expect(len(rows) == len(files), "%d rows for %d files" % (len(rows), len(files)))
         for row, path in zip(rows, files):
             expect(len(row) == len(HEADER), "row of %s has %d fields" % (path, len(row)))
-            expect(row["file"] == path, "file %r, not %r" % (row["file"], path))
-        by_name = {os.path.basename(r["file"]): r for r in rows}
+            expect(name_bytes(row["file"]) == path, "file %r, not %r" % (row["file"], path))
+        by_name = {os.path.basename(name_bytes(r["file"])): r for r in rows}
+        by_name.update({n.decode("utf-8", "surrogateescape"): r for n, r in by_name.items()})
 
         v = by_name["F429A13.IMQ"]
         expect((v["kind"], v["spacecraft"], v["target"], v["image_id"], v["exposure_s"], v["lines"], v["samples"],
@@ -87,14 +102,17 @@ def main():
                "missing row %r" % by_name["missing.imq"])
 
         # The JSON Lines form: the same values, null where the CSV is empty, numbers as numbers.
-        code, out, _ = run(program, ["--index", "--jsonl"] + files)
+        code, out, _ = run(program, [b"--index", b"--jsonl"] + files)
         expect(code == 1, "--jsonl exit status %d" % code)
-        objects = [json.loads(line) for line in out.splitlines()]
+        objects = [json.loads(line) for line in out.split("\n")[:-1]]
         expect(len(objects) == len(files), "%d JSON lines" % len(objects))
         for obj, row in zip(objects, rows):
             expect(list(obj.keys()) == HEADER, "JSON keys %r" % list(obj.keys()))
             as_text = {k: ("" if v is None else str(v)) for k, v in obj.items()}
             expect(as_text == row, "JSON %r differs from CSV %r" % (obj, row))
+        for obj, path in zip(objects, files):
+            expect(name_bytes(obj["file"]) == path, "JSON file %r, not %r" % (obj["file"], path))
+        expect(not any("\udc80" <= c <= "\udcff" for c in out), "the JSON lines are not all UTF-8")
 
     for failure in failures:
         print("FAIL:", failure)

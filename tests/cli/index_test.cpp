@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -319,14 +320,54 @@ TEST(IndexQuoting, FileNamesWithCommasQuotesAndLineBreaks) {
   }
 }
 
-TEST(IndexQuoting, TerminalControlsInANameAreShownVisibly) {
+TEST(IndexQuoting, TerminalControlsInANameAreShownVisiblyOnATerminal) {
   ScratchFolder folder;
   WriteBytes(folder / "bell\a\x1b]0;x.imq", Europa());
-  const RunResult run = RunConvert({"--index", folder / "bell\a\x1b]0;x.imq"});
+  const RunResult run = RunConvert({"--index", folder / "bell\a\x1b]0;x.imq"}, false, true);
   EXPECT_EQ(run.out.find('\x1b'), std::string::npos);
   const auto rows = ReadIndex(run.out);
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].at("file"), folder / "bell^G^[]0;x.imq");
+}
+
+// Names that a terminal would show differently or that are not UTF-8. In a file (or any
+// output that is not a terminal) the CSV keeps each one byte for byte, the quoting alone
+// keeping the rows apart; on a terminal they are shown harmlessly.
+const std::vector<std::pair<std::string, std::string>> kAwkwardNames = {
+    // name, as a terminal shows it
+    {"car\rriage.imq", "car^Mriage.imq"},
+    {"line\nfeed.imq", "line\nfeed.imq"},
+    {"a,b.imq", "a,b.imq"},
+    {"say \"cheese\".imq", "say \"cheese\".imq"},
+    {"caf\xe9.imq", "caf\\xe9.imq"},
+    {"caf\\xe9.imq", "caf\\xe9.imq"},
+    {"caf\xc3\xa9.imq", "caf\xc3\xa9.imq"},
+    {"cr\r\n\xff,\".imq", "cr^M\n\\xff,\".imq"},
+};
+
+TEST(IndexQuoting, NamesKeepEveryByteInAFile) {
+  ScratchFolder folder;
+  std::vector<std::string> args = {"--index"};
+  for (const auto& [name, shown] : kAwkwardNames) {
+    WriteBytes(folder / name, Europa());
+    args.push_back(folder / name);
+  }
+  const RunResult run = RunConvert(args);
+  EXPECT_EQ(run.code, kExitOk) << run.err;
+  const auto rows = ReadIndex(run.out);
+  ASSERT_EQ(rows.size(), kAwkwardNames.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(rows[i].at("file"), folder / kAwkwardNames[i].first);
+    EXPECT_EQ(rows[i].at("image_id"), "1183J2-001");
+  }
+
+  const RunResult shown = RunConvert(args, false, true);
+  EXPECT_EQ(shown.code, kExitOk) << shown.err;
+  const auto shown_rows = ReadIndex(shown.out);
+  ASSERT_EQ(shown_rows.size(), kAwkwardNames.size());
+  for (size_t i = 0; i < shown_rows.size(); ++i) {
+    EXPECT_EQ(shown_rows[i].at("file"), folder / kAwkwardNames[i].second);
+  }
 }
 
 TEST(IndexCsv, FieldQuoting) {
@@ -363,12 +404,13 @@ TEST(IndexJsonLines, EscapesControlsAndBytesThatAreNotUtf8) {
   IndexRow row;
   row.file = "a\x1b\x7f\xc2\x9b\xff\xc3\xa9\\\".imq";
   row.state = "missing";
-  EXPECT_EQ(JsonLine(row), "{\"file\":\"a\\u001b\\u007f\\u009b\\\\xff\xc3\xa9\\\\\\\".imq\",\"kind\":null,"
+  EXPECT_EQ(JsonLine(row), "{\"file\":\"a\\u001b\\u007f\\u009b\\udcff\xc3\xa9\\\\\\\".imq\",\"kind\":null,"
                            "\"spacecraft\":null,\"target\":null,\"image_id\":null,\"image_time\":null,"
                            "\"filter\":null,\"exposure_s\":null,\"lines\":null,\"samples\":null,"
                            "\"label_checksum\":null,\"sample_sum\":null,\"state\":\"missing\"}\n");
 }
 
+<<<<<<< HEAD
 // The samples with their labels written a little differently give the rows of the
 // samples themselves, but for the file's name (and the NUL a relabelling puts in the id).
 class IndexOfRelabelled : public ::testing::TestWithParam<const char*> {};
@@ -394,6 +436,49 @@ TEST_P(IndexOfRelabelled, RowsAreTheOriginals) {
       EXPECT_EQ(rows[i].at(key), value) << key;
     }
   }
+=======
+// Each byte that is not part of valid UTF-8 becomes \udcHH, so every name has its own
+// JSON string, which reads back to the name's bytes (as Python's surrogateescape does).
+TEST(IndexJsonLines, BytesThatAreNotUtf8AreEscapedReversibly) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"caf\xe9", "caf\\udce9"},                    // a Latin-1 name
+      {"caf\\xe9", "caf\\\\xe9"},                   // the same name as it was once written
+      {"caf\\udce9", "caf\\\\udce9"},               // the escape itself, as text
+      {"caf\xc3\xa9", "caf\xc3\xa9"},                 // valid UTF-8 stays
+      {"\xc3", "\\udcc3"},                          // a sequence cut short
+      {"\xc3(", "\\udcc3("},                        // a lead byte without its continuation
+      {"\x80\xbf", "\\udc80\\udcbf"},               // continuation bytes alone
+      {"\xc0\xaf", "\\udcc0\\udcaf"},               // an overlong "/"
+      {"\xed\xb3\xa9", "\\udced\\udcb3\\udca9"},    // U+DCE9 itself, which UTF-8 may not hold
+      {"\xf4\x90\x80\x80", "\\udcf4\\udc90\\udc80\\udc80"},  // past U+10FFFF
+      {"\xf5\x80\x80", "\\udcf5\\udc80\\udc80"},     // a byte that never starts a character
+      {"\xff\xfe", "\\udcff\\udcfe"},
+      {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},      // four bytes, valid
+  };
+  std::set<std::string> lines;
+  for (const auto& [name, json] : cases) {
+    IndexRow row;
+    row.file = name;
+    row.state = "ok";
+    const std::string line = JsonLine(row);
+    EXPECT_TRUE(line.starts_with("{\"file\":\"" + json + "\",\"kind\":null,")) << line;
+    EXPECT_TRUE(lines.insert(line).second) << "two names give " << line;
+  }
+}
+
+TEST(IndexExposure, InSeconds) {
+  struct Case {
+    const char* number;
+    const char* unit;
+    const char* seconds;
+  };
+  const Case cases[] = {
+      {"0.016970", "SECONDS", "0.016970"}, {"0.4800", "", "0.4800"},     {"2", "sec", "2"},
+      {"12.5", "MILLISECONDS", "0.0125"},  {"1500", "MSEC", "1.500"},     {"3", "MS", "0.003"},
+      {"12.5", "MINUTES", ""},             {"-5", "MILLISECONDS", ""},   {"", "SECONDS", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ExposureSeconds(c.number, c.unit), c.seconds) << c.number << " " << c.unit;
+>>>>>>> small-faults
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, IndexOfRelabelled,

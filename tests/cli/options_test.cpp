@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -172,6 +173,21 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"jsonl_without_index", {"--jsonl", "a"}, "--jsonl goes with --index"},
         BadCase{"index_without_input", {"--index"}, "no input file"}),
     tessaroy::testing::CaseName());
+
+// The heading of the corrections says what is true of them: none is applied unless its
+// option is given, and a given one is on. It once said both "off" and "starts on".
+TEST(Help, CorrectionsAreOffUnlessGiven) {
+  const std::string help = HelpText();
+  const size_t start = help.find("\nCorrections (");
+  ASSERT_NE(start, std::string::npos) << help;
+  const size_t end = help.find("):\n", start);
+  ASSERT_NE(end, std::string::npos) << help;
+  std::string heading = help.substr(start + 1, end + 2 - start - 1);
+  std::replace(heading.begin(), heading.end(), '\n', ' ');
+  EXPECT_NE(heading.find("each is off unless given"), std::string::npos) << heading;
+  EXPECT_NE(heading.find("giving one turns it on"), std::string::npos) << heading;
+  EXPECT_EQ(heading.find("starts on"), std::string::npos) << heading;
+}
 
 }  // namespace
 }  // namespace tessaroy::cli

@@ -697,5 +697,52 @@ TEST(PdsLabel, LongSourceNameStaysWhole) {
   EXPECT_EQ(GdalInfoOf(folder / "out.img").size, "800, 800");
 }
 
+// Many workers writing FITS at once, the first files of the run among them: each file is
+// whole and holds its own picture. cfitsio sets itself up on first use, and once did so
+// on several workers at the same time.
+TEST(ScienceOutputs, FitsFromManyWorkersAtOnce) {
+  ScratchFolder folder;
+  fs::create_directory(folder.path() / "out");
+  constexpr int kFiles = 12;
+  std::vector<tessaroy::testing::LayoutFixture> fixtures(kFiles);
+  std::vector<std::string> args = {"-j", "8", "-f", "fits", "-o", folder / "out"};
+  for (int i = 0; i < kFiles; ++i) {
+    tessaroy::testing::LayoutFixture& fixture = fixtures[static_cast<size_t>(i)];
+    fixture.width = 40 + i;
+    fixture.height = 30 + 2 * i;
+    fixture.raster = tessaroy::testing::SmoothRaster(fixture.width, fixture.height, i);
+    const std::string input = folder / ("f" + std::to_string(i) + ".imq");
+    WriteBytes(input, tessaroy::testing::WriteLayoutImq(fixture));
+    args.push_back(input);
+  }
+  const RunResult run = RunConvert(args);
+  ASSERT_EQ(run.code, kExitOk) << run.err;
+  EXPECT_EQ(run.err, "");
+  for (int i = 0; i < kFiles; ++i) {
+    SCOPED_TRACE(i);
+    const tessaroy::testing::LayoutFixture& fixture = fixtures[static_cast<size_t>(i)];
+    const std::string output = folder / ("out/f" + std::to_string(i) + ".fits");
+    const std::vector<uint8_t> bytes = ReadBytes(output);
+    const FitsFile fits = ReadFits(bytes);
+    EXPECT_EQ(bytes.size() % 2880, 0u);
+    EXPECT_EQ(FitsCard(fits, "NAXIS1").value_or(""),
+              "NAXIS1  = " + std::string(20 - std::to_string(fixture.width).size(), ' ') +
+                  std::to_string(fixture.width) + " / length of data axis 1");
+    EXPECT_NE(FitsCard(fits, "FILENAME").value_or("").find("'f" + std::to_string(i) + ".imq "), std::string::npos);
+    const auto width = static_cast<size_t>(fixture.width);
+    const auto height = static_cast<size_t>(fixture.height);
+    ASSERT_GE(bytes.size(), fits.data_at + width * height);
+    // The data: the picture's rows, bottom first.
+    std::vector<uint8_t> top_first;
+    for (size_t row = height; row-- > 0;) {
+      const auto at = bytes.begin() + static_cast<std::ptrdiff_t>(fits.data_at + row * width);
+      top_first.insert(top_first.end(), at, at + static_cast<std::ptrdiff_t>(width));
+    }
+    EXPECT_TRUE(top_first == fixture.raster);
+  }
+  ExpectFitsverifyClean(folder / "out/f0.fits");
+  ExpectFitsverifyClean(folder / ("out/f" + std::to_string(kFiles - 1) + ".fits"));
+}
+
 }  // namespace
 }  // namespace tessaroy::cli::testing
