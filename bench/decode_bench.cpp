@@ -18,6 +18,8 @@
 #include <span>
 
 #include "decode/imq_decoder.h"
+#include "decode/label_facts.h"
+#include "decode/label_model.h"
 #include "support/imq_writer.h"
 #include "support/sha256.h"
 
@@ -119,8 +121,28 @@ void ResetCarryOver(benchmark::State& state) {
   }
 }
 
+// What every decode adds for the label model: the label read from the file's records, then
+// the lookups of the layout, the report and the facts. To set against the decode of the
+// same file (DecodeViking/Table, DecodeVoyager/EuropaTable).
+void ReadLabelModel(benchmark::State& state, const char* name, const char* target) {
+  const auto file = ReadAll(std::string(TESSAROY_SOURCE_DIR) + "/samples/" + name);
+  if (tessaroy::ReadLabelFacts(tessaroy::LabelModel::FromFile(file)).target != target) {
+    state.SkipWithError("the label's facts differ from the known ones");
+    return;
+  }
+  for (auto _ : state) {
+    const tessaroy::LabelModel label = tessaroy::LabelModel::FromFile(file);
+    benchmark::DoNotOptimize(label.FindInObject("IMAGE", "LINES"));
+    benchmark::DoNotOptimize(label.Find("^IMAGE"));
+    const tessaroy::LabelFacts facts = tessaroy::ReadLabelFacts(label);
+    benchmark::DoNotOptimize(facts.target.data());
+  }
+}
+
 }  // namespace
 
+BENCHMARK_CAPTURE(ReadLabelModel, Viking, "F429A13.IMQ", "MARS")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(ReadLabelModel, Europa, "C2064910.IMQ", "EUROPA")->Unit(benchmark::kMicrosecond);
 BENCHMARK(ResetCarryOver)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(DecodeViking, Table, tessaroy::LineDecoder::kTable)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DecodeViking, ReferenceWalk, tessaroy::LineDecoder::kWalk)->Unit(benchmark::kMillisecond);

@@ -12,6 +12,8 @@ namespace {
 // a file without END costs a bounded read.
 constexpr size_t kMostLabelRecords = 4096;
 constexpr size_t kMostLabelBytes = size_t{1} << 20;
+// Records of a label without END that count (see Parse).
+constexpr int32_t kMostUnendedRecords = 100;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
@@ -387,8 +389,15 @@ void LabelModel::Parse() {
   statements_.clear();
   Reader reader(std::move(text), std::move(starts));
   ended_ = reader.Read(statements_);
-  // Records after the one holding END are no label.
-  if (ended_) records_.resize(static_cast<size_t>(reader.end_record()));
+  // Records after the one holding END are no label. Without END there is no telling where
+  // the label stops, and what follows it (a histogram, a picture, another format) reads as
+  // statements of noise: only the first records count, as many as a label ever lists.
+  if (ended_) {
+    records_.resize(static_cast<size_t>(reader.end_record()));
+  } else if (records_.size() > static_cast<size_t>(kMostUnendedRecords)) {
+    records_.resize(static_cast<size_t>(kMostUnendedRecords));
+    std::erase_if(statements_, [](const LabelStatement& st) { return st.record > kMostUnendedRecords; });
+  }
 }
 
 const LabelStatement* LabelModel::Find(std::string_view keyword) const {

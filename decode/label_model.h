@@ -54,8 +54,9 @@ class LabelModel {
   static LabelModel FromRecords(const std::vector<std::string>& records);
 
   const std::vector<LabelStatement>& statements() const { return statements_; }
-  // The label records read, up to and with the one holding END (all that were read when
-  // there is no END): each as the file has it, line end and all.
+  // The label records, up to and with the one holding END (without END, the first 100, as
+  // many as a label ever lists; statements in later records are dropped too): each as the
+  // file has it, line end and all.
   const std::vector<std::string>& records() const { return records_; }
   // Whether the label closes with END.
   bool ended() const { return ended_; }

@@ -1,6 +1,7 @@
 #include "fuzz/fuzz_targets.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +9,8 @@
 
 #include "decode/file_report.h"
 #include "decode/imq_decoder.h"
+#include "decode/label_facts.h"
+#include "decode/label_model.h"
 #include "render/image_state.h"
 
 namespace tessaroy::fuzz {
@@ -231,6 +234,81 @@ void FuzzRender(std::span<const uint8_t> input) {
   RenderControl next = control;
   next.defaults = static_cast<uint8_t>(~control.defaults);
   LoadAndRender(*state, second, next);
+}
+
+namespace {
+
+void CheckLabelModel(const LabelModel& label) {
+  const std::vector<LabelStatement>& all = label.statements();
+  Require(!label.ended() || !label.records().empty(), "an END with no record holding it");
+  for (size_t i = 0; i < all.size(); ++i) {
+    const LabelStatement& s = all[i];
+    Require(!s.keyword.empty(), "a statement without a keyword");
+    Require(s.keyword != "END", "END read as a statement");
+    Require(std::none_of(s.keyword.begin(), s.keyword.end(), [](char c) { return c >= 'a' && c <= 'z'; }),
+            "a keyword not in capitals");
+    Require(s.record >= 1 && static_cast<size_t>(s.record) <= label.records().size() + (label.ended() ? 0 : 1),
+            "a statement's record outside the label");
+    Require(i == 0 || s.record >= all[i - 1].record, "statements out of record order");
+    Require(s.parent < static_cast<int32_t>(i), "a statement inside one that comes after it");
+    if (s.parent >= 0) {
+      const std::string& opener = all[static_cast<size_t>(s.parent)].keyword;
+      Require(opener == "OBJECT" || opener == "GROUP", "a statement inside something that is no object or group");
+    }
+    Require(s.unit.empty() || s.kind == LabelValueKind::kInteger || s.kind == LabelValueKind::kReal ||
+                s.kind == LabelValueKind::kSet || s.kind == LabelValueKind::kSequence,
+            "a unit on a value that is no number");
+    if (s.kind == LabelValueKind::kInteger) {
+      (void)LabelIntegerValue(s, {s.unit});
+    }
+    if (const auto number = LabelNumberValue(s)) Require(std::isfinite(*number), "a number that is not finite");
+    if (s.kind == LabelValueKind::kInteger || s.kind == LabelValueKind::kReal || s.kind == LabelValueKind::kDateTime ||
+        s.kind == LabelValueKind::kIdentifier) {
+      Require(BareValueKind(s.value) == s.kind, "a bare value read as another kind than it is");
+    }
+    // The top-level lookup finds the first statement of its keyword.
+    const LabelStatement* found = label.Find(s.keyword);
+    Require(s.parent != -1 ||
+                (found != nullptr && found->parent == -1 && SameLetters(found->keyword, s.keyword) && found <= &s),
+            "a top-level statement the lookup does not find");
+    // The object lookup finds the first of its keyword in the first top-level object of
+    // that name.
+    if (s.parent >= 0) {
+      const LabelStatement& object = all[static_cast<size_t>(s.parent)];
+      const auto first_object = std::find_if(all.begin(), all.end(), [&](const LabelStatement& o) {
+        return o.parent == -1 && o.keyword == "OBJECT" && SameLetters(o.value, object.value);
+      });
+      if (object.parent == -1 && object.keyword == "OBJECT" && &*first_object == &object) {
+        const LabelStatement* in = label.FindInObject(object.value, s.keyword);
+        Require(in != nullptr && in->parent == s.parent && in <= &s, "a statement of an object its lookup does not find");
+      }
+    }
+  }
+  const LabelFacts facts = ReadLabelFacts(label);
+  if (facts.exposure_seconds) {
+    Require(std::isfinite(facts.exposure_seconds->value) && facts.exposure_seconds->value >= 0,
+            "an exposure that is not a finite time");
+    Require(!facts.exposure_seconds->text.empty(), "an exposure without its text");
+  }
+  (void)label.IsPds();
+}
+
+}  // namespace
+
+void FuzzLabel(std::span<const uint8_t> input) {
+  CheckLabelModel(LabelModel::FromFile(input));
+  std::vector<std::string> records;
+  std::string record;
+  for (const uint8_t byte : input) {
+    if (byte == '\n') {
+      records.push_back(record);
+      record.clear();
+    } else {
+      record += static_cast<char>(byte);
+    }
+  }
+  records.push_back(record);
+  CheckLabelModel(LabelModel::FromRecords(records));
 }
 
 }  // namespace tessaroy::fuzz

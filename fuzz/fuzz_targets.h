@@ -32,4 +32,9 @@ void FuzzDecode(std::span<const uint8_t> input);
 // control bytes give, then steps through a few toolbar changes and "Original Image".
 void FuzzRender(std::span<const uint8_t> input);
 
+// Reads the input as a file's label (its records by their length fields) and as label
+// records split at line feeds, then asks every lookup: each must agree with the
+// statements, and the facts read from them must be whole (a finite exposure, say).
+void FuzzLabel(std::span<const uint8_t> input);
+
 }  // namespace tessaroy::fuzz

@@ -410,33 +410,6 @@ TEST(IndexJsonLines, EscapesControlsAndBytesThatAreNotUtf8) {
                            "\"label_checksum\":null,\"sample_sum\":null,\"state\":\"missing\"}\n");
 }
 
-<<<<<<< HEAD
-// The samples with their labels written a little differently give the rows of the
-// samples themselves, but for the file's name (and the NUL a relabelling puts in the id).
-class IndexOfRelabelled : public ::testing::TestWithParam<const char*> {};
-
-TEST_P(IndexOfRelabelled, RowsAreTheOriginals) {
-  ScratchFolder folder;
-  const Bytes original = Sample(GetParam());
-  std::vector<std::string> args = {"--index", folder / "original.imq"};
-  WriteBytes(args.back(), original);
-  for (const auto& r : tessaroy::testing::Relabellings()) {
-    args.push_back(folder / (std::string(r.name) + ".imq"));
-    WriteBytes(args.back(), tessaroy::testing::Relabelled(original, r));
-  }
-  const RunResult run = RunConvert(args);
-  EXPECT_EQ(run.code, kExitOk) << run.err;
-  const auto rows = ReadIndex(run.out);
-  ASSERT_EQ(rows.size(), args.size() - 1);
-  EXPECT_EQ(rows[0].at("state"), "ok");
-  for (size_t i = 1; i < rows.size(); ++i) {
-    SCOPED_TRACE(args[i + 1]);
-    for (const auto& [key, value] : rows[0]) {
-      if (key == "file" || (key == "image_id" && args[i + 1].ends_with("NulInQuotedValue.imq"))) continue;
-      EXPECT_EQ(rows[i].at(key), value) << key;
-    }
-  }
-=======
 // Each byte that is not part of valid UTF-8 becomes \udcHH, so every name has its own
 // JSON string, which reads back to the name's bytes (as Python's surrogateescape does).
 TEST(IndexJsonLines, BytesThatAreNotUtf8AreEscapedReversibly) {
@@ -466,19 +439,31 @@ TEST(IndexJsonLines, BytesThatAreNotUtf8AreEscapedReversibly) {
   }
 }
 
-TEST(IndexExposure, InSeconds) {
-  struct Case {
-    const char* number;
-    const char* unit;
-    const char* seconds;
-  };
-  const Case cases[] = {
-      {"0.016970", "SECONDS", "0.016970"}, {"0.4800", "", "0.4800"},     {"2", "sec", "2"},
-      {"12.5", "MILLISECONDS", "0.0125"},  {"1500", "MSEC", "1.500"},     {"3", "MS", "0.003"},
-      {"12.5", "MINUTES", ""},             {"-5", "MILLISECONDS", ""},   {"", "SECONDS", ""},
-  };
-  for (const Case& c : cases) EXPECT_EQ(ExposureSeconds(c.number, c.unit), c.seconds) << c.number << " " << c.unit;
->>>>>>> small-faults
+// The samples with their labels written a little differently give the rows of the
+// samples themselves, but for the file's name (and the NUL a relabelling puts in the id).
+class IndexOfRelabelled : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(IndexOfRelabelled, RowsAreTheOriginals) {
+  ScratchFolder folder;
+  const Bytes original = Sample(GetParam());
+  std::vector<std::string> args = {"--index", folder / "original.imq"};
+  WriteBytes(args.back(), original);
+  for (const auto& r : tessaroy::testing::Relabellings()) {
+    args.push_back(folder / (std::string(r.name) + ".imq"));
+    WriteBytes(args.back(), tessaroy::testing::Relabelled(original, r));
+  }
+  const RunResult run = RunConvert(args);
+  EXPECT_EQ(run.code, kExitOk) << run.err;
+  const auto rows = ReadIndex(run.out);
+  ASSERT_EQ(rows.size(), args.size() - 1);
+  EXPECT_EQ(rows[0].at("state"), "ok");
+  for (size_t i = 1; i < rows.size(); ++i) {
+    SCOPED_TRACE(args[i + 1]);
+    for (const auto& [key, value] : rows[0]) {
+      if (key == "file" || (key == "image_id" && args[i + 1].ends_with("NulInQuotedValue.imq"))) continue;
+      EXPECT_EQ(rows[i].at(key), value) << key;
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, IndexOfRelabelled,

@@ -145,6 +145,20 @@ TEST(LabelModel, EndClosesTheLabel) {
   EXPECT_NE(open.Find("ENDING"), nullptr);
 }
 
+// Without END nothing tells where a label stops: what follows it would read as noise, so
+// only the first 100 records count.
+TEST(LabelModel, WithoutEndOnlyTheFirstHundredRecordsCount) {
+  std::vector<std::string> records;
+  for (int i = 1; i <= 150; ++i) records.push_back("K" + std::to_string(i) + " = " + std::to_string(i));
+  const LabelModel label = LabelModel::FromRecords(records);
+  EXPECT_FALSE(label.ended());
+  EXPECT_EQ(label.records().size(), 100u);
+  EXPECT_NE(label.Find("K100"), nullptr);
+  EXPECT_EQ(label.Find("K101"), nullptr);
+  records.push_back("END");
+  EXPECT_NE(LabelModel::FromRecords(records).Find("K150"), nullptr);
+}
+
 TEST(LabelModel, OpensAsPdsOrNot) {
   EXPECT_TRUE(LabelModel::FromRecords({"CCSD3ZF0000100000001NJPL3IF0PDS200000001 = SFDU_LABEL"}).IsPds());
   EXPECT_TRUE(LabelModel::FromRecords({"/* a comment first */", "PDS_VERSION_ID = PDS3"}).IsPds());

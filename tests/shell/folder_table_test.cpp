@@ -17,6 +17,7 @@
 
 #include "shell/FolderTable.h"
 #include "support/damage.h"
+#include "support/relabel.h"
 #include "tests/shell/commands_support.h"
 #include "tests/shell/widget_test.h"
 
@@ -248,6 +249,35 @@ class FolderTableTest : public WidgetTest {
     QStringList shown;
     for (int r = 0; r < Rows(v)->rowCount(); ++r) shown.append(Cell(v, r, TFolderTable::kName));
     QCOMPARE(shown, names);
+  }
+
+  // Labels written a little differently give the same facts, and the exposure sorts by the
+  // time it is, whatever its unit.
+  void relabelledFilesAndExposureInAnyUnit() {
+    const QString folder = dir_.filePath("relabelled") + '/';
+    QVERIFY(QDir().mkpath(folder));
+    const Bytes europa = Sample("C2064910.IMQ");
+    for (const auto& r : tessaroy::testing::Relabellings()) {
+      WriteFile(folder + r.name + ".imq", tessaroy::testing::Relabelled(europa, r));
+    }
+    // 400 ms: shorter than the 0.48 s of the others, though its number is larger.
+    WriteFile(folder + "ms.imq", tessaroy::testing::EditLabel(europa, "0.4800 <SECONDS>", "   400 <MSEC>   "));
+    Viewer v;
+    QVERIFY(OpenWithTable(v, folder + "ms.imq"));
+    QCOMPARE(Rows(v)->rowCount(), 8);
+    for (const auto& r : tessaroy::testing::Relabellings()) {
+      const int row = RowOf(v, QString(r.name) + ".imq");
+      QVERIFY2(row >= 0, r.name);
+      QCOMPARE(Cell(v, row, TFolderTable::kSpacecraft), QString("VOYAGER_2"));
+      QCOMPARE(Cell(v, row, TFolderTable::kTarget), QString("EUROPA"));
+      QCOMPARE(Cell(v, row, TFolderTable::kImageTime), QString("1979-07-09T14:14:22Z"));
+      QCOMPARE(Cell(v, row, TFolderTable::kExposure), QString("0.4800 seconds"));
+      QCOMPARE(Cell(v, row, TFolderTable::kSize), QString("800 x 800"));
+      QCOMPARE(Cell(v, row, TFolderTable::kState), QString("ok"));
+    }
+    View(v)->sortByColumn(TFolderTable::kExposure, Qt::AscendingOrder);
+    QCOMPARE(Cell(v, 0, TFolderTable::kName), QString("ms.imq"));
+    QCOMPARE(Cell(v, 0, TFolderTable::kExposure), QString("400 msec"));
   }
 
   // A double-click loads the file as Next would: the position box says where it is in the
