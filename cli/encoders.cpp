@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/file_io.h"
+#include "decode/label.h"
 
 namespace tessaroy::cli {
 

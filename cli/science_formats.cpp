@@ -426,29 +426,6 @@ PictureOrigin MakePictureOrigin(const ImqDecoder& decoder, const std::filesystem
 
 std::string SoftwareName() { return std::string(kProgramName) + " " + TESSAROY_VERSION; }
 
-uint64_t SampleSum(std::span<const uint8_t> samples) {
-  // Eight samples at a time: the even and the odd bytes of a word added into four 16-bit
-  // lanes. A lane gains at most 2 x 255 a word, so 128 words fit before it is emptied.
-  constexpr uint64_t kEvenBytes = 0x00FF00FF00FF00FFull;
-  constexpr size_t kWordsPerRound = 128;
-  uint64_t total = 0;
-  size_t at = 0;
-  const size_t whole_words = samples.size() / 8 * 8;
-  while (at < whole_words) {
-    uint64_t lanes = 0;
-    const size_t round_end = std::min(whole_words, at + 8 * kWordsPerRound);
-    for (; at < round_end; at += 8) {
-      uint64_t word = 0;
-      std::memcpy(&word, samples.data() + at, 8);
-      lanes += (word & kEvenBytes) + ((word >> 8) & kEvenBytes);
-    }
-    lanes = (lanes & 0x0000FFFF0000FFFFull) + ((lanes >> 16) & 0x0000FFFF0000FFFFull);
-    total += (lanes & 0xFFFFFFFFull) + (lanes >> 32);
-  }
-  for (; at < samples.size(); ++at) total += samples[at];
-  return total;
-}
-
 std::string PdsLabel(int32_t width, int32_t height, uint64_t sample_sum, const PictureOrigin& origin) {
   // The label's length depends on the record counts it states; a few rounds settle them.
   const auto record = static_cast<size_t>(width);

@@ -40,9 +40,6 @@ PictureOrigin MakePictureOrigin(const ImqDecoder& decoder, const std::filesystem
 // "tessaroy-convert 1.0.0": the Software of every output that names one.
 std::string SoftwareName();
 
-// The sum of the samples, as a PDS3 CHECKSUM states it.
-uint64_t SampleSum(std::span<const uint8_t> samples);
-
 // The PDS3 label of a picture of width x height whose samples sum to `sample_sum`: fixed
 // records of `width` bytes, its text padded with blanks to whole records, CR-LF line ends.
 // The picture's lines follow it, line 1 first.

@@ -63,28 +63,34 @@ LabelChecksum FindLabelChecksum(const ImqDecoder& decoder) {
   return found;
 }
 
+uint64_t SampleSum(std::span<const uint8_t> samples) {
+  // Eight samples at a time: the even and the odd bytes of a word added into four 16-bit
+  // lanes. A lane gains at most 2 x 255 a word, so 128 words fit before it is emptied. A
+  // plain loop over bytes was a quarter of an --index run.
+  constexpr uint64_t kEvenBytes = 0x00FF00FF00FF00FFull;
+  constexpr size_t kWordsPerRound = 128;
+  uint64_t total = 0;
+  size_t at = 0;
+  const size_t whole_words = samples.size() / 8 * 8;
+  while (at < whole_words) {
+    uint64_t lanes = 0;
+    const size_t round_end = std::min(whole_words, at + 8 * kWordsPerRound);
+    for (; at < round_end; at += 8) {
+      uint64_t word = 0;
+      std::memcpy(&word, samples.data() + at, 8);
+      lanes += (word & kEvenBytes) + ((word >> 8) & kEvenBytes);
+    }
+    lanes = (lanes & 0x0000FFFF0000FFFFull) + ((lanes >> 16) & 0x0000FFFF0000FFFFull);
+    total += (lanes & 0xFFFFFFFFull) + (lanes >> 32);
+  }
+  for (; at < samples.size(); ++at) total += samples[at];
+  return total;
+}
+
 uint64_t DecodedSampleSum(const ImqDecoder& decoder) {
   const int64_t samples = std::clamp<int64_t>(int64_t{decoder.ImageWidth} * decoder.ImageHeight, 0,
                                               static_cast<int64_t>(decoder.DecodedImage.size()));
-  const uint8_t* p = decoder.DecodedImage.data();
-  uint64_t sum = 0;
-  int64_t k = 0;
-  // Eight samples a step: the bytes at even and at odd places are added into four 16-bit
-  // lanes, each step adding at most 2 x 255 to a lane, so 128 steps fit before the lanes
-  // are emptied into the sum. A plain loop over bytes was a quarter of an --index run.
-  constexpr uint64_t kLow = 0x00FF00FF00FF00FFull;
-  constexpr int64_t kStepsPerFlush = 128;
-  while (samples - k >= 8) {
-    uint64_t lanes = 0;
-    for (int64_t step = 0; step < kStepsPerFlush && samples - k >= 8; ++step, k += 8) {
-      uint64_t word = 0;
-      std::memcpy(&word, p + k, sizeof word);
-      lanes += (word & kLow) + ((word >> 8) & kLow);
-    }
-    sum += (lanes & 0xFFFF) + ((lanes >> 16) & 0xFFFF) + ((lanes >> 32) & 0xFFFF) + (lanes >> 48);
-  }
-  for (; k < samples; ++k) sum += p[k];
-  return sum;
+  return SampleSum({decoder.DecodedImage.data(), static_cast<size_t>(samples)});
 }
 
 }  // namespace tessaroy

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,8 @@ struct LabelChecksum {
 };
 LabelChecksum FindLabelChecksum(const ImqDecoder& decoder);
 
+// Sum of the samples: what a label's CHECKSUM states of its picture.
+uint64_t SampleSum(std::span<const uint8_t> samples);
 // Sum of the decoded picture's samples (ImageWidth x ImageHeight of them).
 uint64_t DecodedSampleSum(const ImqDecoder& decoder);
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,23 @@ TEST(LabelChecksumEntry, LinesPastTheCountAreRead) {
   auto d = WithLabel({"A", "CHECKSUM = 5"});
   d->LabelLineCount = 1;
   EXPECT_EQ(FindLabelChecksum(*d).kind, Kind::kValue);
+}
+
+// The sum a CHECKSUM states, eight samples at a time, against the plain one: every length
+// up to a few rounds of words, the brightest samples (the largest lane sums) and a
+// ramp.
+TEST(SampleSum, EqualsThePlainSum) {
+  for (const uint8_t fill : {uint8_t{255}, uint8_t{0}, uint8_t{1}}) {
+    for (size_t length : {size_t{0}, size_t{1}, size_t{7}, size_t{8}, size_t{9}, size_t{1023}, size_t{1024},
+                          size_t{1025}, size_t{2049}, size_t{1'271'424}}) {
+      std::vector<uint8_t> samples(length, fill);
+      if (fill == 1) {
+        for (size_t i = 0; i < length; ++i) samples[i] = static_cast<uint8_t>(i * 7 + i / 300);
+      }
+      EXPECT_EQ(SampleSum(samples), std::accumulate(samples.begin(), samples.end(), uint64_t{0}))
+          << length << " samples of " << int{fill};
+    }
+  }
 }
 
 // The picture is ImageWidth x ImageHeight samples, whatever lies behind it.
