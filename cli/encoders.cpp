@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/file_io.h"
+#include "cli/formats.h"
 #include "decode/label.h"
 
 namespace tessaroy::cli {
@@ -112,54 +113,111 @@ Status EncodePng(const std::vector<const uint8_t*>& picture_rows, int32_t width,
 
 }  // namespace
 
-ImageState::DisplayOutput DisplayOutputFor(OutputFormat format) {
-  // Only a BMP needs the frame; the grey formats take the finished raster directly.
-  return format == OutputFormat::kBmp ? ImageState::DisplayOutput::kFrame : ImageState::DisplayOutput::kRaster;
+namespace {
+
+// ---- The writers, one a format --------------------------------------------------------
+
+Status WriteBmp(const ShownPicture& p) {
+  const auto frame_bytes = static_cast<size_t>(BmpFileSize(p.width, p.height));
+  if (p.shown.size() < frame_bytes) return Status::Failure("internal error: the rendered frame is too short");
+  return WriteFileAtomically(p.path, p.shown.first(frame_bytes));
 }
+
+// A header, then the rows straight from the raster to the file, without a copy.
+Status WriteHeaderAndRows(const ShownPicture& p, std::string_view header) {
+  std::vector<std::span<const uint8_t>> pieces;
+  pieces.reserve(static_cast<size_t>(p.height) + 1);
+  pieces.emplace_back(reinterpret_cast<const uint8_t*>(header.data()), header.size());
+  for (const uint8_t* row : ShownRows(p.shown, p.width, p.height)) pieces.emplace_back(row, static_cast<size_t>(p.width));
+  return WriteFileAtomically(p.path, pieces);
+}
+
+Status WritePgm(const ShownPicture& p) { return WriteHeaderAndRows(p, PgmHeader(p.width, p.height)); }
+
+Status WritePds(const ShownPicture& p) {
+  return WriteHeaderAndRows(p, PdsLabel(p.width, p.height, SampleSum(p.shown), p.origin));
+}
+
+Status WriteFits(const ShownPicture& p) {
+  return EncodeFits(p.shown, p.width, p.height, p.origin,
+                    [&p](std::span<const uint8_t> fits) { return WriteFileAtomically(p.path, fits); });
+}
+
+Status WriteEncoded(const ShownPicture& p, const Status& status, const PictureBytes& encoded) {
+  if (!status.ok()) return status;
+  return WriteFileAtomically(p.path, encoded);
+}
+
+Status WriteTiff(const ShownPicture& p) {
+  PictureBytes encoded;
+  const Status status = EncodeTiff(ShownRows(p.shown, p.width, p.height), p.width, p.origin, encoded);
+  return WriteEncoded(p, status, encoded);
+}
+
+Status WritePng(const ShownPicture& p) {
+  PictureBytes encoded;
+  const Status status = EncodePng(ShownRows(p.shown, p.width, p.height), p.width, PngTextEntries(p.origin), encoded);
+  return WriteEncoded(p, status, encoded);
+}
+
+using Output = ImageState::DisplayOutput;
+
+// Only a BMP needs the frame; the grey formats take the finished raster directly.
+constexpr OutputFormatInfo kOutputFormats[] = {
+    {OutputFormat::kBmp, "bmp", ".bmp", "the viewer's 24-bit frame, byte for byte (the default)", Output::kFrame,
+     WriteBmp},
+    {OutputFormat::kPng, "png", ".png", "8-bit grey, top row first, the label's facts as text", Output::kRaster,
+     WritePng},
+    {OutputFormat::kPgm, "pgm", ".pgm", "8-bit grey, top row first", Output::kRaster, WritePgm},
+    {OutputFormat::kPds, "pds", ".img", "uncompressed PDS3 with the label's facts, line 1 first", Output::kRaster,
+     WritePds},
+    {OutputFormat::kFits, "fits", ".fits", "FITS with the label's facts, bottom row first (shows upright)",
+     Output::kRaster, WriteFits},
+    {OutputFormat::kTiff, "tiff", ".tif", "8-bit grey TIFF with the label's facts, top row first", Output::kRaster,
+     WriteTiff},
+};
+
+}  // namespace
+
+std::span<const OutputFormatInfo> OutputFormats() { return kOutputFormats; }
+
+const OutputFormatInfo& FormatInfo(OutputFormat format) {
+  for (const OutputFormatInfo& info : kOutputFormats) {
+    if (info.format == format) return info;
+  }
+  return kOutputFormats[0];
+}
+
+std::optional<OutputFormat> FormatNamed(std::string_view name) {
+  for (const OutputFormatInfo& info : kOutputFormats) {
+    if (info.name == name) return info.format;
+  }
+  return std::nullopt;
+}
+
+std::string FormatNames() {
+  std::string names;
+  const size_t count = std::size(kOutputFormats);
+  for (size_t i = 0; i < count; ++i) {
+    if (i > 0) names += i + 1 == count ? " or " : ", ";
+    names += kOutputFormats[i].name;
+  }
+  return names;
+}
+
+std::string_view FormatExtension(OutputFormat format) { return FormatInfo(format).extension; }
+
+ImageState::DisplayOutput DisplayOutputFor(OutputFormat format) { return FormatInfo(format).hands_over; }
 
 Status WriteOutput(OutputFormat format, std::span<const uint8_t> shown, int32_t width, int32_t height,
                    const std::filesystem::path& path, const PictureOrigin& origin) {
   if (width <= 0 || height <= 0) return Status::Failure("internal error: the rendered picture has no size");
-  if (format == OutputFormat::kBmp) {
-    const auto frame_bytes = static_cast<size_t>(BmpFileSize(width, height));
-    if (shown.size() < frame_bytes) return Status::Failure("internal error: the rendered frame is too short");
-    return WriteFileAtomically(path, shown.first(frame_bytes));
-  }
-  if (shown.size() != static_cast<size_t>(width) * static_cast<size_t>(height)) {
+  const OutputFormatInfo& info = FormatInfo(format);
+  if (info.hands_over == ImageState::DisplayOutput::kRaster &&
+      shown.size() != static_cast<size_t>(width) * static_cast<size_t>(height)) {
     return Status::Failure("internal error: the rendered picture has the wrong size");
   }
-  const std::vector<const uint8_t*> rows = ShownRows(shown, width, height);
-  if (format == OutputFormat::kPgm) {
-    // The header and the rows go straight from the raster to the file, without a copy.
-    const std::string header = PgmHeader(width, height);
-    std::vector<std::span<const uint8_t>> pieces;
-    pieces.reserve(rows.size() + 1);
-    pieces.emplace_back(reinterpret_cast<const uint8_t*>(header.data()), header.size());
-    for (const uint8_t* row : rows) pieces.emplace_back(row, static_cast<size_t>(width));
-    return WriteFileAtomically(path, pieces);
-  }
-  if (format == OutputFormat::kPds) {
-    // Like PGM: the label, then the rows straight from the raster.
-    const std::string label = PdsLabel(width, height, SampleSum(shown), origin);
-    std::vector<std::span<const uint8_t>> pieces;
-    pieces.reserve(rows.size() + 1);
-    pieces.emplace_back(reinterpret_cast<const uint8_t*>(label.data()), label.size());
-    for (const uint8_t* row : rows) pieces.emplace_back(row, static_cast<size_t>(width));
-    return WriteFileAtomically(path, pieces);
-  }
-  if (format == OutputFormat::kFits) {
-    return EncodeFits(shown, width, height, origin,
-                      [&path](std::span<const uint8_t> fits) { return WriteFileAtomically(path, fits); });
-  }
-  PictureBytes encoded;
-  Status status = Status::Ok();
-  if (format == OutputFormat::kTiff) {
-    status = EncodeTiff(rows, width, origin, encoded);
-  } else {
-    status = EncodePng(rows, width, PngTextEntries(origin), encoded);
-  }
-  if (!status.ok()) return status;
-  return WriteFileAtomically(path, encoded);
+  return info.write(ShownPicture{shown, width, height, path, origin});
 }
 
 }  // namespace tessaroy::cli

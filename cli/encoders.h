@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <span>
 
+#include "cli/formats.h"
 #include "cli/options.h"
 #include "cli/science_formats.h"
 #include "decode/status.h"

@@ -3,6 +3,8 @@
 #include <array>
 #include <charconv>
 
+#include "cli/formats.h"
+
 namespace tessaroy::cli {
 
 const char kProgramName[] = "tessaroy-convert";
@@ -36,14 +38,17 @@ std::optional<int32_t> ParseInteger(std::string_view text, int32_t low, int32_t 
   return static_cast<int32_t>(value);
 }
 
-std::optional<OutputFormat> ParseFormat(std::string_view text) {
-  if (text == "bmp") return OutputFormat::kBmp;
-  if (text == "png") return OutputFormat::kPng;
-  if (text == "pgm") return OutputFormat::kPgm;
-  if (text == "pds") return OutputFormat::kPds;
-  if (text == "fits") return OutputFormat::kFits;
-  if (text == "tiff") return OutputFormat::kTiff;
-  return std::nullopt;
+// The formats as the help lists them: name, extension, what each writes.
+std::string FormatHelp() {
+  std::string help;
+  for (const OutputFormatInfo& f : OutputFormats()) {
+    std::string line = "    " + std::string(f.name);
+    line.resize(10, ' ');
+    line += f.extension;
+    line.resize(17, ' ');
+    help += line + std::string(f.help) + "\n";
+  }
+  return help;
 }
 
 std::string Quoted(std::string_view text) {
@@ -54,18 +59,6 @@ std::string Quoted(std::string_view text) {
 }
 
 }  // namespace
-
-std::string_view FormatExtension(OutputFormat format) {
-  switch (format) {
-    case OutputFormat::kPng: return ".png";
-    case OutputFormat::kPgm: return ".pgm";
-    case OutputFormat::kPds: return ".img";
-    case OutputFormat::kFits: return ".fits";
-    case OutputFormat::kTiff: return ".tif";
-    case OutputFormat::kBmp: break;
-  }
-  return ".bmp";
-}
 
 std::string_view SwitchOptionName(FilterIndex index) {
   for (const SwitchOption& s : kSwitchOptions) {
@@ -134,8 +127,8 @@ ParseResult ParseOptions(std::span<const std::string_view> args) {
     } else if (name == "-f" || name == "--format") {
       const auto v = value(name);
       if (!v) return result;
-      const auto format = ParseFormat(*v);
-      if (!format) return fail("unknown format " + Quoted(*v) + " (use bmp, png, pgm, pds, fits or tiff)");
+      const auto format = FormatNamed(*v);
+      if (!format) return fail("unknown format " + Quoted(*v) + " (use " + FormatNames() + ")");
       o.format = *format;
     } else if (name == "-j" || name == "--jobs") {
       const auto v = value(name);
@@ -214,12 +207,8 @@ shows them, or to PDS3, FITS or TIFF for science tools.
 Output:
   -o, --output PATH     output file for one input, or an existing directory for
                         several (default: next to each input, with the new extension)
-  -f, --format FORMAT   bmp (default: the viewer's 24-bit frame, byte for byte),
-                        png or pgm (8-bit grey, top row first); pds (.img:
-                        uncompressed PDS3, line 1 first), fits (bottom row
-                        first, upright in FITS viewers) or tiff (.tif), each
-                        with the label's facts; png also carries them as text
-
+  -f, --format FORMAT   one of (each file named with the extension shown):
+)" + FormatHelp() + R"(
 Corrections (each is off unless given; giving one turns it on, as ticking it in
 the viewer's Options menu does for the next picture opened):
       --stretch         automatic contrast stretch

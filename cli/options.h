@@ -51,9 +51,6 @@ struct ParseResult {
 // `args` are the arguments after the program name.
 ParseResult ParseOptions(std::span<const std::string_view> args);
 
-// File extension of a format, with its dot.
-std::string_view FormatExtension(OutputFormat format);
-
 // The option that turns a switch on ("--stretch" for Stretch).
 std::string_view SwitchOptionName(FilterIndex index);
 

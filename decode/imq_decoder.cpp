@@ -1,6 +1,7 @@
 // Record stream, label and the decode as a whole.
 
 #include "decode/imq_decoder.h"
+#include "decode/record_framing.h"
 
 #include <algorithm>
 #include <cstring>
@@ -109,14 +110,10 @@ void ImqDecoder::CopyRecordData(uint8_t* destination, int64_t capacity) const {
 }
 
 void ImqDecoder::ReadNextRecord() {
-  const int64_t c = RecordCursor;
-  const auto byte_at = [this](int64_t offset) -> int32_t {
-    return offset >= 0 && offset < kRasterBytes ? WorkBuffer.data()[offset] : 0;
-  };
-  const int32_t n = byte_at(c) + 256 * byte_at(c + 1);
-  RecordLength = n;
-  record_data_ = c + 2;
-  RecordCursor = c + 2 + n + (n & 1);
+  const RecordFrame frame = FrameAt({WorkBuffer.data(), static_cast<size_t>(kRasterBytes)}, RecordCursor);
+  RecordLength = static_cast<int32_t>(frame.length);
+  record_data_ = frame.data;
+  RecordCursor = frame.next;
   // A label record longer than RecordBuffer contributes what fits.
   CopyRecordData(RecordBuffer.data(), kRecordBufferBytes);
 }

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "decode/record_framing.h"
+
 namespace tessaroy {
 
 namespace {
@@ -346,11 +348,13 @@ class Reader {
 
 LabelModel LabelModel::FromFile(std::span<const uint8_t> bytes) {
   LabelModel model;
-  size_t at = 0, total = 0;
-  while (at + 2 <= bytes.size() && model.records_.size() < kMostLabelRecords && total < kMostLabelBytes) {
-    const size_t n = bytes[at] + 256u * bytes[at + 1];
-    const size_t available = std::min(n, bytes.size() - (at + 2));
-    std::string record(reinterpret_cast<const char*>(bytes.data() + at + 2), available);
+  int64_t at = 0;
+  size_t total = 0;
+  const auto size = static_cast<int64_t>(bytes.size());
+  while (at + 2 <= size && model.records_.size() < kMostLabelRecords && total < kMostLabelBytes) {
+    const RecordFrame frame = FrameAt(bytes, at);
+    const int64_t available = std::min(frame.length, size - frame.data);
+    std::string record(reinterpret_cast<const char*>(bytes.data() + frame.data), static_cast<size_t>(available));
     total += record.size();
     // Stop at END: the histogram and the picture follow, and are not label.
     std::string_view word = Trim(record);
@@ -358,7 +362,7 @@ LabelModel LabelModel::FromFile(std::span<const uint8_t> bytes) {
     const bool is_end = SameLetters(word, "END");
     model.records_.push_back(std::move(record));
     if (is_end) break;
-    at += 2 + n + (n & 1);
+    at = frame.next;
   }
   model.Parse();
   return model;

@@ -6,6 +6,7 @@
 
 #include "decode/imq_decoder.h"
 #include "decode/label_model.h"
+#include "decode/record_framing.h"
 
 namespace tessaroy {
 
@@ -21,13 +22,8 @@ constexpr int64_t kMostRecords = int64_t{1} << 30;
 void ImqDecoder::SkipRecords(int64_t count) {
   // Stops at the end of the file: past it every record is empty, and counting them one by
   // one to a huge pointer would only take time.
-  for (int64_t r = 0; r < count && RecordCursor < FileBytes; ++r) {
-    const auto byte_at = [this](int64_t offset) -> int32_t {
-      return offset < kRasterBytes ? WorkBuffer.data()[offset] : 0;
-    };
-    const int32_t n = byte_at(RecordCursor) + 256 * byte_at(RecordCursor + 1);
-    RecordCursor += 2 + n + (n & 1);
-  }
+  const std::span<const uint8_t> bytes(WorkBuffer.data(), static_cast<size_t>(kRasterBytes));
+  for (int64_t r = 0; r < count && RecordCursor < FileBytes; ++r) RecordCursor = FrameAt(bytes, RecordCursor).next;
 }
 
 int64_t ImqDecoder::RecordStartingAt(int64_t offset) {

@@ -39,6 +39,18 @@ inline constexpr uint8_t kFineDespeckleThreshold = 5;
 // Thresholds of DespeckleStrong, both blocks, as opening a file sets them.
 inline constexpr uint8_t kLoadDespeckleThreshold = 10;
 
+// What the tone stage does to a level v: v x multiplier (v / 2, rounded to even, when the
+// multiplier is 0), then + add, clamped to 0..255. From the switches, the stretch numbers
+// and the adjustments as a display leaves them (ApplyTone raises a ContrastStep below
+// -gain to -gain, so the multiplier is never negative). 64-bit: the adjustments have no
+// bound, and no press count may overflow.
+struct ToneLine {
+  int64_t multiplier = 1;
+  int64_t add = 0;
+};
+ToneLine ToneLineOf(bool stretch, int32_t stretch_gain, int32_t stretch_offset_step, int32_t contrast_step,
+                    int32_t brightness_offset);
+
 class ImageState : public ImqDecoder {
  public:
   ImageState() = default;
@@ -78,7 +90,7 @@ class ImageState : public ImqDecoder {
   // for any size that fits it; they do nothing while WorkBuffer is not held or the size
   // does not fit (and the BMP writers, while FrameBuffer is not held or too small).
   void FillMissingPixels();
-  void FlipRows();
+  void FlipRows();  // reverses the rows when Flip is off: the BMP frame is bottom-up
   void RotateHalfTurn();
   void DespeckleStrong();
   void ApplyTone();

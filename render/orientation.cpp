@@ -40,6 +40,10 @@ void ImageState::FillMissingPixels() {
   }
 }
 
+// Reverses the rows when Flip is OFF, not on. The BMP frame that follows stores its rows
+// bottom first, so a picture whose rows are reversed here shows the file's first line at
+// the top: the unflipped view. With Flip on the rows stay in file order and the frame shows
+// the picture upside down (see view_geometry.cpp, which maps shown pixels back through it).
 void ImageState::FlipRows() {
   if (FilterFlags[Flip] != 0 || !WorkBuffer.held()) return;
   const int32_t w = ImageWidth;

@@ -44,8 +44,8 @@ void PlaceBlocks(const uint8_t* source, uint8_t* work, int64_t work_bytes, int32
 }  // namespace
 
 void ImageState::ReduceView() {
-  const int factor = FilterFlags[Quarter] == 1 ? 4 : FilterFlags[Half] == 1 ? 2 : 0;
-  if (factor == 0 || !WorkBuffer.held()) return;
+  const int32_t factor = ReductionFactor(FilterFlags);
+  if (factor == 1 || !WorkBuffer.held()) return;
   const int32_t w = ImageWidth;
   const int32_t h = ImageHeight;
   const int32_t samples = raster::PictureSamples(w, h, WorkBuffer.size());

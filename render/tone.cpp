@@ -69,20 +69,26 @@ int32_t ApplyLinear(uint8_t* p, int32_t samples, uint16_t multiplier, int32_t sh
 
 }  // namespace
 
+ToneLine ToneLineOf(bool stretch, int32_t stretch_gain, int32_t stretch_offset_step, int32_t contrast_step,
+                    int32_t brightness_offset) {
+  const int64_t gain = stretch ? stretch_gain : 1;
+  const int64_t offset = stretch ? int64_t{kStretchOffsetLevels} * stretch_offset_step : 0;
+  return {gain + contrast_step, int64_t{brightness_offset} - offset};
+}
+
 void ImageState::ApplyTone() {
   const bool stretch = FilterFlags[Stretch] == 1;
   const int64_t gain = stretch ? StretchGain : 1;
-  const int64_t offset = stretch ? int64_t{kStretchOffsetLevels} * StretchOffsetStep : 0;
   // The raise stays in the image state: the next contrast press starts from it.
   if (gain + ContrastStep < 0) ContrastStep = static_cast<int32_t>(std::clamp<int64_t>(-gain, INT32_MIN, INT32_MAX));
-  const int64_t multiplier = gain + ContrastStep;
+  const ToneLine line = ToneLineOf(stretch, StretchGain, StretchOffsetStep, ContrastStep, BrightnessOffset);
+  const int64_t multiplier = line.multiplier;
 
-  // 64-bit arithmetic: the adjustments have no bound, and no press count may overflow.
   std::array<uint8_t, 256> table;
   bool identity = true;
   for (int64_t v = 0; v < 256; ++v) {
     const int64_t scaled = multiplier > 0 ? v * multiplier : HalveToEven(v);
-    const int64_t level = std::clamp<int64_t>(scaled - offset + BrightnessOffset, 0, 255);
+    const int64_t level = std::clamp<int64_t>(scaled + line.add, 0, 255);
     table[static_cast<size_t>(v)] = static_cast<uint8_t>(level);
     identity = identity && level == v;
   }
@@ -91,7 +97,7 @@ void ImageState::ApplyTone() {
   const int32_t samples = raster::PictureSamples(ImageWidth, ImageHeight, WorkBuffer.size());
   uint8_t* const p = WorkBuffer.data();
   int32_t k = 0;
-  const int64_t shift = offset - BrightnessOffset;
+  const int64_t shift = -line.add;
   if (multiplier >= 1 && multiplier <= 257 && shift >= -65535 && shift <= 65535) {
     k = ApplyLinear(p, samples, static_cast<uint16_t>(multiplier), static_cast<int32_t>(shift));
   }

@@ -53,7 +53,7 @@ TFileStatus::TFileStatus(QWidget* parent) : QWidget(parent) {
   problems_->setObjectName("FileProblems");
   problems_->setTextFormat(Qt::PlainText);
   // The warning style: dark red and bold, readable on the light and the dark palette.
-  problems_->setStyleSheet("QLabel { color: #c0392b; font-weight: bold; }");
+  problems_->setStyleSheet(QStringLiteral("QLabel { color: %1; font-weight: bold; }").arg(WarningColor().name()));
   layout->addWidget(info_);
   layout->addWidget(problems_, 1);
   Clear();
@@ -93,3 +93,5 @@ void TFileStatus::Clear() {
   problems_->setToolTip({});
   problems_->hide();
 }
+
+QColor TFileStatus::WarningColor() { return QColor(0xc0, 0x39, 0x2b); }

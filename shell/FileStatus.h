@@ -3,6 +3,7 @@
 // timed scan through a folder of damaged files goes on while it speaks.
 #pragma once
 
+#include <QColor>
 #include <QString>
 #include <QWidget>
 
@@ -26,6 +27,8 @@ class TFileStatus : public QWidget {
   static QString Problems(const tessaroy::FileReport& report);
   // "Viking Orbiter 1", ..., "PDS image", "Not a PDS image".
   static QString KindText(tessaroy::ImageKind kind);
+  // The colour of problems, in every view that shows them (a dark red).
+  static QColor WarningColor();
 
  private:
   QLabel* info_ = nullptr;      // object name "FileInfo"

@@ -60,8 +60,8 @@ void ListFolder(BrowseState& browse) {
     ::closedir(folder);
   }
 
-  // A stable sort gives the same order as the neighbour-exchange sort (which is stable
-  // too) with far fewer comparisons on big folders; the list has no upper limit.
+  // By name, stably: names that compare equal keep the order the folder gave them. The
+  // list has no upper limit.
   std::stable_sort(found.begin(), found.end(),
                    [](const auto& a, const auto& b) { return FolderNameLess(a.first, b.first); });
 

@@ -22,6 +22,7 @@
 #include "decode/file_report.h"
 #include "decode/imq_decoder.h"
 #include "decode/label_facts.h"
+#include "shell/FileStatus.h"
 #include "shell/LocalFile.h"
 
 namespace {
@@ -36,18 +37,29 @@ constexpr size_t kHandOverMostResults = 64;
 // The sort key of each row (Qt::UserRole).
 constexpr int kSortRole = Qt::UserRole;
 
-// What a worker found out about one file: its label facts, or its state and thumbnail.
-struct FileResult {
-  int row = 0;
-  bool picture = false;  // false: the facts
-  bool read = false;     // false: the file could not be read or decoded
+// What a row shows of a file's label, copied whole from a worker's result to its row.
+struct RowFacts {
   QString spacecraft, target, image_id, image_time, filter, exposure;
   double exposure_seconds = -1;  // for sorting; -1 where the label gives none in seconds
+};
+
+// What a row shows of a file's picture: its size and its state.
+struct RowPicture {
   int32_t width = 0;
   int32_t height = 0;
   QString state;         // picture, or a file not read: a short text
   QString state_detail;  // its full sentence, for the tool tip
   bool problem = false;
+};
+
+// A worker's message: what it found out about the file of one row, its label facts (with
+// the layout's size) or its state and thumbnail.
+struct FileResult {
+  int row = 0;
+  bool picture = false;  // false: the facts
+  bool read = false;     // false: the file could not be read or decoded
+  RowFacts facts;
+  RowPicture shown;  // size and, for a picture or a file not read, the state
   QImage thumbnail;
 };
 
@@ -89,13 +101,9 @@ bool PlaceFile(tessaroy::ImqDecoder& decoder, const QString& path, QString& reas
   if (!OpenRegularFile(path, file, reason)) return false;
   bool failed = false;
   const tessaroy::Status placed = decoder.PlaceFileBytes([&](std::span<uint8_t> into, size_t& size) {
-    const qint64 wanted = std::min<qint64>(file.size(), static_cast<qint64>(into.size()));
-    qint64 got = 0;
-    while (got < wanted) {
-      const qint64 n = file.read(reinterpret_cast<char*>(into.data()) + got, wanted - got);
-      if (n <= 0) break;
-      got += n;
-    }
+    // A file cut short while it is read is read as far as it goes, as its row then says.
+    QString ended_early;
+    const qint64 got = ReadInto(file, into, ended_early);
     size = static_cast<size_t>(got);
     if (got == 0) failed = true;
     return got == 0 ? tessaroy::Status::Failure("the file is empty") : tessaroy::Status::Ok();
@@ -158,25 +166,22 @@ FileResult ReadFacts(tessaroy::ImqDecoder& decoder, const QString& path, int row
   result.row = row;
   QString reason;
   if (!PlaceFile(decoder, path, reason) || !decoder.ReadImqLabel().ok()) {
-    result.state = TFolderTable::tr("cannot read");
-    result.state_detail = reason;
-    result.problem = true;
+    result.shown = {0, 0, TFolderTable::tr("cannot read"), reason, true};
     return result;
   }
   const tessaroy::LabelFacts facts = tessaroy::ReadLabelFacts(decoder);
   result.read = true;
-  result.spacecraft = Text(facts.spacecraft);
-  result.target = Text(facts.target);
-  result.image_id = Text(facts.image_id);
-  result.image_time = Text(facts.image_time);
-  result.filter = Text(facts.filter);
-  result.exposure = Text(facts.exposure);
-  if (!facts.exposure.empty() && !facts.exposure_unit.empty()) {
-    result.exposure += ' ' + Text(facts.exposure_unit).toLower();
-  }
-  if (facts.exposure_seconds) result.exposure_seconds = facts.exposure_seconds->value;
-  result.width = decoder.Layout.samples;
-  result.height = decoder.Layout.lines;
+  RowFacts& f = result.facts;
+  f.spacecraft = Text(facts.spacecraft);
+  f.target = Text(facts.target);
+  f.image_id = Text(facts.image_id);
+  f.image_time = Text(facts.image_time);
+  f.filter = Text(facts.filter);
+  f.exposure = Text(facts.exposure);
+  if (!facts.exposure.empty() && !facts.exposure_unit.empty()) f.exposure += ' ' + Text(facts.exposure_unit).toLower();
+  if (facts.exposure_seconds) f.exposure_seconds = facts.exposure_seconds->value;
+  result.shown.width = decoder.Layout.samples;
+  result.shown.height = decoder.Layout.lines;
   return result;
 }
 
@@ -188,24 +193,18 @@ FileResult ReadPicture(tessaroy::ImqDecoder& decoder, const QString& path, int r
   // Each file on its own: nothing of the file before it may show in its thumbnail.
   decoder.ResetCarryOver();
   if (!PlaceFile(decoder, path, reason)) {
-    result.state = TFolderTable::tr("cannot read");
-    result.state_detail = reason;
-    result.problem = true;
+    result.shown = {0, 0, TFolderTable::tr("cannot read"), reason, true};
     return result;
   }
   if (const tessaroy::Status decoded = decoder.DecodeImqFile(); !decoded.ok()) {
-    result.state = TFolderTable::tr("cannot decode");
-    result.state_detail = QString::fromStdString(decoded.reason());
-    result.problem = true;
+    result.shown = {0, 0, TFolderTable::tr("cannot decode"), QString::fromStdString(decoded.reason()), true};
     return result;
   }
   const tessaroy::FileReport report = tessaroy::MakeFileReport(decoder);
   result.read = true;
-  result.width = report.width;
-  result.height = report.height;
-  result.problem = !report.clean();
-  result.state = report.clean() ? TFolderTable::tr("ok") : ShortProblem(report.problems.front());
-  result.state_detail = Text(tessaroy::ProblemSummary(report));
+  result.shown = {report.width, report.height,
+                  report.clean() ? TFolderTable::tr("ok") : ShortProblem(report.problems.front()),
+                  Text(tessaroy::ProblemSummary(report)), !report.clean()};
   result.thumbnail = Thumbnail(decoder);
   return result;
 }
@@ -238,15 +237,57 @@ void RunWorker(const std::shared_ptr<FolderWork>& work) {
 
 // ---- The rows -------------------------------------------------------------------------
 
+namespace {
+
+// A row: the file's name, what is known of it so far, and its thumbnail.
+struct FolderRow {
+  QString name;
+  bool facts = false;    // the label facts have come
+  bool picture = false;  // the state and thumbnail have come
+  RowFacts fact;
+  RowPicture shown;
+  QPixmap thumbnail;
+};
+
+// One column of the table: its title, its width (0: as wide as the room left), how a row
+// shows in it and how it sorts (nothing: by what it shows). Every column is a row here.
+struct FolderColumn {
+  const char* title;  // translated in TFolderTable's context
+  int width;
+  QVariant (*display)(const FolderRow& row);
+  QVariant (*sort_key)(int list_index, const FolderRow& row);
+};
+
+const FolderColumn kFolderColumns[] = {
+    // The list's own order for the thumbnail and the name.
+    {"", TFolderTable::kThumbnailSize + 8, [](const FolderRow&) { return QVariant(); },
+     [](int index, const FolderRow&) { return QVariant(index); }},
+    {QT_TRANSLATE_NOOP("TFolderTable", "Name"), 150, [](const FolderRow& r) { return QVariant(ShownPath(r.name)); },
+     [](int index, const FolderRow&) { return QVariant(index); }},
+    {QT_TRANSLATE_NOOP("TFolderTable", "Spacecraft"), 160, [](const FolderRow& r) { return QVariant(r.fact.spacecraft); },
+     nullptr},
+    {QT_TRANSLATE_NOOP("TFolderTable", "Target"), 90, [](const FolderRow& r) { return QVariant(r.fact.target); }, nullptr},
+    {QT_TRANSLATE_NOOP("TFolderTable", "Image id"), 100, [](const FolderRow& r) { return QVariant(r.fact.image_id); },
+     nullptr},
+    {QT_TRANSLATE_NOOP("TFolderTable", "Image time"), 180, [](const FolderRow& r) { return QVariant(r.fact.image_time); },
+     nullptr},
+    {QT_TRANSLATE_NOOP("TFolderTable", "Filter"), 110, [](const FolderRow& r) { return QVariant(r.fact.filter); }, nullptr},
+    {QT_TRANSLATE_NOOP("TFolderTable", "Exposure"), 140, [](const FolderRow& r) { return QVariant(r.fact.exposure); },
+     [](int, const FolderRow& r) { return QVariant(r.fact.exposure_seconds); }},
+    {QT_TRANSLATE_NOOP("TFolderTable", "Size"), 90,
+     [](const FolderRow& r) {
+       return QVariant(r.shown.width > 0 ? TFolderTable::tr("%1 x %2").arg(r.shown.width).arg(r.shown.height) : QString());
+     },
+     [](int, const FolderRow& r) { return QVariant(static_cast<qlonglong>(r.shown.width) * r.shown.height); }},
+    {QT_TRANSLATE_NOOP("TFolderTable", "State"), 0, [](const FolderRow& r) { return QVariant(r.shown.state); }, nullptr},
+};
+static_assert(std::size(kFolderColumns) == TFolderTable::kColumnCount, "one entry a column");
+
+}  // namespace
+
 class FolderTableModel : public QAbstractTableModel {
  public:
-  struct Row {
-    QString name;
-    bool facts = false;
-    bool picture = false;
-    FileResult values;
-    QPixmap thumbnail;
-  };
+  using Row = FolderRow;
 
   explicit FolderTableModel(QObject* parent) : QAbstractTableModel(parent) {}
 
@@ -254,7 +295,7 @@ class FolderTableModel : public QAbstractTableModel {
     beginResetModel();
     rows_.clear();
     rows_.reserve(static_cast<size_t>(names.size()));
-    for (const QString& name : names) rows_.push_back(Row{name, false, false, {}, {}});
+    for (const QString& name : names) rows_.push_back(Row{name, false, false, {}, {}, {}});
     shown_ = -1;
     endResetModel();
   }
@@ -263,39 +304,30 @@ class FolderTableModel : public QAbstractTableModel {
   bool Take(FileResult result) {
     if (result.row < 0 || result.row >= static_cast<int>(rows_.size())) return false;
     Row& row = rows_[static_cast<size_t>(result.row)];
-    FileResult& v = row.values;
     bool first = false;
     if (!result.picture) {
       first = !row.facts;
       row.facts = true;
       if (result.read) {
-        v.read = true;
-        v.spacecraft = result.spacecraft;
-        v.target = result.target;
-        v.image_id = result.image_id;
-        v.image_time = result.image_time;
-        v.filter = result.filter;
-        v.exposure = result.exposure;
-        v.exposure_seconds = result.exposure_seconds;
+        row.fact = result.facts;
+        // The size from the label until the picture gives its own.
         if (!row.picture) {
-          v.width = result.width;
-          v.height = result.height;
+          row.shown.width = result.shown.width;
+          row.shown.height = result.shown.height;
         }
       } else if (!row.picture) {
-        v.state = result.state;
-        v.state_detail = result.state_detail;
-        v.problem = true;
+        row.shown = result.shown;
       }
     } else {
       first = !row.picture;
       row.picture = true;
       if (result.read) {
-        v.width = result.width;
-        v.height = result.height;
+        row.shown = result.shown;
+      } else {
+        row.shown.state = result.shown.state;
+        row.shown.state_detail = result.shown.state_detail;
+        row.shown.problem = result.shown.problem;
       }
-      v.state = result.state;
-      v.state_detail = result.state_detail;
-      v.problem = result.problem;
       if (!result.thumbnail.isNull()) row.thumbnail = QPixmap::fromImage(result.thumbnail);
     }
     return first;
@@ -317,34 +349,25 @@ class FolderTableModel : public QAbstractTableModel {
   }
 
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
-    switch (section) {
-      case TFolderTable::kThumbnail: return QString();
-      case TFolderTable::kName: return TFolderTable::tr("Name");
-      case TFolderTable::kSpacecraft: return TFolderTable::tr("Spacecraft");
-      case TFolderTable::kTarget: return TFolderTable::tr("Target");
-      case TFolderTable::kImageId: return TFolderTable::tr("Image id");
-      case TFolderTable::kImageTime: return TFolderTable::tr("Image time");
-      case TFolderTable::kFilter: return TFolderTable::tr("Filter");
-      case TFolderTable::kExposure: return TFolderTable::tr("Exposure");
-      case TFolderTable::kSize: return TFolderTable::tr("Size");
-      case TFolderTable::kState: return TFolderTable::tr("State");
-      default: return {};
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
+        section >= TFolderTable::kColumnCount) {
+      return {};
     }
+    return TFolderTable::tr(kFolderColumns[section].title);
   }
 
   QVariant data(const QModelIndex& index, int role) const override {
-    if (!index.isValid() || index.row() >= RowCount()) return {};
+    if (!index.isValid() || index.row() >= RowCount() || index.column() >= TFolderTable::kColumnCount) return {};
     const Row& row = rows_[static_cast<size_t>(index.row())];
-    const FileResult& v = row.values;
     const int column = index.column();
+    const FolderColumn& c = kFolderColumns[column];
     switch (role) {
-      case Qt::DisplayRole: return Display(row, column);
+      case Qt::DisplayRole: return c.display(row);
       case Qt::DecorationRole:
         if (column == TFolderTable::kThumbnail && !row.thumbnail.isNull()) return row.thumbnail;
         return {};
       case Qt::ToolTipRole:
-        if (column == TFolderTable::kState && !v.state_detail.isEmpty()) return v.state_detail;
+        if (column == TFolderTable::kState && !row.shown.state_detail.isEmpty()) return row.shown.state_detail;
         if (column == TFolderTable::kName) return ShownPath(row.name);
         return {};
       case Qt::FontRole:
@@ -359,43 +382,14 @@ class FolderTableModel : public QAbstractTableModel {
         return {};
       case Qt::ForegroundRole:
         if (index.row() == shown_) return QPalette().brush(QPalette::Inactive, QPalette::HighlightedText);
-        if (column == TFolderTable::kState && v.problem) return QColor(0xc0, 0x39, 0x2b);
+        if (column == TFolderTable::kState && row.shown.problem) return TFileStatus::WarningColor();
         return {};
-      case kSortRole: return SortKey(index.row(), row, column);
+      case kSortRole: return c.sort_key != nullptr ? c.sort_key(index.row(), row) : c.display(row);
       default: return {};
     }
   }
 
  private:
-  QVariant Display(const Row& row, int column) const {
-    const FileResult& v = row.values;
-    switch (column) {
-      case TFolderTable::kName: return ShownPath(row.name);
-      case TFolderTable::kSpacecraft: return v.spacecraft;
-      case TFolderTable::kTarget: return v.target;
-      case TFolderTable::kImageId: return v.image_id;
-      case TFolderTable::kImageTime: return v.image_time;
-      case TFolderTable::kFilter: return v.filter;
-      case TFolderTable::kExposure: return v.exposure;
-      case TFolderTable::kSize:
-        return v.width > 0 ? TFolderTable::tr("%1 x %2").arg(v.width).arg(v.height) : QString();
-      case TFolderTable::kState: return v.state;
-      default: return {};
-    }
-  }
-
-  QVariant SortKey(int index, const Row& row, int column) const {
-    const FileResult& v = row.values;
-    switch (column) {
-      // The list's own order for the name (and the thumbnail).
-      case TFolderTable::kThumbnail:
-      case TFolderTable::kName: return index;
-      case TFolderTable::kExposure: return v.exposure_seconds;
-      case TFolderTable::kSize: return static_cast<qlonglong>(v.width) * v.height;
-      default: return Display(row, column);
-    }
-  }
-
   std::vector<Row> rows_;
   int shown_ = -1;
 };
@@ -426,9 +420,9 @@ TFolderTable::TFolderTable(QWidget* parent) : QDockWidget(tr("Folder"), parent) 
   view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   view_->verticalHeader()->setDefaultSectionSize(kThumbnailSize + 4);
   view_->horizontalHeader()->setStretchLastSection(true);
-  view_->setColumnWidth(kThumbnail, kThumbnailSize + 8);
-  const int widths[] = {0, 150, 160, 90, 100, 180, 110, 140, 90};
-  for (int c = kName; c < kState; ++c) view_->setColumnWidth(c, widths[c]);
+  for (int c = 0; c < kColumnCount; ++c) {
+    if (kFolderColumns[c].width > 0) view_->setColumnWidth(c, kFolderColumns[c].width);
+  }
   // Room for the header and four rows and a half.
   view_->setMinimumHeight(view_->horizontalHeader()->sizeHint().height() + 9 * (kThumbnailSize + 4) / 2);
   setWidget(view_);

@@ -424,7 +424,8 @@ void TInspector::ShowFacts() {
   show(size_, tr("%1 x %2").arg(report_.width).arg(report_.height));
   const QString problems = TFileStatus::Problems(report_);
   show(file_, problems.isEmpty() ? tr("No problems found") : problems);
-  const QString style = problems.isEmpty() ? QString() : QStringLiteral("QLabel { color: #c0392b; }");
+  const QString style =
+      problems.isEmpty() ? QString() : QStringLiteral("QLabel { color: %1; }").arg(TFileStatus::WarningColor().name());
   if (file_->styleSheet() != style) file_->setStyleSheet(style);
   facts_grid_->setEnabled(true);
   facts_grid_->invalidate();
@@ -439,14 +440,15 @@ void TInspector::ShowTones() {
   brightness_label_->setText(Signed(brightness_));
   contrast_label_->setText(Signed(contrast_));
   const bool stretch = flags_[tessaroy::Stretch] != 0;
-  const int32_t offset_levels = tessaroy::kStretchOffsetLevels * stretch_offset_step_;
   stretch_label_->setText((stretch ? tr("on, gain %1, offset step %2") : tr("off, gain %1, offset step %2"))
                               .arg(stretch_gain_)
                               .arg(stretch_offset_step_));
 
   // What the tone stage does to a level v, as it stands after this display.
-  const int64_t gain = int64_t{stretch ? stretch_gain_ : 1} + contrast_;
-  const int64_t add = int64_t{brightness_} - (stretch ? offset_levels : 0);
+  const tessaroy::ToneLine line =
+      tessaroy::ToneLineOf(stretch, stretch_gain_, stretch_offset_step_, contrast_, brightness_);
+  const int64_t gain = line.multiplier;
+  const int64_t add = line.add;
   QString levels = gain > 1 ? QStringLiteral("v x %1").arg(gain) : gain == 1 ? QStringLiteral("v") : tr("v / 2");
   if (add > 0) levels += QStringLiteral(" + %1").arg(add);
   if (add < 0) levels += QStringLiteral(" - %1").arg(-add);

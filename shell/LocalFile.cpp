@@ -135,3 +135,19 @@ bool OpenRegularFile(const QString& path, QFile& file, QString& reason) {
   if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) return refuse(file.errorString(), reason);
   return true;
 }
+
+qint64 ReadInto(QFile& file, std::span<uint8_t> into, QString& error) {
+  const qint64 wanted = std::min<qint64>(file.size(), static_cast<qint64>(into.size()));
+  qint64 got = 0;
+  while (got < wanted) {
+    const qint64 n = file.read(reinterpret_cast<char*>(into.data()) + got, wanted - got);
+    if (n <= 0) break;
+    got += n;
+  }
+  if (got != wanted) {
+    error = file.error() != QFileDevice::NoError
+                ? file.errorString()
+                : QCoreApplication::translate("LocalFile", "the file ended before its expected size");
+  }
+  return got;
+}

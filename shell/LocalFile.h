@@ -11,6 +11,9 @@
 #include <QFile>
 #include <QString>
 
+#include <cstdint>
+#include <span>
+
 // The path a QString of PathFromNative (or any ordinary QString) stands for, as bytes.
 QByteArray NativePath(const QString& path);
 
@@ -24,3 +27,8 @@ QString ShownPath(const QString& path);
 // device, a socket, a folder) is refused at once and never waited on. On failure returns
 // false and sets `reason` to a sentence for the user.
 bool OpenRegularFile(const QString& path, QFile& file, QString& reason);
+
+// Reads the open `file` into `into`: as many bytes as the file has, or as fit, in as many
+// reads as it takes. Returns how many came; where fewer came than were wanted, sets `error`
+// to a sentence for the user (the device's error, or that the file ended early).
+qint64 ReadInto(QFile& file, std::span<uint8_t> into, QString& error);

@@ -102,6 +102,23 @@ TMainForm::TMainForm(QWidget* parent)
   // Beside the designed window, hidden until chosen in the View menu.
   folder_table_ = new TFolderTable(this);
   addDockWidget(Qt::BottomDockWidgetArea, folder_table_);
+  // What each view shows of the file, the picture and its folder.
+  connect(this, &TMainForm::FileShown, file_status_,
+          [this](const tessaroy::ImageState&, const tessaroy::FileReport& report, const BrowseState&) {
+            file_status_->ShowReport(report);
+          });
+  connect(this, &TMainForm::PictureClosed, file_status_, &TFileStatus::Clear);
+  connect(this, &TMainForm::FileShown, inspector_,
+          [this](const tessaroy::ImageState& state, const tessaroy::FileReport& report, const BrowseState&) {
+            inspector_->ShowFile(state, report);
+          });
+  connect(this, &TMainForm::DisplayShown, inspector_, &TInspector::ShowDisplay);
+  connect(this, &TMainForm::FileShown, folder_table_,
+          [this](const tessaroy::ImageState&, const tessaroy::FileReport&, const BrowseState& browse) {
+            folder_table_->ShowFolder(browse.CurrentFolder, browse.BrowseList);
+            folder_table_->ShowPosition(browse.BrowsePosition);
+          });
+  connect(this, &TMainForm::PictureClosed, folder_table_, [this] { folder_table_->ShowPosition(0); });
   folder_table_->hide();
   findChild<QMenu*>("ViewMenu")->addAction(folder_table_->toggleViewAction());
   connect(folder_table_, &TFolderTable::FileChosen, this, [this](int32_t position) {
@@ -146,6 +163,8 @@ void TMainForm::createActions() {
   Open1 = make("Open1", tr("&Open..."), tr("Open"), kIconOpen, &TMainForm::Open1Click);
   SaveAs1 = make("SaveAs1", tr("Save &As..."), tr("Save as BMP"), kIconSave, &TMainForm::SaveAs1Click);
   Print1 = make("Print1", tr("&Print..."), tr("Print"), kIconPrint, &TMainForm::Print1Click);
+  // "Scan Backword" and "Scan Forword" are the tool tips' own words, kept as they are
+  // written: users and their guides know the buttons by them.
   ScanBackward1 = make("ScanBackward1", tr("Scan Backward"), tr("Scan Backword"), kIconScanBackward,
                        &TMainForm::FileTylAutBtnClick, true);
   Previous1 = make("Previous1", tr("Pr&evious"), tr("Previous"), kIconPrevious, &TMainForm::FileTylBtnClick);
@@ -309,8 +328,7 @@ void TMainForm::FormClose() {
   ScanBackward1->setChecked(false);
   ScanForward1->setChecked(false);
   Memo1->setText("0/0");
-  file_status_->Clear();
-  folder_table_->ShowPosition(0);
+  emit PictureClosed();
 }
 
 void TMainForm::Toolbar1Click() {
@@ -363,17 +381,9 @@ bool TMainForm::LoadImqFile(const QString& path, LoadVariant variant) {
   bool read_failed = false;
   QString read_failure;
   const auto read_file = [&](std::span<uint8_t> into, size_t& size) {
-    const qint64 wanted = std::min<qint64>(file.size(), static_cast<qint64>(into.size()));
-    qint64 got = 0;
-    while (got < wanted) {
-      const qint64 n = file.read(reinterpret_cast<char*>(into.data()) + got, wanted - got);
-      if (n <= 0) break;
-      got += n;
-    }
-    if (got != wanted) {
+    const qint64 got = ReadInto(file, into, read_failure);
+    if (!read_failure.isEmpty()) {
       read_failed = true;
-      read_failure = file.error() != QFileDevice::NoError ? file.errorString()
-                                                          : tr("the file ended before its expected size");
       return tessaroy::Status::Failure(read_failure.toStdString());
     }
     file.close();
@@ -419,16 +429,12 @@ bool TMainForm::LoadImqFile(const QString& path, LoadVariant variant) {
 
   if (created_window) PlaceImageWindow();
   child_->setWindowTitle(ShownPath(browse_.CurrentFileName));
-  const tessaroy::FileReport report = tessaroy::MakeFileReport(image_);
-  file_status_->ShowReport(report);
-  inspector_->ShowFile(image_, report);
   // Every load starts at the picture's top-left corner.
   child_->ResetView();
   if (opening) SetImageCommands(true);
   ShowSwitchButtons(image_.DefaultFilterFlags);
   ShowPosition();
-  folder_table_->ShowFolder(browse_.CurrentFolder, browse_.BrowseList);
-  folder_table_->ShowPosition(browse_.BrowsePosition);
+  emit FileShown(image_, tessaroy::MakeFileReport(image_), browse_);
   return true;
 }
 
@@ -443,7 +449,7 @@ void TMainForm::PlaceImageWindow() {
 
 bool TMainForm::ShowFrame(std::span<const uint8_t> frame) {
   if (!child_ || !child_->LoadFrame(frame)) return false;
-  inspector_->ShowDisplay(*child_, image_);
+  emit DisplayShown(*child_, image_);
   return true;
 }
 

@@ -22,6 +22,7 @@
 #include <memory>
 #include <span>
 
+#include "decode/file_report.h"
 #include "render/image_state.h"
 #include "shell/Dialogs.h"
 #include "shell/FolderList.h"
@@ -63,6 +64,18 @@ class TMainForm : public QMainWindow {
   // What Open does once its dialog has chosen `path` (a file named on the command line
   // opens here too). True when the picture was shown.
   bool OpenFile(const QString& path);
+
+ signals:
+  // Each view beside the image window listens to these three rather than being told by
+  // the load and the close: a new view connects to them and nothing here changes.
+  //
+  // A file was loaded and its picture shown: the decoded state, what is known of the file,
+  // and where it stands in its folder.
+  void FileShown(const tessaroy::ImageState& state, const tessaroy::FileReport& report, const BrowseState& browse);
+  // A frame reached the image window, by a load or a re-render.
+  void DisplayShown(TChild& child, const tessaroy::ImageState& state);
+  // The image window closed: no picture is shown.
+  void PictureClosed();
 
  protected:
   // A dropped .imq file opens as Open would, or replaces the picture shown.
@@ -136,8 +149,7 @@ class TMainForm : public QMainWindow {
   // A dropped file: Open with no picture shown, else a load of the Browse kind after
   // listing the file's folder.
   void OpenDropped(const QString& path);
-  // A passing note in the status bar (made at the first note, so a window that never
-  // needs one looks as it always did).
+  // A passing note in the status bar, shown for a few seconds over the file's facts.
   void ShowStatusMessage(const QString& text);
   // Puts a finished frame (the BMP file image at its start) into the image window.
   bool ShowFrame(std::span<const uint8_t> frame);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/batch.h"
+#include "cli/formats.h"
 #include "support/param_names.h"
 
 namespace tessaroy::cli {
@@ -187,6 +188,40 @@ TEST(Help, CorrectionsAreOffUnlessGiven) {
   EXPECT_NE(heading.find("each is off unless given"), std::string::npos) << heading;
   EXPECT_NE(heading.find("giving one turns it on"), std::string::npos) << heading;
   EXPECT_EQ(heading.find("starts on"), std::string::npos) << heading;
+}
+
+// Every format of the table is named after -f, listed by the help with its extension and
+// named in the error for an unknown one; the names and extensions are all different.
+TEST(Formats, TheTableIsWhatParsingHelpAndErrorsRead) {
+  const std::string help = HelpText();
+  std::vector<std::string_view> names, extensions;
+  for (const OutputFormatInfo& f : OutputFormats()) {
+    SCOPED_TRACE(f.name);
+    const std::vector<std::string> args = {"-f", std::string(f.name), "in.imq"};
+    const ParseResult parsed = ParseOptions(Views(args));
+    ASSERT_TRUE(parsed.ok()) << parsed.error;
+    EXPECT_EQ(parsed.options.format, f.format);
+    EXPECT_EQ(&FormatInfo(f.format), &f);
+    EXPECT_EQ(FormatExtension(f.format), f.extension);
+    EXPECT_TRUE(f.extension.starts_with('.'));
+    ASSERT_NE(f.write, nullptr);
+    const std::string listed = "    " + std::string(f.name);
+    const size_t line = help.find("\n" + listed + " ");
+    ASSERT_NE(line, std::string::npos) << help;
+    const std::string text = help.substr(line + 1, help.find('\n', line + 1) - line - 1);
+    EXPECT_NE(text.find(std::string(f.extension)), std::string::npos) << text;
+    EXPECT_NE(text.find(std::string(f.help)), std::string::npos) << text;
+    EXPECT_LE(text.size(), 80u) << text;
+    EXPECT_NE(FormatNames().find(std::string(f.name)), std::string::npos);
+    names.push_back(f.name);
+    extensions.push_back(f.extension);
+  }
+  std::sort(names.begin(), names.end());
+  std::sort(extensions.begin(), extensions.end());
+  EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end());
+  EXPECT_EQ(std::adjacent_find(extensions.begin(), extensions.end()), extensions.end());
+  EXPECT_EQ(FormatNames(), "bmp, png, pgm, pds, fits or tiff");
+  EXPECT_FALSE(FormatNamed("jpeg").has_value());
 }
 
 }  // namespace

@@ -108,7 +108,9 @@ TEST(ConvertEveryKindOfInput, EachBecomesAPictureOrOneMessageNamingIt) {
     const fs::path picture = fs::path(in).replace_extension(".pgm");
     const bool converted = fs::is_regular_file(picture);
     EXPECT_NE(converted, reasons.count(in) == 1) << in << ": converted and failed, or neither";
-    if (warnings.count(in) == 1) EXPECT_TRUE(converted) << in << ": warned of but not converted";
+    if (warnings.count(in) == 1) {
+      EXPECT_TRUE(converted) << in << ": warned of but not converted";
+    }
     if (converted) {
       // A picture of the layout's size: at most the classic one, never empty.
       EXPECT_GT(fs::file_size(picture), 10u) << picture;
