@@ -48,8 +48,6 @@ std::string FileLine(const fs::path& input, const std::string& text) {
   return std::string(kProgramName) + ": " + input.string() + ": " + text + "\n";
 }
 
-std::string FailureLine(const fs::path& input, const std::string& reason) { return FileLine(input, reason); }
-
 // One line for all of a file's problems, or nothing for a clean file.
 std::string WarningLine(const fs::path& input, const FileReport& report) {
   return report.clean() ? std::string() : FileLine(input, "warning: " + ProblemSummary(report));
@@ -58,7 +56,7 @@ std::string WarningLine(const fs::path& input, const FileReport& report) {
 FileResult Failed(const fs::path& input, const std::string& reason) {
   FileResult result;
   result.failed = true;
-  result.err = FailureLine(input, reason);
+  result.err = FileLine(input, reason);
   return result;
 }
 
@@ -216,7 +214,7 @@ FileResult IndexOne(ImageState* state, const Job& job, bool json_lines) {
   result.out = json_lines ? JsonLine(row) : CsvLine(row);
   if (!row.read) {
     result.failed = true;
-    result.err = FailureLine(job.input, row.reason);
+    result.err = FileLine(job.input, row.reason);
   }
   result.warned = row.state != "ok";
   return result;

@@ -10,9 +10,6 @@ namespace tessaroy {
 
 namespace {
 
-// Slack behind the longest record, so the table decoder may load 8 bytes at any position.
-constexpr int32_t kCompressedLineSlack = 8;
-
 // BMP size bytes of a width x height frame: file size (3), width (2), height (2),
 // pixel-data size (3), each least significant byte first. B6 33 3A B4 04 20 04 80 33 3A
 // for the classic 1204 x 1056.
@@ -28,11 +25,7 @@ std::array<uint8_t, 10> BmpSizeBytesOf(int32_t width, int32_t height) {
 
 }  // namespace
 
-ImqDecoder::ImqDecoder()
-    : DecodedImage(kRasterBytes, 0),
-      CompressedLine(kMaxRecordBytes + kCompressedLineSlack, 0),
-      table_shape_(size_t{1} << kTableBits),
-      table_steps_(size_t{1} << kTableBits) {}
+ImqDecoder::ImqDecoder() : DecodedImage(kRasterBytes, 0) {}
 
 ImqDecoder::FileFiller ImqDecoder::CopyFrom(std::span<const uint8_t> file) {
   return [file](std::span<uint8_t> into, size_t& size) {
@@ -54,34 +47,12 @@ void ImqDecoder::ResetCarryOver() {
   LabelLineCount = 0;
   ImageStartRecord = 0;
   Label = LabelModel{};
-  RecordCursor = 0;
-  RecordLength = 0;
-  RecordBuffer.fill(0);
-  HistogramBytes.fill(0);
-  EncodingCounts.fill(0);
-  HuffmanNodeTable.fill(Node{});
-  HuffmanRoot = 0;
-  PendingList.fill(PendingEntry{});
-  PendingFirst = 1;
-  PendingLive = 0;
-  std::fill(CompressedLine.begin(), CompressedLine.end(), uint8_t{0});
-  LineSamples.fill(0);
   ValueHistogram.fill(0);
   LowestCountedValue = 0;
   LowerQuartile = 0;
   UpperQuartile = 0;
-  // The tables below are rebuilt with every tree; cleared so nothing of the last one is
-  // left to read.
-  std::fill(table_shape_.begin(), table_shape_.end(), uint8_t{0});
-  std::fill(table_steps_.begin(), table_steps_.end(), uint64_t{0});
-  step_table_of_.clear();
-  step_tables_.clear();
-  heavy_nodes_.clear();
-  heavy_bits_.clear();
-  heavy_start_.clear();
-  heavy_to_leaf_.clear();
-  record_data_ = 0;
-  line_scratch_.fill(0);
+  // The working state whole: the record stream, the tree, its tables, the last line.
+  static_cast<DecoderWork&>(*this) = DecoderWork{};
 }
 
 Status ImqDecoder::PlaceFileBytes(std::span<const uint8_t> file) { return PlaceFileBytes(CopyFrom(file)); }

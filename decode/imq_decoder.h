@@ -72,7 +72,103 @@ struct LayoutFault {
   bool operator==(const LayoutFault&) const = default;
 };
 
-class ImqDecoder {
+// The decoder's working state: the record stream, the Huffman tree and its tables, the
+// line being decoded. Only the decoder's operations read and write it (tests look in
+// through tests/support/decoder_probe.h). It is one struct so that ResetCarryOver resets
+// it whole by assignment: a field added here can never carry over from one file to the
+// next. The outputs that the render pipeline and the views read stay public in ImqDecoder.
+struct DecoderWork {
+  // ---- Record stream ----------------------------------------------------------------
+
+  // Byte offset of the next record's length field. 64-bit: a hostile file can push it far
+  // past the buffer, and it must not wrap.
+  int64_t RecordCursor = 0;
+  int32_t RecordLength = 0;
+  std::array<uint8_t, kRecordBufferBytes> RecordBuffer{};
+
+  // ---- Huffman decoding -------------------------------------------------------------
+
+  std::array<uint8_t, kHistogramBytes> HistogramBytes{};
+  // Counts of symbols 1..512 at indices 1..512; index 0 unused.
+  std::array<int32_t, kSymbolCount + 1> EncodingCounts{};
+  struct Node {
+    int32_t value = 0;  // symbol 1..512 for a leaf, -1 for an inner node
+    int32_t left = 0;   // slot reached by a 0 bit
+    int32_t right = 0;  // slot reached by a 1 bit
+  };
+  // Slots 1..1024 at indices 1..1024; index 0 unused.
+  std::array<Node, kNodeSlots + 1> HuffmanNodeTable{};
+  int32_t HuffmanRoot = 0;
+  struct PendingEntry {
+    int32_t count = 0;
+    int32_t slot = 0;
+  };
+  // Positions 1..512 at indices 1..512; index 0 unused.
+  std::array<PendingEntry, kSymbolCount + 1> PendingList{};
+  int32_t PendingFirst = 1;
+  int32_t PendingLive = 0;
+
+  // Slack behind the longest record, so that the table decoder may load 8 bytes at any
+  // position of it.
+  static constexpr int32_t kCompressedLineSlack = 8;
+  // The current image record, first byte at index 0.
+  std::array<uint8_t, kMaxRecordBytes + kCompressedLineSlack> CompressedLine{};
+  // The samples of the current line; a line overwrites only the samples it decodes.
+  std::array<uint8_t, kLineLength> LineSamples{};
+  // How many values the last DecodeLine decoded (Layout.line_values for a whole line),
+  // and how many bytes of its record it used: the first sample's and each byte holding a
+  // bit of a code (all of them when the line ran out).
+  int32_t DecodedLineValues = 0;
+  int32_t DecodedLineBytes = 0;
+
+  // ---- The fast path's tables, rebuilt with every tree ------------------------------
+
+  // For every kTableBits-bit prefix, the symbols it decodes completely (up to
+  // kTableSymbols), the bits they take, and their sample steps; or, when the prefix ends
+  // inside a longer code, the node the walk reaches. Kept in two arrays so that the loop's
+  // chain from one lookup to the next goes through the small one only.
+  static constexpr int kTableBits = 12;
+  static constexpr int kTableSymbols = 7;
+  // Per prefix: the bits taken in the low four bits, the number of complete symbols in the
+  // high four (0: the prefix ends inside a longer code).
+  std::array<uint8_t, size_t{1} << kTableBits> table_shape_{};
+  // Per prefix with symbols: byte i (i < 7) the sum of the first i+1 steps, modulo 256, and
+  // byte 7 the sum of all of them. Per prefix without: the slot reached after kTableBits bits.
+  std::array<uint64_t, size_t{1} << kTableBits> table_steps_{};
+
+  // Codes longer than the table: for a node the walk stands on, where the next
+  // kStepBits bits lead (a leaf and the bits it took, or the node after all of them).
+  // Built the first time the walk needs that node, dropped with the tree, so a chain of
+  // long codes costs one lookup per byte instead of eight steps.
+  static constexpr int kStepBits = 8;
+  struct StepEntry {
+    uint16_t to = 0;    // the leaf's value, or the node reached
+    uint8_t bits = 0;   // bits taken
+    uint8_t leaf = 0;   // 1 when `to` is a leaf's value
+  };
+  std::vector<int32_t> step_table_of_;  // per node slot: offset in step_tables_, -1 when not built
+  std::vector<StepEntry> step_tables_;
+
+  // Heavy paths: from every inner node, the child with more leaves below it leads on to a
+  // leaf. However deep a tree is, a code leaves its heavy path at most nine times (each
+  // time into a subtree of at most half the leaves), so a long code is mostly runs along
+  // heavy paths, and a run is taken up to 57 bits at once by comparing the coming bits
+  // with the path's bits. All paths are laid end to end: position g holds a node, bit g
+  // of heavy_bits_ the side its heavy child is on.
+  std::vector<int16_t> heavy_nodes_;     // per position: the node there
+  std::vector<uint8_t> heavy_bits_;      // per position, most significant bit first; 8 bytes of slack
+  std::vector<int16_t> heavy_start_;     // per node slot: its position
+  std::vector<int16_t> heavy_to_leaf_;   // per node slot: bits from it to the end of its path
+
+  int64_t record_data_ = 0;  // offset in WorkBuffer of the data of the record read last
+  std::array<uint8_t, kLineLength> line_scratch_{};  // the table decoder's output
+};
+
+namespace testing {
+struct DecoderProbe;
+}  // namespace testing
+
+class ImqDecoder : private DecoderWork {
  public:
   ImqDecoder();
   virtual ~ImqDecoder() = default;
@@ -129,46 +225,9 @@ class ImqDecoder {
 
   const char* LabelLine(int32_t line) const { return LabelText.data() + (line - 1) * kLabelLineChars; }
 
-  // ---- Record stream ----------------------------------------------------------------
+  // ---- Huffman decoding output -------------------------------------------------------
 
-  // Byte offset of the next record's length field. 64-bit: a hostile file can push it far
-  // past the buffer, and it must not wrap.
-  int64_t RecordCursor = 0;
-  int32_t RecordLength = 0;
-  std::array<uint8_t, kRecordBufferBytes> RecordBuffer{};
-
-  // ---- Huffman decoding -------------------------------------------------------------
-
-  std::array<uint8_t, kHistogramBytes> HistogramBytes{};
-  // Counts of symbols 1..512 at indices 1..512; index 0 unused.
-  std::array<int32_t, kSymbolCount + 1> EncodingCounts{};
-  struct Node {
-    int32_t value = 0;  // symbol 1..512 for a leaf, -1 for an inner node
-    int32_t left = 0;   // slot reached by a 0 bit
-    int32_t right = 0;  // slot reached by a 1 bit
-  };
-  // Slots 1..1024 at indices 1..1024; index 0 unused.
-  std::array<Node, kNodeSlots + 1> HuffmanNodeTable{};
-  int32_t HuffmanRoot = 0;
-  struct PendingEntry {
-    int32_t count = 0;
-    int32_t slot = 0;
-  };
-  // Positions 1..512 at indices 1..512; index 0 unused.
-  std::array<PendingEntry, kSymbolCount + 1> PendingList{};
-  int32_t PendingFirst = 1;
-  int32_t PendingLive = 0;
-
-  // The current image record, first byte at index 0. Room for the longest record the
-  // framing allows, plus slack so that the table decoder may read a few bytes ahead.
-  std::vector<uint8_t> CompressedLine;
-  // The samples of the current line; a line overwrites only the samples it decodes.
-  std::array<uint8_t, kLineLength> LineSamples{};
-  // How many values the last DecodeLine decoded (Layout.line_values for a whole line),
-  // and how many bytes of its record it used: the first sample's and each byte holding a
-  // bit of a code (all of them when the line ran out).
-  int32_t DecodedLineValues = 0;
-  int32_t DecodedLineBytes = 0;
+  // How many times each grey level occurs in the decoded picture.
   std::array<int32_t, 256> ValueHistogram{};
 
   // ---- Stretch statistics -----------------------------------------------------------
@@ -193,8 +252,8 @@ class ImqDecoder {
 
   // Returns everything a decode carries over from the file before (the line samples, the
   // last image record, the histogram, the tree, the stretch points, the label) to what a
-  // new decoder starts with, without new memory: the next file then decodes as if it were
-  // the first. DecodedImage and WorkBuffer stay: a decode writes the whole picture, and
+  // new decoder starts with, the working state by one assignment: the next file then
+  // decodes as if it were the first. DecodedImage and WorkBuffer stay: a decode writes the whole picture, and
   // the file's bytes are placed before it. The viewer never calls this: there the carry-
   // over from one shown file to the next is part of the design.
   void ResetCarryOver();
@@ -223,57 +282,21 @@ class ImqDecoder {
   LineDecoder line_decoder = LineDecoder::kTable;
 
  private:
+  // The working state's probe for tests (tests/support/decoder_probe.h).
+  friend struct testing::DecoderProbe;
+
   void CopyRecordData(uint8_t* destination, int64_t capacity) const;
   int32_t WalkOneSymbol(int32_t node, const uint8_t* bits, int64_t& position, int64_t end);
   void DecodeLineByWalk();
   void DecodeLineByTable();
   void BuildDecodeTable();
-
-  // The fast path: for every kTableBits-bit prefix, the symbols it decodes completely (up
-  // to kTableSymbols), the bits they take, and their sample steps; or, when the prefix ends
-  // inside a longer code, the node the walk reaches. Kept in two arrays so that the loop's
-  // chain from one lookup to the next goes through the small one only.
-  static constexpr int kTableBits = 12;
-  static constexpr int kTableSymbols = 7;
-  // Per prefix: the bits taken in the low four bits, the number of complete symbols in the
-  // high four (0: the prefix ends inside a longer code).
-  std::vector<uint8_t> table_shape_;
-  // Per prefix with symbols: byte i (i < 7) the sum of the first i+1 steps, modulo 256, and
-  // byte 7 the sum of all of them. Per prefix without: the slot reached after kTableBits bits.
-  std::vector<uint64_t> table_steps_;
-
-  // Codes longer than the table: for a node the walk stands on, where the next
-  // kStepBits bits lead (a leaf and the bits it took, or the node after all of them).
-  // Built the first time the walk needs that node, dropped with the tree, so a chain of
-  // long codes costs one lookup per byte instead of eight steps.
-  static constexpr int kStepBits = 8;
-  struct StepEntry {
-    uint16_t to = 0;    // the leaf's value, or the node reached
-    uint8_t bits = 0;   // bits taken
-    uint8_t leaf = 0;   // 1 when `to` is a leaf's value
-  };
   const StepEntry* StepTableOf(int32_t node);
-  std::vector<int32_t> step_table_of_;  // per node slot: offset in step_tables_, -1 when not built
-  std::vector<StepEntry> step_tables_;
-
-  // Heavy paths: from every inner node, the child with more leaves below it leads on to a
-  // leaf. However deep a tree is, a code leaves its heavy path at most nine times (each
-  // time into a subtree of at most half the leaves), so a long code is mostly runs along
-  // heavy paths, and a run is taken up to 57 bits at once by comparing the coming bits
-  // with the path's bits. All paths are laid end to end: position g holds a node, bit g
-  // of heavy_bits_ the side its heavy child is on.
   void BuildHeavyPaths();
-  std::vector<int16_t> heavy_nodes_;     // per position: the node there
-  std::vector<uint8_t> heavy_bits_;      // per position, most significant bit first; 8 bytes of slack
-  std::vector<int16_t> heavy_start_;     // per node slot: its position
-  std::vector<int16_t> heavy_to_leaf_;   // per node slot: bits from it to the end of its path
   // Moves RecordCursor over `count` records without copying them, or to the end of the file.
   void SkipRecords(int64_t count);
   // The number (from 1) of the record whose length field is at byte `offset` of the file,
   // or 0 when no record begins there. Moves RecordCursor.
   int64_t RecordStartingAt(int64_t offset);
-  int64_t record_data_ = 0;  // offset in WorkBuffer of the data of the record read last
-  std::array<uint8_t, kLineLength> line_scratch_{};  // the table decoder's output
 };
 
 }  // namespace tessaroy

@@ -96,7 +96,7 @@ void TOverview::paintEvent(QPaintEvent* /*event*/) {
   painter.drawRect(inner);
 }
 
-QPoint TOverview::SampleAt(QPointF position) const {
+QPoint TOverview::ShownPixelAt(QPointF position) const {
   if (picture_size_.isEmpty() || width() == 0 || height() == 0) return {};
   return QPoint(qFloor(position.x() * picture_size_.width() / width()),
                 qFloor(position.y() * picture_size_.height() / height()));
@@ -104,12 +104,12 @@ QPoint TOverview::SampleAt(QPointF position) const {
 
 void TOverview::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton || picture_size_.isEmpty()) return;
-  emit moveViewTo(SampleAt(event->position()));
+  emit moveViewTo(ShownPixelAt(event->position()));
 }
 
 void TOverview::mouseMoveEvent(QMouseEvent* event) {
   if (!(event->buttons() & Qt::LeftButton) || picture_size_.isEmpty()) return;
-  emit moveViewTo(SampleAt(event->position()));
+  emit moveViewTo(ShownPixelAt(event->position()));
 }
 
 // ---- Histogram ------------------------------------------------------------------------
@@ -456,13 +456,13 @@ void TInspector::ShowTones() {
   mapping_label_->setText(levels);
 }
 
-void TInspector::ReadOut(QPoint sample) {
-  pointer_ = sample;
+void TInspector::ReadOut(QPoint pixel) {
+  pointer_ = pixel;
   if (isHidden()) return;
   std::optional<tessaroy::DecodedBlock> block;
   const bool decoded_fits = decoded_.size() == size_t(std::max(0, width_)) * size_t(std::max(0, height_));
-  if (child_ && decoded_fits && sample.x() >= 0 && child_->Picture().rect().contains(sample))
-    block = tessaroy::ShownToDecoded(width_, height_, flags_, sample.x(), sample.y());
+  if (child_ && decoded_fits && pixel.x() >= 0 && child_->Picture().rect().contains(pixel))
+    block = tessaroy::ShownToDecoded(width_, height_, flags_, pixel.x(), pixel.y());
   if (!block) {
     for (QLabel* label : {line_, sample_, decoded_value_, shown_value_}) label->clear();
     return;
@@ -478,7 +478,7 @@ void TInspector::ReadOut(QPoint sample) {
     sample_->setText(tr("%1 to %2").arg(block->sample).arg(block->sample + last));
     decoded_value_->setText(tr("%1 (mean of %2 x %2)").arg(value).arg(block->size));
   }
-  shown_value_->setText(QString::number(qGray(child_->Picture().pixel(sample))));
+  shown_value_->setText(QString::number(qGray(child_->Picture().pixel(pixel))));
 }
 
 void TInspector::Clear() {

@@ -59,7 +59,8 @@ class TOverview : public QWidget {
   void mouseMoveEvent(QMouseEvent* event) override;
 
  private:
-  QPoint SampleAt(QPointF position) const;
+  // The pixel of the shown picture under `position` of the overview.
+  QPoint ShownPixelAt(QPointF position) const;
   QImage scaled_;
   QSize picture_size_;
   QRect view_;
@@ -98,9 +99,10 @@ class TInspector : public QDockWidget {
   // Nothing is shown: the image window was closed.
   void Clear();
 
-  // What the readout shows for shown sample `sample`, as it would on a pointer move: for
-  // the benchmarks and tests, which drive it without a pointer.
-  void ReadOut(QPoint sample);
+  // What the readout shows for pixel `pixel` of the shown picture, as it would on a pointer
+  // move: for the benchmarks and tests, which drive it without a pointer. The readout
+  // names the file's own line and sample (through the flip, the turn and the reduction).
+  void ReadOut(QPoint pixel);
 
  private:
   void Attach(TChild& child);

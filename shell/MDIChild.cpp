@@ -100,7 +100,7 @@ void TChild::CenterViewOn(QPoint sample) {
   SetPan(at - QPoint(client_->width() / 2, client_->height() / 2));
 }
 
-QPoint TChild::SampleAt(QPointF position) const {
+QPoint TChild::ShownPixelAt(QPointF position) const {
   const QImage& picture = Picture();
   const qreal ratio = picture.devicePixelRatio();
   const QPoint sample(qFloor(position.x() * ratio), qFloor(position.y() * ratio));
@@ -127,7 +127,7 @@ bool TChild::eventFilter(QObject* watched, QEvent* event) {
       auto* mouse = static_cast<QMouseEvent*>(event);
       if (dragging_) SetPan(drag_start_pan_ - (mouse->globalPosition() - drag_start_).toPoint());
       // The picture may have moved under the pointer.
-      emit pointerMoved(SampleAt(Image->mapFromGlobal(mouse->globalPosition())));
+      emit pointerMoved(ShownPixelAt(Image->mapFromGlobal(mouse->globalPosition())));
       return dragging_;
     }
     case QEvent::MouseButtonRelease: {
@@ -147,7 +147,7 @@ bool TChild::eventFilter(QObject* watched, QEvent* event) {
       // Shift turns the wheel across; a wheel that already turns across stays so.
       if (wheel->modifiers() & Qt::ShiftModifier) delta = QPoint(delta.y() != 0 ? delta.y() : delta.x(), 0);
       SetPan(pan_ - delta);
-      emit pointerMoved(SampleAt(Image->mapFromGlobal(wheel->globalPosition())));
+      emit pointerMoved(ShownPixelAt(Image->mapFromGlobal(wheel->globalPosition())));
       return true;
     }
     default:

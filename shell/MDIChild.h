@@ -83,8 +83,9 @@ class TChild : public QMdiSubWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  // The shown sample under `position` of the image control, or (-1, -1).
-  QPoint SampleAt(QPointF position) const;
+  // The pixel of the shown picture (not a file sample: the picture may be flipped, turned
+  // or reduced) under `position` of the image control, or (-1, -1).
+  QPoint ShownPixelAt(QPointF position) const;
   // The device pixel ratio the picture is drawn at: the screen's.
   qreal PictureRatio() const;
 

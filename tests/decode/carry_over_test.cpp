@@ -11,11 +11,14 @@
 #include <vector>
 
 #include "decode/imq_decoder.h"
+#include "support/decoder_probe.h"
 #include "support/imq_writer.h"
 #include "support/test_data.h"
 
 namespace tessaroy {
 namespace {
+
+using testing::Work;
 
 using testing::ReadBytes;
 using testing::SamplePath;
@@ -120,28 +123,28 @@ TEST(AfterAnotherFile, WithoutTheResetTheFilesCarryOver) {
 
 TEST(ResetCarryOver, LeavesTheWorkingStateOfANewDecoderInTheSameMemory) {
   auto used = Decoded({"viking", "short_lines"}, false);
-  const uint8_t* compressed = used->CompressedLine.data();
+  const uint8_t* compressed = Work(*used).CompressedLine.data();
   const uint8_t* picture = used->DecodedImage.data();
   used->ResetCarryOver();
   const auto fresh = std::make_unique<ImqDecoder>();
 
-  EXPECT_EQ(used->CompressedLine.data(), compressed);
+  EXPECT_EQ(Work(*used).CompressedLine.data(), compressed);
   EXPECT_EQ(used->DecodedImage.data(), picture);
-  EXPECT_EQ(used->CompressedLine, fresh->CompressedLine);
-  EXPECT_EQ(used->LineSamples, fresh->LineSamples);
-  EXPECT_EQ(used->RecordBuffer, fresh->RecordBuffer);
-  EXPECT_EQ(used->HistogramBytes, fresh->HistogramBytes);
-  EXPECT_EQ(used->EncodingCounts, fresh->EncodingCounts);
+  EXPECT_EQ(Work(*used).CompressedLine, Work(*fresh).CompressedLine);
+  EXPECT_EQ(Work(*used).LineSamples, Work(*fresh).LineSamples);
+  EXPECT_EQ(Work(*used).RecordBuffer, Work(*fresh).RecordBuffer);
+  EXPECT_EQ(Work(*used).HistogramBytes, Work(*fresh).HistogramBytes);
+  EXPECT_EQ(Work(*used).EncodingCounts, Work(*fresh).EncodingCounts);
   EXPECT_EQ(used->ValueHistogram, fresh->ValueHistogram);
   EXPECT_EQ(used->LabelText, fresh->LabelText);
-  EXPECT_EQ(std::memcmp(used->HuffmanNodeTable.data(), fresh->HuffmanNodeTable.data(), sizeof fresh->HuffmanNodeTable), 0);
-  EXPECT_EQ(std::memcmp(used->PendingList.data(), fresh->PendingList.data(), sizeof fresh->PendingList), 0);
+  EXPECT_EQ(std::memcmp(Work(*used).HuffmanNodeTable.data(), Work(*fresh).HuffmanNodeTable.data(), sizeof Work(*fresh).HuffmanNodeTable), 0);
+  EXPECT_EQ(std::memcmp(Work(*used).PendingList.data(), Work(*fresh).PendingList.data(), sizeof Work(*fresh).PendingList), 0);
   EXPECT_EQ(used->BmpSizeBytes, fresh->BmpSizeBytes);
   const auto numbers = [](const ImqDecoder& d) {
     return std::vector<int64_t>{d.ImageWidth,      d.ImageHeight,       d.DespeckleFirstSample, d.DespeckleLastSample,
                                 d.StretchGain,     d.StretchOffsetStep, d.LabelLineCount,       d.ImageStartRecord,
-                                d.RecordCursor,    d.RecordLength,      d.HuffmanRoot,          d.PendingFirst,
-                                d.PendingLive,     d.LowestCountedValue, d.LowerQuartile,       d.UpperQuartile};
+                                Work(d).RecordCursor,    Work(d).RecordLength,      Work(d).HuffmanRoot,          Work(d).PendingFirst,
+                                Work(d).PendingLive,     d.LowestCountedValue, d.LowerQuartile,       d.UpperQuartile};
   };
   EXPECT_EQ(numbers(*used), numbers(*fresh));
 }

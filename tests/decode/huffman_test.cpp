@@ -7,10 +7,13 @@
 #include <memory>
 
 #include "decode/imq_decoder.h"
+#include "support/decoder_probe.h"
 #include "support/imq_writer.h"
 
 namespace tessaroy {
 namespace {
+
+using testing::Work;
 
 using testing::AppendRecord;
 
@@ -43,7 +46,7 @@ std::array<int32_t, 511> Counts(std::initializer_list<std::pair<int, int32_t>> s
 }
 
 int CountLeaves(const ImqDecoder& d, int32_t slot, int depth = 0) {
-  const auto& n = d.HuffmanNodeTable[slot];
+  const auto& n = Work(d).HuffmanNodeTable[slot];
   if (n.value != -1) return 1;
   EXPECT_LT(depth, 600);
   return CountLeaves(d, n.left, depth + 1) + CountLeaves(d, n.right, depth + 1);
@@ -53,21 +56,21 @@ TEST(BuildHuffmanTree, EqualCountsKeepSymbolOrderAndMergedNodeGoesBehindSmallerC
   // Counts 5, 5 and 3: the 3 (0-branch) joins the lower-numbered 5 (1-branch) into a node
   // of 8, which sorts behind the other 5; the root has that 5 on its 0-branch.
   const auto d = BuiltTree(Counts({{10, 5}, {20, 5}, {30, 3}}));
-  const auto& t = d->HuffmanNodeTable;
+  const auto& t = Work(*d).HuffmanNodeTable;
   EXPECT_EQ(t[513].value, -1);
   EXPECT_EQ(t[513].left, 30);
   EXPECT_EQ(t[513].right, 10);
-  EXPECT_EQ(d->HuffmanRoot, 514);
+  EXPECT_EQ(Work(*d).HuffmanRoot, 514);
   EXPECT_EQ(t[514].left, 20);
   EXPECT_EQ(t[514].right, 513);
 }
 
 TEST(BuildHuffmanTree, MergedCountEqualToAWaitingSymbolSortsAheadOfIt) {
   const auto d = BuiltTree(Counts({{1, 1}, {2, 1}, {3, 2}}));
-  const auto& t = d->HuffmanNodeTable;
+  const auto& t = Work(*d).HuffmanNodeTable;
   EXPECT_EQ(t[513].left, 1);
   EXPECT_EQ(t[513].right, 2);
-  EXPECT_EQ(d->HuffmanRoot, 514);
+  EXPECT_EQ(Work(*d).HuffmanRoot, 514);
   EXPECT_EQ(t[514].left, 513);
   EXPECT_EQ(t[514].right, 3);
 }
@@ -76,16 +79,16 @@ TEST(BuildHuffmanTree, SumsWrapAtThirtyTwoBits) {
   // 100 + 0x7FFFFFF0 wraps negative, so the merged node sorts ahead of the other large
   // count and becomes the root's 0-branch.
   const auto d = BuiltTree(Counts({{1, 0x7FFFFFF0}, {2, 0x7FFFFFF0}, {3, 100}}));
-  EXPECT_EQ(d->PendingList[d->PendingFirst].count, static_cast<int32_t>(0x7FFFFFF0u * 2u + 100u));
-  EXPECT_EQ(d->HuffmanNodeTable[514].left, 513);
-  EXPECT_EQ(d->HuffmanNodeTable[514].right, 2);
+  EXPECT_EQ(Work(*d).PendingList[Work(*d).PendingFirst].count, static_cast<int32_t>(0x7FFFFFF0u * 2u + 100u));
+  EXPECT_EQ(Work(*d).HuffmanNodeTable[514].left, 513);
+  EXPECT_EQ(Work(*d).HuffmanNodeTable[514].right, 2);
 }
 
 TEST(BuildHuffmanTree, NegativeCountKeepsEverySymbolInTheTree) {
   const auto d = BuiltTree(Counts({{7, -1}, {8, 5}}));
-  EXPECT_EQ(d->HuffmanRoot, 1023);  // 511 inner nodes, slot 1024 never used
-  EXPECT_EQ(d->HuffmanNodeTable[1024].value, 0);
-  EXPECT_EQ(CountLeaves(*d, d->HuffmanRoot), 512);
+  EXPECT_EQ(Work(*d).HuffmanRoot, 1023);  // 511 inner nodes, slot 1024 never used
+  EXPECT_EQ(Work(*d).HuffmanNodeTable[1024].value, 0);
+  EXPECT_EQ(CountLeaves(*d, Work(*d).HuffmanRoot), 512);
 }
 
 TEST(BuildHuffmanTree, FewerThanTwoLiveSymbolsGiveNoTree) {
@@ -115,9 +118,9 @@ TEST(BuildHuffmanTree, BytesBeyondTheHistogramAreIgnoredAndMissingOnesCountZero)
   auto fresh = std::make_unique<ImqDecoder>();
   ASSERT_TRUE(fresh->PlaceFileBytes(file).ok());
   ASSERT_TRUE(fresh->BuildHuffmanTree());
-  EXPECT_EQ(reused->EncodingCounts, fresh->EncodingCounts);
-  EXPECT_EQ(reused->HuffmanRoot, 514);
-  EXPECT_EQ(CountLeaves(*reused, reused->HuffmanRoot), 3);
+  EXPECT_EQ(Work(*reused).EncodingCounts, Work(*fresh).EncodingCounts);
+  EXPECT_EQ(Work(*reused).HuffmanRoot, 514);
+  EXPECT_EQ(CountLeaves(*reused, Work(*reused).HuffmanRoot), 3);
 
   // A first histogram record longer than 2,044 bytes: the second record adds nothing.
   std::vector<uint8_t> long_file;
@@ -130,10 +133,10 @@ TEST(BuildHuffmanTree, BytesBeyondTheHistogramAreIgnoredAndMissingOnesCountZero)
   AppendRecord(long_file, {8, 0, 0, 0});
   ASSERT_TRUE(fresh->PlaceFileBytes(long_file).ok());
   ASSERT_TRUE(fresh->BuildHuffmanTree());
-  EXPECT_EQ(fresh->EncodingCounts[1], 4);
-  EXPECT_EQ(fresh->EncodingCounts[511], 6);
-  EXPECT_EQ(fresh->EncodingCounts[512], 0);
-  EXPECT_EQ(CountLeaves(*fresh, fresh->HuffmanRoot), 2);
+  EXPECT_EQ(Work(*fresh).EncodingCounts[1], 4);
+  EXPECT_EQ(Work(*fresh).EncodingCounts[511], 6);
+  EXPECT_EQ(Work(*fresh).EncodingCounts[512], 0);
+  EXPECT_EQ(CountLeaves(*fresh, Work(*fresh).HuffmanRoot), 2);
 }
 
 TEST(DecodeImqFile, FileWithoutUsableHistogramFailsAndKeepsThePreviousPicture) {

@@ -10,12 +10,15 @@
 #include <string>
 
 #include "decode/imq_decoder.h"
+#include "support/decoder_probe.h"
 #include "support/param_names.h"
 #include "support/imq_writer.h"
 #include "support/test_data.h"
 
 namespace tessaroy {
 namespace {
+
+using testing::Work;
 
 using testing::AppendRecord;
 
@@ -37,8 +40,8 @@ std::unique_ptr<ImqDecoder> DecoderWithTree(const std::array<int32_t, 511>& coun
 }
 
 void DecodeRecord(ImqDecoder& d, const std::vector<uint8_t>& record) {
-  if (!record.empty()) std::memcpy(d.CompressedLine.data(), record.data(), record.size());
-  d.RecordLength = static_cast<int32_t>(record.size());
+  if (!record.empty()) std::memcpy(Work(d).CompressedLine.data(), record.data(), record.size());
+  Work(d).RecordLength = static_cast<int32_t>(record.size());
   d.DecodeLine();
 }
 
@@ -58,26 +61,26 @@ TEST_P(ShortRecords, SamplesTheRecordDoesNotReachKeepThePreviousLine) {
   std::vector<uint8_t> full(1 + 151, 0x00);
   full[0] = 10;
   DecodeRecord(*d, full);
-  EXPECT_EQ(d->LineSamples[0], 10);
-  EXPECT_EQ(d->LineSamples[1], 11);
-  EXPECT_EQ(d->LineSamples[1203], static_cast<uint8_t>(10 + 1203));
-  const auto previous = d->LineSamples;
+  EXPECT_EQ(Work(*d).LineSamples[0], 10);
+  EXPECT_EQ(Work(*d).LineSamples[1], 11);
+  EXPECT_EQ(Work(*d).LineSamples[1203], static_cast<uint8_t>(10 + 1203));
+  const auto previous = Work(*d).LineSamples;
 
   // One byte: the first sample only.
   DecodeRecord(*d, {200});
-  EXPECT_EQ(d->LineSamples[0], 200);
-  EXPECT_TRUE(std::equal(previous.begin() + 1, previous.end(), d->LineSamples.begin() + 1));
+  EXPECT_EQ(Work(*d).LineSamples[0], 200);
+  EXPECT_TRUE(std::equal(previous.begin() + 1, previous.end(), Work(*d).LineSamples.begin() + 1));
 
   // Empty record: CompressedLine keeps the previous record's bytes, so the first sample is
   // its first byte again and the whole line repeats.
-  const auto before_empty = d->LineSamples;
+  const auto before_empty = Work(*d).LineSamples;
   DecodeRecord(*d, {});
-  EXPECT_EQ(d->LineSamples, before_empty);
+  EXPECT_EQ(Work(*d).LineSamples, before_empty);
 
   // Two bytes: 8 codes of "no change" (bits 1) after the first sample, then the old line.
   DecodeRecord(*d, {50, 0xFF});
-  for (int k = 0; k <= 8; ++k) EXPECT_EQ(d->LineSamples[k], 50) << k;
-  EXPECT_TRUE(std::equal(previous.begin() + 9, previous.end(), d->LineSamples.begin() + 9));
+  for (int k = 0; k <= 8; ++k) EXPECT_EQ(Work(*d).LineSamples[k], 50) << k;
+  EXPECT_TRUE(std::equal(previous.begin() + 9, previous.end(), Work(*d).LineSamples.begin() + 9));
 }
 
 TEST_P(ShortRecords, TheLineEndsAtItsLastSampleInTheMiddleOfAByte) {
@@ -88,10 +91,10 @@ TEST_P(ShortRecords, TheLineEndsAtItsLastSampleInTheMiddleOfAByte) {
   record[0] = 3;
   record[151] = 0x1F;  // bits 0,0,0 are the last three codes (+1 each); then ignored ones
   DecodeRecord(*d, record);
-  EXPECT_EQ(d->LineSamples[1199], 3);
-  EXPECT_EQ(d->LineSamples[1200], 3);
-  EXPECT_EQ(d->LineSamples[1201], 4);
-  EXPECT_EQ(d->LineSamples[1203], 6);
+  EXPECT_EQ(Work(*d).LineSamples[1199], 3);
+  EXPECT_EQ(Work(*d).LineSamples[1200], 3);
+  EXPECT_EQ(Work(*d).LineSamples[1201], 4);
+  EXPECT_EQ(Work(*d).LineSamples[1203], 6);
 }
 
 TEST_P(ShortRecords, UnfinishedCodeAtTheRecordEndIsDropped) {
@@ -104,11 +107,11 @@ TEST_P(ShortRecords, UnfinishedCodeAtTheRecordEndIsDropped) {
   DecodeRecord(*d, std::vector<uint8_t>(1 + 151, 0xFF));  // a flat line of 0xFF
   // 1, 1, 1, 1, 1, 1, 1, then a lone 0 that starts a code the record never finishes.
   DecodeRecord(*d, {100, 0xFE});
-  for (int k = 0; k <= 7; ++k) EXPECT_EQ(d->LineSamples[k], 100);
-  EXPECT_EQ(d->LineSamples[8], 0xFF);
+  for (int k = 0; k <= 7; ++k) EXPECT_EQ(Work(*d).LineSamples[k], 100);
+  EXPECT_EQ(Work(*d).LineSamples[8], 0xFF);
   // The next line starts again at the root: "01" is symbol 20, a step of 236.
   DecodeRecord(*d, {100, 0x40});
-  EXPECT_EQ(d->LineSamples[1], static_cast<uint8_t>(100 + 236));
+  EXPECT_EQ(Work(*d).LineSamples[1], static_cast<uint8_t>(100 + 236));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLineDecoders, ShortRecords,
@@ -222,7 +225,7 @@ TEST_P(TableAgreesWithWalk, OnRandomRecordsOfEveryLength) {
     }
     DecodeRecord(*table, record);
     DecodeRecord(*walk, record);
-    ASSERT_EQ(table->LineSamples, walk->LineSamples) << GetParam().name << ", trial " << trial << ", length " << length;
+    ASSERT_EQ(Work(*table).LineSamples, Work(*walk).LineSamples) << GetParam().name << ", trial " << trial << ", length " << length;
   }
 }
 

@@ -6,11 +6,14 @@
 #include <memory>
 
 #include "decode/imq_decoder.h"
+#include "support/decoder_probe.h"
 #include "support/param_names.h"
 #include "support/imq_writer.h"
 
 namespace tessaroy {
 namespace {
+
+using testing::Work;
 
 using testing::AppendRecord;
 
@@ -28,20 +31,20 @@ TEST(ReadNextRecord, OddLengthsSkipTheirPadByteAndEmptyRecordsAdvanceByTwo) {
   const auto d = WithFile(file);
 
   d->ReadNextRecord();
-  EXPECT_EQ(d->RecordLength, 3);
-  EXPECT_EQ(d->RecordCursor, 6);  // c + 3 + n
-  EXPECT_EQ(0, std::memcmp(d->RecordBuffer.data(), "abc", 3));
+  EXPECT_EQ(Work(*d).RecordLength, 3);
+  EXPECT_EQ(Work(*d).RecordCursor, 6);  // c + 3 + n
+  EXPECT_EQ(0, std::memcmp(Work(*d).RecordBuffer.data(), "abc", 3));
   d->ReadNextRecord();
-  EXPECT_EQ(d->RecordLength, 0);
-  EXPECT_EQ(d->RecordCursor, 8);
+  EXPECT_EQ(Work(*d).RecordLength, 0);
+  EXPECT_EQ(Work(*d).RecordCursor, 8);
   d->ReadNextRecord();
-  EXPECT_EQ(d->RecordLength, 2);
-  EXPECT_EQ(d->RecordCursor, 12);
-  EXPECT_EQ(0, std::memcmp(d->RecordBuffer.data(), "de", 2));
+  EXPECT_EQ(Work(*d).RecordLength, 2);
+  EXPECT_EQ(Work(*d).RecordCursor, 12);
+  EXPECT_EQ(0, std::memcmp(Work(*d).RecordBuffer.data(), "de", 2));
   // Past the file's end the zero-filled buffer reads as empty records.
   d->ReadNextRecord();
-  EXPECT_EQ(d->RecordLength, 0);
-  EXPECT_EQ(d->RecordCursor, 14);
+  EXPECT_EQ(Work(*d).RecordLength, 0);
+  EXPECT_EQ(Work(*d).RecordCursor, 14);
 }
 
 TEST(ReadNextRecord, RecordsReachingPastTheBufferReadZerosThere) {
@@ -51,20 +54,20 @@ TEST(ReadNextRecord, RecordsReachingPastTheBufferReadZerosThere) {
   file[kRasterBytes - 2] = 0xFF;
   file[kRasterBytes - 1] = 0xFF;
   const auto d = WithFile(file);
-  d->RecordCursor = kRasterBytes - 2;
+  Work(*d).RecordCursor = kRasterBytes - 2;
   d->ReadNextRecord();
-  EXPECT_EQ(d->RecordLength, 65535);
-  EXPECT_EQ(d->RecordCursor, int64_t{kRasterBytes} + 65535 + 1);
-  EXPECT_TRUE(std::all_of(d->RecordBuffer.begin(), d->RecordBuffer.end(), [](uint8_t b) { return b == 0; }));
+  EXPECT_EQ(Work(*d).RecordLength, 65535);
+  EXPECT_EQ(Work(*d).RecordCursor, int64_t{kRasterBytes} + 65535 + 1);
+  EXPECT_TRUE(std::all_of(Work(*d).RecordBuffer.begin(), Work(*d).RecordBuffer.end(), [](uint8_t b) { return b == 0; }));
 
   // A length field that is itself half outside reads its missing byte as zero.
-  d->RecordCursor = kRasterBytes - 1;
+  Work(*d).RecordCursor = kRasterBytes - 1;
   d->ReadNextRecord();
-  EXPECT_EQ(d->RecordLength, 0xFF);
+  EXPECT_EQ(Work(*d).RecordLength, 0xFF);
   // And one wholly outside is an empty record.
-  d->RecordCursor = int64_t{kRasterBytes} + 1000;
+  Work(*d).RecordCursor = int64_t{kRasterBytes} + 1000;
   d->ReadNextRecord();
-  EXPECT_EQ(d->RecordLength, 0);
+  EXPECT_EQ(Work(*d).RecordLength, 0);
 }
 
 TEST(ReadNextRecord, LongRecordFillsRecordBufferAndMovesByItsLength) {
@@ -75,11 +78,11 @@ TEST(ReadNextRecord, LongRecordFillsRecordBufferAndMovesByItsLength) {
   AppendRecord(file, {'x'});
   const auto d = WithFile(file);
   d->ReadNextRecord();
-  EXPECT_EQ(d->RecordLength, 6001);
-  EXPECT_EQ(0, std::memcmp(d->RecordBuffer.data(), data.data(), kRecordBufferBytes));
+  EXPECT_EQ(Work(*d).RecordLength, 6001);
+  EXPECT_EQ(0, std::memcmp(Work(*d).RecordBuffer.data(), data.data(), kRecordBufferBytes));
   d->ReadNextRecord();
-  EXPECT_EQ(d->RecordLength, 1);
-  EXPECT_EQ(d->RecordBuffer[0], 'x');
+  EXPECT_EQ(Work(*d).RecordLength, 1);
+  EXPECT_EQ(Work(*d).RecordBuffer[0], 'x');
 }
 
 struct LabelNumberCase {

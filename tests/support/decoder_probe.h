@@ -1,0 +1,17 @@
+// The decoder's working state, for tests that check the record stream, the tree and the
+// line decoder step by step. Nothing outside the tests looks in.
+#pragma once
+
+#include "decode/imq_decoder.h"
+
+namespace tessaroy::testing {
+
+struct DecoderProbe {
+  static DecoderWork& Work(ImqDecoder& decoder) { return decoder; }
+  static const DecoderWork& Work(const ImqDecoder& decoder) { return decoder; }
+};
+
+inline DecoderWork& Work(ImqDecoder& decoder) { return DecoderProbe::Work(decoder); }
+inline const DecoderWork& Work(const ImqDecoder& decoder) { return DecoderProbe::Work(decoder); }
+
+}  // namespace tessaroy::testing
