@@ -180,7 +180,17 @@ TEST(CheckDamaged, VoyagerCutIsCheckedWithAWarning) {
 TEST(Help, DocumentsTheWarningStatus) {
   const RunResult run = RunConvert({"--help"});
   EXPECT_EQ(run.code, kExitOk);
-  EXPECT_NE(run.out.find("3 when every file was converted or checked but some with\nwarnings"), std::string::npos)
+  // The words, wherever the help's lines happen to break them.
+  std::string words;
+  for (const char c : run.out) {
+    const bool blank = c == ' ' || c == '\n';
+    if (!blank) {
+      words += c;
+    } else if (!words.empty() && words.back() != ' ') {
+      words += ' ';
+    }
+  }
+  EXPECT_NE(words.find("3 when every file was converted or checked but some with warnings"), std::string::npos)
       << run.out;
   EXPECT_NE(run.out.find("Voyager"), std::string::npos);
 }
