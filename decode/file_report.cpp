@@ -47,10 +47,6 @@ FileProblem Problem(ProblemKind kind, int64_t found, int64_t expected, std::stri
 
 }  // namespace
 
-bool FileReport::Has(ProblemKind which) const {
-  return std::any_of(problems.begin(), problems.end(), [which](const FileProblem& p) { return p.kind == which; });
-}
-
 FileReport MakeFileReport(const ImqDecoder& decoder) {
   FileReport report;
   report.kind = KindOf(decoder.Label);
@@ -116,18 +112,6 @@ std::string_view ProblemWord(ProblemKind kind) {
     case ProblemKind::kShortRecords: return "short-records";
     case ProblemKind::kLongRecords: return "long-records";
     case ProblemKind::kChecksumMismatch: return "checksum-mismatch";
-  }
-  return "unknown";
-}
-
-std::string_view KindName(ImageKind kind) {
-  switch (kind) {
-    case ImageKind::kVikingOrbiter1: return "Viking Orbiter 1";
-    case ImageKind::kVikingOrbiter2: return "Viking Orbiter 2";
-    case ImageKind::kVoyager1: return "Voyager 1";
-    case ImageKind::kVoyager2: return "Voyager 2";
-    case ImageKind::kOtherPds: return "PDS image";
-    case ImageKind::kNotPds: return "not a PDS image";
   }
   return "unknown";
 }

@@ -48,7 +48,6 @@ struct FileReport {
   std::vector<FileProblem> problems;  // in the order of ProblemKind
 
   bool clean() const { return problems.empty(); }
-  bool Has(ProblemKind which) const;
 };
 
 // The report of the file the decoder decoded last (after a successful DecodeImqFile).
@@ -57,8 +56,6 @@ FileReport MakeFileReport(const ImqDecoder& decoder);
 // "no-label", "bad-layout", "truncated", "short-records", "long-records",
 // "checksum-mismatch".
 std::string_view ProblemWord(ProblemKind kind);
-// "Viking Orbiter 1", ..., "Voyager 2", "PDS image", "not a PDS image".
-std::string_view KindName(ImageKind kind);
 // The problems' sentences joined by "; ".
 std::string ProblemSummary(const FileReport& report);
 

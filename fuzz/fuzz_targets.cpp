@@ -78,7 +78,9 @@ void CheckLayoutAndReport(const ImqDecoder& d) {
   for (const FileProblem& p : report.problems) {
     Require(!p.sentence.empty() && !ProblemWord(p.kind).empty(), "a problem without words");
   }
-  Require(report.Has(ProblemKind::kBadLayout) == (d.LayoutProblem.kind != LayoutFault::Kind::kNone),
+  const bool bad_layout = std::any_of(report.problems.begin(), report.problems.end(),
+                                      [](const FileProblem& p) { return p.kind == ProblemKind::kBadLayout; });
+  Require(bad_layout == (d.LayoutProblem.kind != LayoutFault::Kind::kNone),
           "a layout fault the report does not name");
 }
 

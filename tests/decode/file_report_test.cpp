@@ -115,19 +115,20 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(FileReport, LabelFieldsOfTheSamples) {
   struct Expected {
     const char* file;
-    const char* kind;
+    ImageKind kind;
     const char* target;
     const char* time;
   };
-  for (const Expected& e : {Expected{"F429A13.IMQ", "Viking Orbiter 1", "MARS", "1977-08-20T19:19:31Z"},
-                            Expected{"C2064910.IMQ", "Voyager 2", "EUROPA", "1979-07-09T14:14:22Z"},
-                            Expected{"c0896631.imq", "Voyager 2", "NEPTUNE", "1989-06-05T08:54:48Z"},
-                            Expected{"c3495731.imq", "Voyager 1", "S_RINGS", "1980-11-13T10:34:10Z"}}) {
+  for (const Expected& e :
+       {Expected{"F429A13.IMQ", ImageKind::kVikingOrbiter1, "MARS", "1977-08-20T19:19:31Z"},
+        Expected{"C2064910.IMQ", ImageKind::kVoyager2, "EUROPA", "1979-07-09T14:14:22Z"},
+        Expected{"c0896631.imq", ImageKind::kVoyager2, "NEPTUNE", "1989-06-05T08:54:48Z"},
+        Expected{"c3495731.imq", ImageKind::kVoyager1, "S_RINGS", "1980-11-13T10:34:10Z"}}) {
     auto d = std::make_unique<ImqDecoder>();
     ASSERT_TRUE(d->PlaceFileBytes(Sample(e.file)).ok());
     ASSERT_TRUE(d->DecodeImqFile().ok());
     const FileReport report = MakeFileReport(*d);
-    EXPECT_EQ(KindName(report.kind), e.kind) << e.file;
+    EXPECT_EQ(report.kind, e.kind) << e.file;
     EXPECT_EQ(report.target, e.target) << e.file;
     EXPECT_EQ(report.image_time, e.time) << e.file;
   }

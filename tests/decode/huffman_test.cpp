@@ -4,7 +4,10 @@
 
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "decode/imq_decoder.h"
 #include "support/decoder_probe.h"
@@ -52,27 +55,39 @@ int CountLeaves(const ImqDecoder& d, int32_t slot, int depth = 0) {
   return CountLeaves(d, n.left, depth + 1) + CountLeaves(d, n.right, depth + 1);
 }
 
+// The code of each symbol in the tree (its 0 and 1 bits from the root), or nothing for a
+// symbol that is no leaf: what the order of merges decides, said without slot numbers.
+std::map<int, std::string> CodesOf(const ImqDecoder& d) {
+  std::map<int, std::string> codes;
+  const auto& t = Work(d).HuffmanNodeTable;
+  std::vector<std::pair<int32_t, std::string>> stack = {{Work(d).HuffmanRoot, ""}};
+  while (!stack.empty()) {
+    auto [slot, code] = stack.back();
+    stack.pop_back();
+    if (t[slot].value != -1) {
+      codes[t[slot].value] = code;
+      continue;
+    }
+    if (code.size() > 600) {
+      ADD_FAILURE() << "a code longer than any tree allows";
+      break;
+    }
+    stack.emplace_back(t[slot].left, code + "0");
+    stack.emplace_back(t[slot].right, code + "1");
+  }
+  return codes;
+}
+
 TEST(BuildHuffmanTree, EqualCountsKeepSymbolOrderAndMergedNodeGoesBehindSmallerCounts) {
   // Counts 5, 5 and 3: the 3 (0-branch) joins the lower-numbered 5 (1-branch) into a node
   // of 8, which sorts behind the other 5; the root has that 5 on its 0-branch.
   const auto d = BuiltTree(Counts({{10, 5}, {20, 5}, {30, 3}}));
-  const auto& t = Work(*d).HuffmanNodeTable;
-  EXPECT_EQ(t[513].value, -1);
-  EXPECT_EQ(t[513].left, 30);
-  EXPECT_EQ(t[513].right, 10);
-  EXPECT_EQ(Work(*d).HuffmanRoot, 514);
-  EXPECT_EQ(t[514].left, 20);
-  EXPECT_EQ(t[514].right, 513);
+  EXPECT_EQ(CodesOf(*d), (std::map<int, std::string>{{20, "0"}, {30, "10"}, {10, "11"}}));
 }
 
 TEST(BuildHuffmanTree, MergedCountEqualToAWaitingSymbolSortsAheadOfIt) {
   const auto d = BuiltTree(Counts({{1, 1}, {2, 1}, {3, 2}}));
-  const auto& t = Work(*d).HuffmanNodeTable;
-  EXPECT_EQ(t[513].left, 1);
-  EXPECT_EQ(t[513].right, 2);
-  EXPECT_EQ(Work(*d).HuffmanRoot, 514);
-  EXPECT_EQ(t[514].left, 513);
-  EXPECT_EQ(t[514].right, 3);
+  EXPECT_EQ(CodesOf(*d), (std::map<int, std::string>{{1, "00"}, {2, "01"}, {3, "1"}}));
 }
 
 TEST(BuildHuffmanTree, SumsWrapAtThirtyTwoBits) {
@@ -80,14 +95,16 @@ TEST(BuildHuffmanTree, SumsWrapAtThirtyTwoBits) {
   // count and becomes the root's 0-branch.
   const auto d = BuiltTree(Counts({{1, 0x7FFFFFF0}, {2, 0x7FFFFFF0}, {3, 100}}));
   EXPECT_EQ(Work(*d).PendingList[Work(*d).PendingFirst].count, static_cast<int32_t>(0x7FFFFFF0u * 2u + 100u));
-  EXPECT_EQ(Work(*d).HuffmanNodeTable[514].left, 513);
-  EXPECT_EQ(Work(*d).HuffmanNodeTable[514].right, 2);
+  const std::map<int, std::string> codes = CodesOf(*d);
+  EXPECT_EQ(codes.at(2), "1");
+  EXPECT_EQ(codes.at(1).front(), '0');
+  EXPECT_EQ(codes.at(3).front(), '0');
 }
 
 TEST(BuildHuffmanTree, NegativeCountKeepsEverySymbolInTheTree) {
   const auto d = BuiltTree(Counts({{7, -1}, {8, 5}}));
-  EXPECT_EQ(Work(*d).HuffmanRoot, 1023);  // 511 inner nodes, slot 1024 never used
-  EXPECT_EQ(Work(*d).HuffmanNodeTable[1024].value, 0);
+  const std::map<int, std::string> codes = CodesOf(*d);
+  EXPECT_EQ(codes.size(), 512u);  // symbol 512 too, and 511 merges: no slot left over
   EXPECT_EQ(CountLeaves(*d, Work(*d).HuffmanRoot), 512);
 }
 
