@@ -473,7 +473,11 @@ void TFolderTable::ShowPosition(int32_t position) {
 }
 
 bool TFolderTable::FactsComplete() const { return !pending_ && facts_in_ == model_->RowCount(); }
-bool TFolderTable::Complete() const { return !pending_ && pictures_in_ == model_->RowCount(); }
+// Both kinds of result: a worker may deliver a row's facts after another worker has
+// delivered that row's picture, and the hand-over stops once the table is complete.
+bool TFolderTable::Complete() const {
+  return !pending_ && facts_in_ == model_->RowCount() && pictures_in_ == model_->RowCount();
+}
 
 int64_t TFolderTable::FilesReadByWorkers() { return g_files_read.load(); }
 

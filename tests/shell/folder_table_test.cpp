@@ -10,6 +10,7 @@
 #include <QPixmap>
 #include <QSortFilterProxyModel>
 #include <QTableView>
+#include <QThread>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -350,6 +351,9 @@ class FolderTableTest : public WidgetTest {
     v.form->Child()->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(OpenPath(v, small + "a.imq"));
+    // The Open has cancelled the old work: from here its workers finish the file each is
+    // on, and read nothing more. (How far they got before it depends on the machine.)
+    const int64_t at_cancel = TFolderTable::FilesReadByWorkers();
     QCOMPARE(Rows(v)->rowCount(), 2);
     QVERIFY(QTest::qWaitFor([&] { return Table(v)->Complete(); }, kTimeoutMs));
     Table(v)->WaitForWorkers();
@@ -362,9 +366,13 @@ class FolderTableTest : public WidgetTest {
     QCOMPARE(Cell(v, 0, TFolderTable::kTarget), QString("EUROPA"));
     QCOMPARE(Cell(v, 1, TFolderTable::kName), QString("b.imq"));
     QCOMPARE(Cell(v, 1, TFolderTable::kTarget), QString("NEPTUNE"));
-    const int64_t old_reads = TFolderTable::FilesReadByWorkers() - before - 2 * 2;
-    qInfo("the old folder's workers read %lld of %d files", static_cast<long long>(old_reads), 2 * kBig);
-    QVERIFY2(old_reads < kBig, "the old folder's work went on after the new Open");
+    const int64_t old_reads = at_cancel - before;
+    // Reads after the cancel, less the new folder's own two files read twice each: at most
+    // the file each old worker was on.
+    const int64_t after_cancel = TFolderTable::FilesReadByWorkers() - at_cancel - 2 * 2;
+    qInfo("the old folder's workers read %lld of %d files, %lld after the new Open",
+          static_cast<long long>(old_reads), 2 * kBig, static_cast<long long>(after_cancel));
+    QVERIFY2(after_cancel <= QThread::idealThreadCount() + 2, "the old folder's work went on after the new Open");
   }
 };
 
