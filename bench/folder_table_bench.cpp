@@ -15,6 +15,7 @@
 
 #include "decode/heap_block.h"
 #include "shell/FolderTable.h"
+#include "bench/shell_window.h"
 
 namespace {
 
@@ -119,12 +120,4 @@ BENCHMARK(BM_FolderTable1000Rows)->UseManualTime()->Unit(benchmark::kMillisecond
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  tessaroy::KeepLargeBlocksInHeap();
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return tessaroy::bench::RunBenchmarks(argc, argv); }

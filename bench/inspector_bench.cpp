@@ -71,7 +71,7 @@ void OpenToShown(benchmark::State& state, bool inspector) {
   QAction* const open = window.Action("Open1");
   for (auto _ : state) {
     state.PauseTiming();
-    window.Close();
+    window.CloseChild();
     state.ResumeTiming();
     open->trigger();
     window.Paint();

@@ -37,7 +37,7 @@ void BM_OpenToShown(benchmark::State& state) {
   QAction* const open = window.Action("Open1");
   for (auto _ : state) {
     state.PauseTiming();
-    window.Close();
+    window.CloseChild();
     state.ResumeTiming();
     open->trigger();
     window.Paint();

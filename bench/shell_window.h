@@ -1,6 +1,6 @@
-// What the viewer benchmarks share: the real main window (offscreen) with the tests' dialog
-// provider, which answers Open with a chosen file and shows nothing, and a main() that sets
-// the heap up as the viewer's does.
+// What the viewer benchmarks share: the tests' main window (offscreen), whose dialogs answer
+// Open with a chosen file and show nothing, and a main() that sets the heap up as the
+// viewer's does.
 #pragma once
 
 #include <QAction>
@@ -17,33 +17,17 @@
 #include "shell/MainUnit.h"
 #include "tests/shell/controls.h"
 #include "tests/shell/fake_dialogs.h"
+#include "tests/shell/viewer.h"
 
 namespace tessaroy::bench {
 
-struct Window {
-  std::unique_ptr<TMainForm> form = std::make_unique<TMainForm>();
-  FakeDialogs* dialogs = nullptr;
-
+// The tests' window, sized as on a desktop and shown.
+struct Window : Viewer {
   // With a path, the window opens it as the user would.
   explicit Window(const QString& open = {}) {
-    auto fake = std::make_unique<FakeDialogs>();
-    dialogs = fake.get();
-    form->SetDialogProvider(std::move(fake));
     form->resize(1280, 1024);
     form->show();
-    if (!open.isEmpty()) Open(open);
-  }
-  // The action named `name` (Open1, ToolButton12, ...).
-  QAction* Action(const char* name) const { return Control(*form, name); }
-  void Open(const QString& path) {
-    dialogs->open_answer = path;
-    Action("Open1")->trigger();
-  }
-  // What went wrong, for a benchmark that has to stop.
-  std::string Errors() const { return dialogs->errors.join(' ').toStdString(); }
-  void Close() {
-    if (form->Child() != nullptr) form->Child()->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (!open.isEmpty()) OpenPath(open);
   }
   // Shown means painted: force the paint instead of waiting for the event loop. While the
   // Inspector shows, its overview and histogram are part of what is shown.

@@ -185,8 +185,7 @@ FileResult CheckOne(ImageState& state, const Job& job) {
       break;
     case LabelChecksum::Kind::kUnreadable:
       result.failed = true;
-      result.out = name + "the label's CHECKSUM '" + checksum.text + "' is not a number (sample sum " +
-                   sum_text + ")\n";
+      result.out = name + UnreadableChecksumText(checksum, sum) + "\n";
       break;
     case LabelChecksum::Kind::kValue:
       if (checksum.value == sum) {

@@ -92,8 +92,7 @@ FileReport MakeFileReport(const ImqDecoder& decoder) {
     const auto found = static_cast<int64_t>(sum);
     if (checksum.kind == LabelChecksum::Kind::kUnreadable) {
       report.problems.push_back(Problem(ProblemKind::kChecksumMismatch, found, 0, checksum.text,
-                                        "the label's CHECKSUM '" + checksum.text + "' is not a number (sample sum " +
-                                            std::to_string(sum) + ")"));
+                                        UnreadableChecksumText(checksum, sum)));
     } else if (checksum.value != sum) {
       report.problems.push_back(Problem(ProblemKind::kChecksumMismatch, found, static_cast<int64_t>(checksum.value),
                                         {},

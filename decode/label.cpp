@@ -63,6 +63,10 @@ LabelChecksum FindLabelChecksum(const ImqDecoder& decoder) {
   return found;
 }
 
+std::string UnreadableChecksumText(const LabelChecksum& checksum, uint64_t sum) {
+  return "the label's CHECKSUM '" + checksum.text + "' is not a number (sample sum " + std::to_string(sum) + ")";
+}
+
 uint64_t SampleSum(std::span<const uint8_t> samples) {
   // Eight samples at a time: the even and the odd bytes of a word added into four 16-bit
   // lanes. A lane gains at most 2 x 255 a word, so 128 words fit before it is emptied. A

@@ -28,6 +28,8 @@ struct LabelChecksum {
   std::string text;  // the value as written, for kUnreadable
 };
 LabelChecksum FindLabelChecksum(const ImqDecoder& decoder);
+// What is said of a kUnreadable checksum, beside the picture's sample sum `sum`.
+std::string UnreadableChecksumText(const LabelChecksum& checksum, uint64_t sum);
 
 // Sum of the samples: what a label's CHECKSUM states of its picture.
 uint64_t SampleSum(std::span<const uint8_t> samples);

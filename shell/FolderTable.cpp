@@ -27,8 +27,6 @@
 
 namespace {
 
-std::atomic<int64_t> g_files_read{0};
-
 // How often the GUI thread looks for results, and how long one look may take at most:
 // well under a frame at 60 Hz.
 constexpr int kHandOverIntervalMs = 15;
@@ -108,7 +106,6 @@ bool PlaceFile(tessaroy::ImqDecoder& decoder, const QString& path, QString& reas
     if (got == 0) failed = true;
     return got == 0 ? tessaroy::Status::Failure("the file is empty") : tessaroy::Status::Ok();
   });
-  ++g_files_read;
   if (!placed.ok()) {
     reason = failed && file.size() == 0 ? TFolderTable::tr("the file is empty")
                                         : QString::fromStdString(placed.reason());
@@ -478,8 +475,6 @@ bool TFolderTable::FactsComplete() const { return !pending_ && facts_in_ == mode
 bool TFolderTable::Complete() const {
   return !pending_ && facts_in_ == model_->RowCount() && pictures_in_ == model_->RowCount();
 }
-
-int64_t TFolderTable::FilesReadByWorkers() { return g_files_read.load(); }
 
 void TFolderTable::WaitForWorkers() { pool_.waitForDone(); }
 

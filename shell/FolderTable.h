@@ -49,8 +49,6 @@ class TFolderTable : public QDockWidget {
   bool Complete() const;
   // The longest time one hand-over of results to the rows took on the GUI thread.
   qint64 LongestHandOverNs() const { return longest_hand_over_ns_; }
-  // Files the workers of every table have read so far (each file twice: facts, picture).
-  static int64_t FilesReadByWorkers();
   // Blocks until the workers are idle. For tests and benchmarks only: the window never
   // waits on them.
   void WaitForWorkers();

@@ -10,6 +10,7 @@
 
 #include "decode/imq_decoder.h"
 #include "decode/label_model.h"
+#include "support/decoded_file.h"
 #include "support/imq_writer.h"
 #include "support/param_names.h"
 #include "support/test_data.h"
@@ -28,13 +29,7 @@ struct LayoutCase {
   const char* key;  // the entry the fault names
 };
 
-std::unique_ptr<ImqDecoder> Decoded(const std::vector<uint8_t>& file) {
-  auto d = std::make_unique<ImqDecoder>();
-  EXPECT_TRUE(d->PlaceFileBytes(file).ok());
-  const Status status = d->DecodeImqFile();
-  EXPECT_TRUE(status.ok()) << status.reason();
-  return d;
-}
+using testing::Decoded;
 
 class LabelLayout : public ::testing::TestWithParam<LayoutCase> {};
 

@@ -12,19 +12,14 @@
 #include "decode/imq_decoder.h"
 #include "decode/label.h"
 #include "decode/label_facts.h"
+#include "support/decoded_file.h"
 #include "support/relabel.h"
 #include "support/test_data.h"
 
 namespace tessaroy {
 namespace {
 
-std::unique_ptr<ImqDecoder> Decoded(const std::vector<uint8_t>& file) {
-  auto d = std::make_unique<ImqDecoder>();
-  EXPECT_TRUE(d->PlaceFileBytes(file).ok());
-  const Status status = d->DecodeImqFile();
-  EXPECT_TRUE(status.ok()) << status.reason();
-  return d;
-}
+using testing::Decoded;
 
 using Case = std::tuple<const char*, testing::Relabelling>;
 

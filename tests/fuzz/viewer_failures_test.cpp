@@ -32,6 +32,7 @@
 #include "tests/shell/controls.h"
 #include "tests/shell/fake_dialogs.h"
 #include "tests/shell/remove_at_end.h"
+#include "tests/shell/viewer.h"
 #include "tests/shell/widget_test.h"
 
 namespace {
@@ -60,27 +61,6 @@ QByteArray ReadFile(const QString& path) {
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-struct Viewer {
-  Viewer() {
-    auto fake = std::make_unique<FakeDialogs>();
-    dialogs = fake.get();
-    form->SetDialogProvider(std::move(fake));
-  }
-  ~Viewer() {
-    form.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
-  bool Open(const QString& path) {
-    dialogs->open_answer = path;
-    Control(*form, "Open1")->trigger();
-    return form->Child() != nullptr;
-  }
-  QString Caption() const { return form->Child() ? form->Child()->windowTitle() : QString(); }
-  QByteArray Frame() const { return form->Child() ? form->Child()->FrameBytes() : QByteArray(); }
-
-  std::unique_ptr<TMainForm> form = std::make_unique<TMainForm>();
-  FakeDialogs* dialogs = nullptr;
-};
 
 // Opens and closes the write end of a pipe again and again until it goes out of scope. A
 // viewer that waits in opening the pipe for a writer (the fault these tests look for) then
@@ -141,11 +121,11 @@ class ViewerFailuresTest : public WidgetTest {
     const QString empty = dir.filePath("EMPTY.IMQ");
     QVERIFY(WriteFile(empty, {}));
     Viewer v;
-    QVERIFY(!v.Open(empty));
+    QVERIFY(!v.OpenPath(empty));
     QCOMPARE(v.dialogs->errors.size(), 1);
     QVERIFY2(NamesFileAndReason(v.dialogs->errors[0], empty, "histogram"), qPrintable(v.dialogs->errors[0]));
     QVERIFY(!Control(*v.form, "Next1")->isEnabled());
-    QVERIFY(v.Open(Write(dir, "GOOD.IMQ", first_)));
+    QVERIFY(v.OpenPath(Write(dir, "GOOD.IMQ", first_)));
   }
 
   // Anything but a regular file is refused at once with one message; nothing waits for a
@@ -166,11 +146,11 @@ class ViewerFailuresTest : public WidgetTest {
     const std::unique_ptr<PipeWriterNudge> nudge =
         kind == "pipe" ? std::make_unique<PipeWriterNudge>(QFile::encodeName(path)) : nullptr;
     Viewer v;
-    QVERIFY(!v.Open(path));
+    QVERIFY(!v.OpenPath(path));
     QCOMPARE(v.dialogs->errors.size(), 1);
     QVERIFY2(NamesFileAndReason(v.dialogs->errors[0], path, "not a regular file"), qPrintable(v.dialogs->errors[0]));
     QVERIFY(Control(*v.form, "Open1")->isEnabled());
-    QVERIFY(v.Open(Write(dir, "GOOD.IMQ", first_)));
+    QVERIFY(v.OpenPath(Write(dir, "GOOD.IMQ", first_)));
   }
 
   void unreadableFile() {
@@ -182,10 +162,10 @@ class ViewerFailuresTest : public WidgetTest {
     const QString locked = Write(dir, "LOCKED.IMQ", first_);
     QVERIFY(QFile::setPermissions(locked, QFileDevice::Permissions()));
     Viewer v;
-    QVERIFY(!v.Open(locked));
+    QVERIFY(!v.OpenPath(locked));
     QCOMPARE(v.dialogs->errors.size(), 1);
     QVERIFY2(NamesFileAndReason(v.dialogs->errors[0], locked, "permission"), qPrintable(v.dialogs->errors[0]));
-    QVERIFY(v.Open(Write(dir, "GOOD.IMQ", first_)));
+    QVERIFY(v.OpenPath(Write(dir, "GOOD.IMQ", first_)));
   }
 
   // B.IMQ changes between the folder listing (at Open) and the step that reaches it.
@@ -214,13 +194,13 @@ class ViewerFailuresTest : public WidgetTest {
     QByteArray a_stretched;
     {
       Viewer reference;
-      QVERIFY(reference.Open(dir.filePath("A.IMQ")));
+      QVERIFY(reference.OpenPath(dir.filePath("A.IMQ")));
       Control(*reference.form, "ToolButton13")->trigger();
       a_stretched = reference.Frame();
     }
 
     Viewer v;
-    QVERIFY(v.Open(dir.filePath("A.IMQ")));
+    QVERIFY(v.OpenPath(dir.filePath("A.IMQ")));
     QCOMPARE(Control<QLineEdit>(*v.form, "Memo1")->text(), QString("1/3"));
     const QByteArray a_frame = v.Frame();
 
@@ -277,7 +257,7 @@ class ViewerFailuresTest : public WidgetTest {
     const QString shown_name = QStringLiteral("B\uFFFD.IMQ");
 
     Viewer v;
-    QVERIFY(v.Open(dir.filePath("A.IMQ")));
+    QVERIFY(v.OpenPath(dir.filePath("A.IMQ")));
     QCOMPARE(Control<QLineEdit>(*v.form, "Memo1")->text(), QString("1/3"));
     const QByteArray a_frame = v.Frame();
     Control(*v.form, "Next1")->trigger();
@@ -317,7 +297,7 @@ class ViewerFailuresTest : public WidgetTest {
       QVERIFY(::link(QFile::encodeName(pictures[i % 3]).constData(), QFile::encodeName(name).constData()) == 0);
     }
     Viewer v;
-    QVERIFY(v.Open(dir.filePath("F1499.IMQ")));
+    QVERIFY(v.OpenPath(dir.filePath("F1499.IMQ")));
     QCOMPARE(Control<QLineEdit>(*v.form, "Memo1")->text(), QString("1499/1500"));
     const QByteArray f1499 = v.Frame();
     Control(*v.form, "Next1")->trigger();
@@ -346,7 +326,7 @@ class ViewerFailuresTest : public WidgetTest {
     const QByteArray before = ReadFile(target);
     QTemporaryDir dir;
     Viewer v;
-    QVERIFY(v.Open(Write(dir, "A.IMQ", first_)));
+    QVERIFY(v.OpenPath(Write(dir, "A.IMQ", first_)));
     const QByteArray frame = v.Frame();
     v.dialogs->save_answer = target;
     Control(*v.form, "SaveAs1")->trigger();

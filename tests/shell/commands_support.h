@@ -17,31 +17,7 @@
 #include "support/test_data.h"
 #include "tests/shell/controls.h"
 #include "tests/shell/fake_dialogs.h"
-
-// A main window whose dialogs answer from the test.
-struct Viewer {
-  std::unique_ptr<TMainForm> form = std::make_unique<TMainForm>();
-  FakeDialogs* dialogs = nullptr;
-
-  Viewer() {
-    auto fake = std::make_unique<FakeDialogs>();
-    dialogs = fake.get();
-    form->SetDialogProvider(std::move(fake));
-  }
-
-  // The action named `name` (Open1, ToolButton12, ...).
-  QAction* Action(const char* name) const { return Control(*form, name); }
-
-  // Opens samples/<name> through the Open command; true when a picture is shown.
-  bool Open(const std::string& name) {
-    dialogs->open_answer = QString::fromStdString(tessaroy::testing::SamplePath(name));
-    Action("Open1")->trigger();
-    return form->Child() != nullptr && !form->Child()->FrameBytes().isEmpty();
-  }
-
-  QByteArray Frame() const { return form->Child()->FrameBytes(); }
-  QImage Picture() const { return form->Child()->Picture(); }
-};
+#include "tests/shell/viewer.h"
 
 inline const char* const kSample = "F429A13.IMQ";
 

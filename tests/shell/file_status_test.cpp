@@ -48,11 +48,6 @@ class FileStatusTest : public WidgetTest {
   static QLabel* Info(const Viewer& v) { return Control<QLabel>(*v.form, "FileInfo"); }
   static QLabel* Problems(const Viewer& v) { return Control<QLabel>(*v.form, "FileProblems"); }
   static bool ProblemsShown(const Viewer& v) { return Problems(v)->isVisibleTo(v.form.get()); }
-  static bool OpenPath(Viewer& v, const QString& path) {
-    v.dialogs->open_answer = path;
-    v.Action("Open1")->trigger();
-    return v.form->Child() != nullptr;
-  }
 
  private slots:
   void initTestCase() { QVERIFY(dir_.isValid()); }
@@ -133,7 +128,7 @@ class FileStatusTest : public WidgetTest {
     const QString path = dir_.filePath(QString("open-%1.imq").arg(QTest::currentDataTag()).replace(' ', '_'));
     WriteFile(path, file);
     Viewer viewer;
-    QVERIFY(OpenPath(viewer, path));
+    QVERIFY(viewer.OpenPath(path));
     // Shown, never asked: no dialog came up.
     QVERIFY2(viewer.dialogs->errors.isEmpty(), qPrintable(viewer.dialogs->errors.join('\n')));
     QVERIFY(viewer.dialogs->shown.empty());
@@ -170,7 +165,7 @@ class FileStatusTest : public WidgetTest {
     WriteFile(folder + "e_clean.imq", AsBytes(Sample("F429A13.IMQ")));
 
     Viewer viewer;
-    QVERIFY(OpenPath(viewer, folder + "a_clean.imq"));
+    QVERIFY(viewer.OpenPath(folder + "a_clean.imq"));
     QVERIFY(!ProblemsShown(viewer));
     viewer.Action("ScanForward1")->trigger();
     const QStringList expected_start = {"The file ends before the last image line", "1 of 800 image records are longer",
@@ -205,7 +200,7 @@ class FileStatusTest : public WidgetTest {
     WriteFile(folder + "a.imq", AsBytes(Sample("C2064910.IMQ")));
     WriteFile(folder + "b.imq", QByteArray(250'000, '\0'));
     Viewer viewer;
-    QVERIFY(OpenPath(viewer, folder + "a.imq"));
+    QVERIFY(viewer.OpenPath(folder + "a.imq"));
     const QString info = Info(viewer)->text();
     viewer.Action("Next1")->trigger();
     QCOMPARE(viewer.dialogs->errors.size(), 1);
@@ -242,7 +237,7 @@ class FileStatusTest : public WidgetTest {
     // Shown, so that the image window's frame is laid out as on a screen.
     viewer.form->show();
     QVERIFY(QTest::qWaitForWindowExposed(viewer.form.get()));
-    QVERIFY(OpenPath(viewer, folder + "a.imq"));
+    QVERIFY(viewer.OpenPath(folder + "a.imq"));
     TChild* child = viewer.form->Child();
     QCOMPARE(viewer.Picture().size(), QSize(800, 800));
     QCOMPARE(viewer.Frame().size(), qsizetype{1'920'054});

@@ -20,6 +20,7 @@
 #include "support/damage.h"
 #include "support/relabel.h"
 #include "tests/shell/commands_support.h"
+#include "tests/shell/file_opens.h"
 #include "tests/shell/widget_test.h"
 
 namespace {
@@ -60,11 +61,6 @@ class FolderTableTest : public WidgetTest {
   static QString Cell(const Viewer& v, int row, int column) {
     return Rows(v)->index(row, column).data().toString();
   }
-  static bool OpenPath(Viewer& v, const QString& path) {
-    v.dialogs->open_answer = path;
-    v.Action("Open1")->trigger();
-    return v.form->Child() != nullptr;
-  }
   // The row (in the view's order) whose name is `name`, or -1.
   static int RowOf(const Viewer& v, const QString& name) {
     for (int r = 0; r < Rows(v)->rowCount(); ++r) {
@@ -100,7 +96,7 @@ class FolderTableTest : public WidgetTest {
   static bool OpenWithTable(Viewer& v, const QString& path) {
     v.form->resize(1280, 1024);
     v.form->show();
-    if (!OpenPath(v, path)) return false;
+    if (!v.OpenPath(path)) return false;
     if (!Table(v)->isVisible()) Control(*v.form, "FolderTable1")->trigger();
     return QTest::qWaitFor([&] { return Table(v)->Complete(); }, kTimeoutMs);
   }
@@ -123,11 +119,12 @@ class FolderTableTest : public WidgetTest {
   void hiddenUntilChosen() {
     Viewer v;
     v.form->show();
-    const int64_t before = TFolderTable::FilesReadByWorkers();
-    QVERIFY(OpenPath(v, mixed_ + "F429A13.IMQ"));
+    FileOpens opens(mixed_.toStdString());
+    QVERIFY(opens.ok());
+    QVERIFY(v.OpenPath(mixed_ + "F429A13.IMQ"));
     QVERIFY(!Table(v)->isVisible());
     QTest::qWait(200);
-    QCOMPARE(TFolderTable::FilesReadByWorkers(), before);
+    QCOMPARE(opens.Take("F429A13.IMQ"), 0);
     QAction* item = Control(*v.form, "FolderTable1");
     QVERIFY(Control<QMenu>(*v.form, "ViewMenu")->actions().contains(item));
     item->trigger();
@@ -345,15 +342,16 @@ class FolderTableTest : public WidgetTest {
     Viewer v;
     v.form->show();
     Control(*v.form, "FolderTable1")->trigger();
-    const int64_t before = TFolderTable::FilesReadByWorkers();
-    QVERIFY(OpenPath(v, big + "v000.imq"));
+    FileOpens opens(big.toStdString());
+    QVERIFY(opens.ok());
+    QVERIFY(v.OpenPath(big + "v000.imq"));
     QCOMPARE(Rows(v)->rowCount(), kBig);
     v.form->Child()->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QVERIFY(OpenPath(v, small + "a.imq"));
+    QVERIFY(v.OpenPath(small + "a.imq"));
     // The Open has cancelled the old work: from here its workers finish the file each is
     // on, and read nothing more. (How far they got before it depends on the machine.)
-    const int64_t at_cancel = TFolderTable::FilesReadByWorkers();
+    const int64_t old_reads = opens.Take();
     QCOMPARE(Rows(v)->rowCount(), 2);
     QVERIFY(QTest::qWaitFor([&] { return Table(v)->Complete(); }, kTimeoutMs));
     Table(v)->WaitForWorkers();
@@ -366,11 +364,9 @@ class FolderTableTest : public WidgetTest {
     QCOMPARE(Cell(v, 0, TFolderTable::kTarget), QString("EUROPA"));
     QCOMPARE(Cell(v, 1, TFolderTable::kName), QString("b.imq"));
     QCOMPARE(Cell(v, 1, TFolderTable::kTarget), QString("NEPTUNE"));
-    const int64_t old_reads = at_cancel - before;
-    // Reads after the cancel, less the new folder's own two files read twice each: at most
-    // the file each old worker was on.
-    const int64_t after_cancel = TFolderTable::FilesReadByWorkers() - at_cancel - 2 * 2;
-    qInfo("the old folder's workers read %lld of %d files, %lld after the new Open",
+    // Reads after the cancel: at most the file each old worker was on.
+    const int64_t after_cancel = opens.Take();
+    qInfo("the old folder's files were opened %lld times of %d, %lld after the new Open",
           static_cast<long long>(old_reads), 2 * kBig, static_cast<long long>(after_cancel));
     QVERIFY2(after_cancel <= QThread::idealThreadCount() + 2, "the old folder's work went on after the new Open");
   }

@@ -33,6 +33,7 @@
 #include "support/imq_writer.h"
 #include "tests/shell/controls.h"
 #include "tests/shell/fake_dialogs.h"
+#include "tests/shell/viewer.h"
 #include "tests/shell/widget_test.h"
 
 namespace {
@@ -87,22 +88,14 @@ class MainWindowTest : public WidgetTest {
   QString five_;   // five listed files, mixed case and length
   QString alone_;  // one small file, nothing listed
   QString bad_;    // files that fail to load
-  std::unique_ptr<TMainForm> form_;
-  FakeDialogs* dialogs_ = nullptr;
+  std::unique_ptr<Viewer> viewer_;
 
-  QAction* Action(const char* name) const { return Control(*form_, name); }
-  QLineEdit* Memo1() const { return Control<QLineEdit>(*form_, "Memo1"); }
-  QTimer* Timer1() const { return Control<QTimer>(*form_, "Timer1"); }
-  QString Caption() const { return form_->Child() ? form_->Child()->windowTitle() : QString(); }
-  bool Open(const QString& path) {
-    dialogs_->open_answer = path;
-    Action("Open1")->trigger();
-    return form_->Child() != nullptr;
-  }
-  void CloseChild() {
-    form_->Child()->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
+  QAction* Action(const char* name) const { return Control(*viewer_->form, name); }
+  QLineEdit* Memo1() const { return Control<QLineEdit>(*viewer_->form, "Memo1"); }
+  QTimer* Timer1() const { return Control<QTimer>(*viewer_->form, "Timer1"); }
+  QString Caption() const { return viewer_->form->Child() ? viewer_->form->Child()->windowTitle() : QString(); }
+  bool Open(const QString& path) { return viewer_->OpenPath(path); }
+  void CloseChild() { viewer_->CloseChild(); }
 
  private slots:
   void initTestCase() {
@@ -135,37 +128,34 @@ class MainWindowTest : public WidgetTest {
   }
 
   void init() {
-    form_ = std::make_unique<TMainForm>();
-    auto fake = std::make_unique<FakeDialogs>();
-    dialogs_ = fake.get();
-    form_->SetDialogProvider(std::move(fake));
+    viewer_ = std::make_unique<Viewer>();
   }
 
   void cleanup() {
-    form_.reset();
+    viewer_.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 
   void startUp() {
-    QCOMPARE(form_->windowTitle(), QString("Tessaroy"));
+    QCOMPARE(viewer_->form->windowTitle(), QString("Tessaroy"));
     QCOMPARE(Memo1()->text(), QString("0/0"));
     QVERIFY(Memo1()->isReadOnly());
     QCOMPARE(Memo1()->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
-    QVERIFY(form_->Child() == nullptr);
+    QVERIFY(viewer_->form->Child() == nullptr);
     QVERIFY(!Timer1()->isActive());
     QCOMPARE(Timer1()->interval(), 2000);
-    auto* about = form_->findChild<TAboutBox*>("AboutBox");
-    auto* info = form_->findChild<TInfoBox*>("InfoBox");
+    auto* about = viewer_->form->findChild<TAboutBox*>("AboutBox");
+    auto* info = viewer_->form->findChild<TInfoBox*>("InfoBox");
     QVERIFY(about != nullptr && about->isHidden());
     QVERIFY(info != nullptr && info->isHidden());
     // Only "Toolbar" carries a check mark, and nothing has a shortcut; "Inspector" follows
     // its dock, which shows with the window.
-    for (QAction* a : form_->findChildren<QAction*>()) {
+    for (QAction* a : viewer_->form->findChildren<QAction*>()) {
       QVERIFY2(a->shortcut().isEmpty(), qPrintable(a->objectName()));
       if (a != Action("Inspector1")) QCOMPARE(a->isChecked(), a == Action("Toolbar1"));
     }
-    form_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    viewer_->form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(viewer_->form.get()));
     QVERIFY(Action("Inspector1")->isChecked());
   }
 
@@ -188,23 +178,23 @@ class MainWindowTest : public WidgetTest {
     QFETCH(QString, title);
     QFETCH(QStringList, items);
     QMenu* found = nullptr;
-    for (QAction* top : form_->menuBar()->actions())
+    for (QAction* top : viewer_->form->menuBar()->actions())
       if (top->text() == title) found = top->menu();
     QVERIFY2(found != nullptr, qPrintable(title));
     QCOMPARE(ActionTexts(found->actions()), items);
   }
 
   void toolBarRows() {
-    QCOMPARE(ToolBarContents(Control<QToolBar>(*form_, "MojToolBar")),
+    QCOMPARE(ToolBarContents(Control<QToolBar>(*viewer_->form, "MojToolBar")),
              (QStringList{"Open", "Save as BMP", "Print", "|", "Scan Backword", "Previous", "Scan Stop", "Next",
                           "Scan Forword", "|", "Original Image", "Flip Vertically", "Rotate", "Missing lines",
                           "Despeckle", "Stretch", "|"}));
-    QCOMPARE(ToolBarContents(Control<QToolBar>(*form_, "secondToolBar")),
+    QCOMPARE(ToolBarContents(Control<QToolBar>(*viewer_->form, "secondToolBar")),
              (QStringList{"Contrast Down", "Contrast Up", "Brightness Down", "Brightness Up", "|",
                           "Invert Display", "Minimize", "Minimize - 25 % original size", "|", "Image Info",
                           "About", "|", "Memo1"}));
     // The second row starts below the first.
-    QCOMPARE(form_->toolBarBreak(Control<QToolBar>(*form_, "secondToolBar")), true);
+    QCOMPARE(viewer_->form->toolBarBreak(Control<QToolBar>(*viewer_->form, "secondToolBar")), true);
   }
 
   void toolButtonIcons_data() {
@@ -222,7 +212,7 @@ class MainWindowTest : public WidgetTest {
   void toolButtonIcons() {
     QFETCH(QString, name);
     QFETCH(int, icon);
-    auto* action = form_->findChild<QAction*>(name);
+    auto* action = viewer_->form->findChild<QAction*>(name);
     QVERIFY(action != nullptr);
     const QImage shown = action->icon().pixmap(16, 16).toImage();
     QVERIFY(!shown.isNull());
@@ -248,7 +238,7 @@ class MainWindowTest : public WidgetTest {
     QFETCH(QString, name);
     QFETCH(bool, no_image);
     QFETCH(bool, image_shown);
-    auto* action = form_->findChild<QAction*>(name);
+    auto* action = viewer_->form->findChild<QAction*>(name);
     QVERIFY(action != nullptr);
     QCOMPARE(action->isEnabled(), no_image);
     QVERIFY(Open(five_ + "p3.imq"));
@@ -259,28 +249,28 @@ class MainWindowTest : public WidgetTest {
 
   // Menu item and tool button are one action, so they cannot disagree.
   void sharedActions() {
-    auto* file_menu = Control<QMenu>(*form_, "FileMenu");
+    auto* file_menu = Control<QMenu>(*viewer_->form, "FileMenu");
     for (const char* name :
          {"Open1", "Next1", "Previous1", "SaveAs1", "ScanForward1", "ScanBackward1", "ScanStop1", "Print1"}) {
       QAction* action = Action(name);
       QVERIFY2(file_menu->actions().contains(action), name);
-      QCOMPARE(ToolButtonFor(*form_, name)->defaultAction(), action);
+      QCOMPARE(ToolButtonFor(*viewer_->form, name)->defaultAction(), action);
     }
-    QVERIFY(Control<QToolBar>(*form_, "MojToolBar")->actions().contains(Action("Next1")));
+    QVERIFY(Control<QToolBar>(*viewer_->form, "MojToolBar")->actions().contains(Action("Next1")));
   }
 
   // The tool buttons on screen trigger the same commands as the menu items.
   void clickingToolButtons() {
-    form_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
-    dialogs_->open_answer = five_ + "p3.imq";
-    QTest::mouseClick(ToolButtonFor(*form_, "Open1"), Qt::LeftButton);
+    viewer_->form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(viewer_->form.get()));
+    viewer_->dialogs->open_answer = five_ + "p3.imq";
+    QTest::mouseClick(ToolButtonFor(*viewer_->form, "Open1"), Qt::LeftButton);
     QCOMPARE(Caption(), QString("p3.imq"));
-    QTest::mouseClick(ToolButtonFor(*form_, "Next1"), Qt::LeftButton);
+    QTest::mouseClick(ToolButtonFor(*viewer_->form, "Next1"), Qt::LeftButton);
     QCOMPARE(Caption(), QString("p4.imq"));
     QCOMPARE(Memo1()->text(), QString("4/5"));
 
-    QToolButton* scan = ToolButtonFor(*form_, "ScanBackward1");
+    QToolButton* scan = ToolButtonFor(*viewer_->form, "ScanBackward1");
     QVERIFY(scan != nullptr);
     QTest::mouseClick(scan, Qt::LeftButton);
     QVERIFY(scan->isChecked());
@@ -288,46 +278,46 @@ class MainWindowTest : public WidgetTest {
     // Clicking the pressed button again leaves it pressed: the program sets the state.
     QTest::mouseClick(scan, Qt::LeftButton);
     QVERIFY(scan->isChecked());
-    QTest::mouseClick(ToolButtonFor(*form_, "ScanStop1"), Qt::LeftButton);
+    QTest::mouseClick(ToolButtonFor(*viewer_->form, "ScanStop1"), Qt::LeftButton);
     QVERIFY(!scan->isChecked());
     QVERIFY(!Timer1()->isActive());
   }
 
   void openThroughTheSeam() {
     QVERIFY(Open(five_ + "p3.imq"));
-    QCOMPARE(dialogs_->open_calls.size(), size_t{1});
-    QCOMPARE(dialogs_->open_calls[0].filter, QString("Viking 1 and  Viking 2  Images  (*.imq)"));
-    QCOMPARE(dialogs_->open_calls[0].proposed, QString());
+    QCOMPARE(viewer_->dialogs->open_calls.size(), size_t{1});
+    QCOMPARE(viewer_->dialogs->open_calls[0].filter, QString("Viking 1 and  Viking 2  Images  (*.imq)"));
+    QCOMPARE(viewer_->dialogs->open_calls[0].proposed, QString());
     QCOMPARE(Caption(), QString("p3.imq"));
-    QCOMPARE(int{form_->State().DespeckleBrightThreshold}, 10);
-    QCOMPARE(int{form_->State().DespeckleDarkThreshold}, 10);
-    QVERIFY(dialogs_->errors.isEmpty());
+    QCOMPARE(int{viewer_->form->State().DespeckleBrightThreshold}, 10);
+    QCOMPARE(int{viewer_->form->State().DespeckleDarkThreshold}, 10);
+    QVERIFY(viewer_->dialogs->errors.isEmpty());
 
     // The dialog proposes the file shown last, also when it was reached by Next.
     Action("Next1")->trigger();
     CloseChild();
-    dialogs_->open_answer.clear();
+    viewer_->dialogs->open_answer.clear();
     Action("Open1")->trigger();
-    QCOMPARE(dialogs_->open_calls.back().proposed, five_ + "p4.imq");
+    QCOMPARE(viewer_->dialogs->open_calls.back().proposed, five_ + "p4.imq");
   }
 
   void openCancelled() {
     Action("N4seconds1")->trigger();
-    dialogs_->open_answer.clear();
+    viewer_->dialogs->open_answer.clear();
     Action("Open1")->trigger();
-    QVERIFY(form_->Child() == nullptr);
+    QVERIFY(viewer_->form->Child() == nullptr);
     QVERIFY(Action("Open1")->isEnabled());
     QVERIFY(!Action("Next1")->isEnabled());
     QVERIFY(Action("N4seconds1")->isChecked());
     QCOMPARE(Memo1()->text(), QString("0/0"));
-    QVERIFY(dialogs_->errors.isEmpty());
+    QVERIFY(viewer_->dialogs->errors.isEmpty());
   }
 
   void openResetsScanPause() {
     Action("N5seconds1")->trigger();
-    QCOMPARE(form_->Browse().ScanInterval, 5000);
+    QCOMPARE(viewer_->form->Browse().ScanInterval, 5000);
     QVERIFY(Open(five_ + "p3.imq"));
-    QCOMPARE(form_->Browse().ScanInterval, 2000);
+    QCOMPARE(viewer_->form->Browse().ScanInterval, 2000);
     QVERIFY(Action("N2seconds1")->isChecked());
     QVERIFY(!Action("N5seconds1")->isChecked());
   }
@@ -370,13 +360,13 @@ class MainWindowTest : public WidgetTest {
     QFETCH(QString, position);
     QVERIFY(Open(five_ + start));
     QCOMPARE(Memo1()->text(), position);
-    const int32_t before = form_->Browse().BrowsePosition;
-    form_->findChild<QAction*>(command)->trigger();
+    const int32_t before = viewer_->form->Browse().BrowsePosition;
+    viewer_->form->findChild<QAction*>(command)->trigger();
     QCOMPARE(Caption(), caption);
-    const int32_t after = form_->Browse().BrowsePosition;
+    const int32_t after = viewer_->form->Browse().BrowsePosition;
     QCOMPARE(Memo1()->text(), QString("%1/5").arg(after));
     QVERIFY(after - before >= -1 && after - before <= 1);
-    QVERIFY(dialogs_->errors.isEmpty());
+    QVERIFY(viewer_->dialogs->errors.isEmpty());
   }
 
   void forwardScanEndsAtTheLastFile() {
@@ -387,29 +377,29 @@ class MainWindowTest : public WidgetTest {
     QVERIFY(Action("ScanForward1")->isChecked());
     QVERIFY(!Action("ScanBackward1")->isChecked());
 
-    ScanTick(*form_);
+    ScanTick(*viewer_->form);
     QCOMPARE(Caption(), QString("p4.imq"));
     QCOMPARE(Memo1()->text(), QString("4/5"));
-    ScanTick(*form_);
+    ScanTick(*viewer_->form);
     QCOMPARE(Caption(), QString("p5.imq"));
     QCOMPARE(Memo1()->text(), QString("5/5"));
     QVERIFY(Timer1()->isActive());
 
-    ScanTick(*form_);
+    ScanTick(*viewer_->form);
     QCOMPARE(Caption(), QString("p5.imq"));
     QCOMPARE(Memo1()->text(), QString("5/5"));
     QVERIFY(!Timer1()->isActive());
     QVERIFY(!Action("ScanForward1")->isChecked());
     QVERIFY(!Action("ScanBackward1")->isChecked());
     // Only Scan Stop resets the direction.
-    QCOMPARE(form_->Browse().ScanDirection, 1);
+    QCOMPARE(viewer_->form->Browse().ScanDirection, 1);
   }
 
   void backwardScanFromOutsideStopsAtOnce() {
     QVERIFY(Open(five_ + "tiny.imq"));
     Action("ScanBackward1")->trigger();
     QVERIFY(Timer1()->isActive());
-    ScanTick(*form_);
+    ScanTick(*viewer_->form);
     QVERIFY(!Timer1()->isActive());
     QCOMPARE(Caption(), QString("tiny.imq"));
     QVERIFY(!Action("ScanBackward1")->isChecked());
@@ -421,11 +411,11 @@ class MainWindowTest : public WidgetTest {
     Action("ScanBackward1")->trigger();
     QVERIFY(Action("ScanBackward1")->isChecked());
     QVERIFY(!Action("ScanForward1")->isChecked());
-    ScanTick(*form_);
+    ScanTick(*viewer_->form);
     QCOMPARE(Caption(), QString("P0000002.IMQ"));
     Action("ScanStop1")->trigger();
     QVERIFY(!Timer1()->isActive());
-    QCOMPARE(form_->Browse().ScanDirection, 0);
+    QCOMPARE(viewer_->form->Browse().ScanDirection, 0);
     QVERIFY(!Action("ScanBackward1")->isChecked());
     QVERIFY(!Action("ScanForward1")->isChecked());
   }
@@ -439,7 +429,7 @@ class MainWindowTest : public WidgetTest {
     // The wait already running keeps its length.
     QCOMPARE(Timer1()->interval(), 2000);
     QVERIFY(Timer1()->isActive());
-    ScanTick(*form_);
+    ScanTick(*viewer_->form);
     QCOMPARE(Timer1()->interval(), 5000);
     QVERIFY(Timer1()->isActive());
     QCOMPARE(Caption(), QString("P0000002.IMQ"));
@@ -451,7 +441,7 @@ class MainWindowTest : public WidgetTest {
     QVERIFY(Action("ToolButton13")->isChecked());
     Action("ScanForward1")->trigger();
     CloseChild();
-    QVERIFY(form_->Child() == nullptr);
+    QVERIFY(viewer_->form->Child() == nullptr);
     QVERIFY(!Timer1()->isActive());
     QVERIFY(!Action("ScanForward1")->isChecked());
     QVERIFY(!Action("ScanBackward1")->isChecked());
@@ -463,16 +453,16 @@ class MainWindowTest : public WidgetTest {
     // The next Open gets a new window.
     QVERIFY(Open(five_ + "p4.imq"));
     QCOMPARE(Caption(), QString("p4.imq"));
-    QCOMPARE(form_->findChild<QMdiArea*>()->subWindowList().size(), 1);
+    QCOMPARE(viewer_->form->findChild<QMdiArea*>()->subWindowList().size(), 1);
   }
 
   // A modal dialog runs its own event loop; the scan's ticks still arrive and load files.
   void scanGoesOnBehindAModalDialog() {
     QVERIFY(Open(five_ + "p3.imq"));
-    form_->Browse().ScanInterval = 5;
+    viewer_->form->Browse().ScanInterval = 5;
     Timer1()->setInterval(5);
     Action("ScanForward1")->trigger();
-    QDialog dialog(form_.get());
+    QDialog dialog(viewer_->form.get());
     QTimer watch;
     QElapsedTimer waited;
     waited.start();
@@ -491,12 +481,12 @@ class MainWindowTest : public WidgetTest {
     QVERIFY(Open(five_ + "p3.imq"));
     QTimer::singleShot(0, Action("Exit1"), &QAction::trigger);
     QCOMPARE(QCoreApplication::exec(), 0);
-    QVERIFY(dialogs_->errors.isEmpty());
+    QVERIFY(viewer_->dialogs->errors.isEmpty());
   }
 
   void imageWindowGeometry() {
     QVERIFY(Open(five_ + "p3.imq"));
-    TChild* child = form_->Child();
+    TChild* child = viewer_->form->Child();
     QCOMPARE(child->size(), QSize(832, 700));
     QCOMPARE(Control<TImage>(*child, "Image")->geometry(), QRect(0, 0, 1204, 1056));
     QCOMPARE(child->Picture().size(), QSize(1204, 1056));
@@ -525,13 +515,13 @@ class MainWindowTest : public WidgetTest {
   }
   void imageWindowOpensInsideTheArea() {
     QFETCH(QSize, window);
-    form_->resize(window);
-    form_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
-    QCOMPARE(form_->size(), window);
+    viewer_->form->resize(window);
+    viewer_->form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(viewer_->form.get()));
+    QCOMPARE(viewer_->form->size(), window);
     QVERIFY(Open(five_ + "p3.imq"));
-    const QSize area = form_->findChild<QMdiArea*>()->viewport()->size();
-    const QRect child = form_->Child()->geometry();
+    const QSize area = viewer_->form->findChild<QMdiArea*>()->viewport()->size();
+    const QRect child = viewer_->form->Child()->geometry();
     const QString where = QStringLiteral("window at %1,%2 %3x%4 in an area of %5x%6")
                               .arg(child.x()).arg(child.y()).arg(child.width()).arg(child.height())
                               .arg(area.width()).arg(area.height());
@@ -546,7 +536,7 @@ class MainWindowTest : public WidgetTest {
   // The picture's first line is drawn at the top of the window.
   void firstLineAtTheTop() {
     QVERIFY(Open(five_ + "p3.imq"));
-    const QImage picture = form_->Child()->Picture();
+    const QImage picture = viewer_->form->Child()->Picture();
     // The ramp: sample (line, column) is (line + column) mod 256.
     QCOMPARE(qGray(picture.pixel(0, 0)), 0);
     QCOMPARE(qGray(picture.pixel(10, 0)), 10);
@@ -557,8 +547,8 @@ class MainWindowTest : public WidgetTest {
     WriteFile(alone_ + "label30.imq", RampImq(0, 30));
     QVERIFY(Open(alone_ + "label30.imq"));
     const std::vector<std::string> label = tessaroy::testing::StandardLabel(30);
-    QListWidget* list = Control<QListWidget>(*Control<TInfoBox>(*form_, "InfoBox"), "ListBox1");
-    QCOMPARE(list->count(), form_->State().LabelLineCount);
+    QListWidget* list = Control<QListWidget>(*Control<TInfoBox>(*viewer_->form, "InfoBox"), "ListBox1");
+    QCOMPARE(list->count(), viewer_->form->State().LabelLineCount);
     QVERIFY(list->count() >= 29);
     // One item per label line: its text as stored (blank-padded), without the NULs.
     for (int i = 0; i < list->count(); ++i) {
@@ -571,24 +561,24 @@ class MainWindowTest : public WidgetTest {
     // The next load replaces the list with its own label.
     CloseChild();
     QVERIFY(Open(five_ + "p3.imq"));
-    QCOMPARE(list->count(), form_->State().LabelLineCount);
+    QCOMPARE(list->count(), viewer_->form->State().LabelLineCount);
     QVERIFY(list->count() < 29);
   }
 
   void toolbarShownAndHidden() {
     Action("Toolbar1")->trigger();
-    QVERIFY(Control<QToolBar>(*form_, "MojToolBar")->isHidden());
-    QVERIFY(Control<QToolBar>(*form_, "secondToolBar")->isHidden());
+    QVERIFY(Control<QToolBar>(*viewer_->form, "MojToolBar")->isHidden());
+    QVERIFY(Control<QToolBar>(*viewer_->form, "secondToolBar")->isHidden());
     QVERIFY(!Action("Toolbar1")->isChecked());
     Action("Toolbar1")->trigger();
-    QVERIFY(!Control<QToolBar>(*form_, "MojToolBar")->isHidden());
-    QVERIFY(!Control<QToolBar>(*form_, "secondToolBar")->isHidden());
+    QVERIFY(!Control<QToolBar>(*viewer_->form, "MojToolBar")->isHidden());
+    QVERIFY(!Control<QToolBar>(*viewer_->form, "secondToolBar")->isHidden());
     QVERIFY(Action("Toolbar1")->isChecked());
   }
 
   void onlyTheFirstBytesAreRead() {
     QVERIFY(Open(bad_ + "long.imq"));
-    QVERIFY(dialogs_->errors.isEmpty());
+    QVERIFY(viewer_->dialogs->errors.isEmpty());
   }
 
   void failedOpen_data() {
@@ -602,10 +592,10 @@ class MainWindowTest : public WidgetTest {
     QFETCH(QString, file);
     QFETCH(QString, reason);
     QVERIFY(!Open(bad_ + file));
-    QCOMPARE(dialogs_->errors.size(), qsizetype{1});
-    QVERIFY2(dialogs_->errors[0].contains(QDir::toNativeSeparators(bad_ + file)), qPrintable(dialogs_->errors[0]));
-    QVERIFY2(dialogs_->errors[0].contains(reason, Qt::CaseInsensitive), qPrintable(dialogs_->errors[0]));
-    QVERIFY(form_->findChild<QMdiArea*>()->subWindowList().isEmpty());
+    QCOMPARE(viewer_->dialogs->errors.size(), qsizetype{1});
+    QVERIFY2(viewer_->dialogs->errors[0].contains(QDir::toNativeSeparators(bad_ + file)), qPrintable(viewer_->dialogs->errors[0]));
+    QVERIFY2(viewer_->dialogs->errors[0].contains(reason, Qt::CaseInsensitive), qPrintable(viewer_->dialogs->errors[0]));
+    QVERIFY(viewer_->form->findChild<QMdiArea*>()->subWindowList().isEmpty());
     QVERIFY(Action("Open1")->isEnabled());
     QVERIFY(!Action("Next1")->isEnabled());
     QCOMPARE(Memo1()->text(), QString("0/0"));
@@ -619,14 +609,14 @@ class MainWindowTest : public WidgetTest {
     const std::vector<uint8_t> listed = RampImq(210'000);
     for (const char* name : {"A.IMQ", "B.IMQ", "C.IMQ"}) WriteFile(folder.filePath(name), listed);
     QVERIFY(Open(folder.filePath("A.IMQ")));
-    const QByteArray frame = form_->Child()->FrameBytes();
+    const QByteArray frame = viewer_->form->Child()->FrameBytes();
     QVERIFY(QFile::remove(folder.filePath("B.IMQ")));
 
     Action("Next1")->trigger();
-    QCOMPARE(dialogs_->errors.size(), qsizetype{1});
-    QVERIFY2(dialogs_->errors[0].contains("B.IMQ"), qPrintable(dialogs_->errors[0]));
+    QCOMPARE(viewer_->dialogs->errors.size(), qsizetype{1});
+    QVERIFY2(viewer_->dialogs->errors[0].contains("B.IMQ"), qPrintable(viewer_->dialogs->errors[0]));
     QCOMPARE(Caption(), QString("A.IMQ"));
-    QCOMPARE(form_->Child()->FrameBytes(), frame);
+    QCOMPARE(viewer_->form->Child()->FrameBytes(), frame);
     QVERIFY(Action("Next1")->isEnabled());
 
     // The step moved on, so the next one reaches the file after it.

@@ -29,6 +29,7 @@
 #include "support/imq_writer.h"
 #include "tests/shell/controls.h"
 #include "tests/shell/fake_dialogs.h"
+#include "tests/shell/viewer.h"
 #include "tests/shell/remove_at_end.h"
 #include "tests/shell/widget_test.h"
 
@@ -91,16 +92,15 @@ class OpenFromOutsideTest : public WidgetTest {
   QByteArray one_;  // B.IMQ, a.imq, c<0xE9>.imq, notes.txt, zeros.imq and the folder sub.imq
   QByteArray two_;  // X.IMQ, Y.IMQ, Z.IMQ and zeros.imq
   std::unique_ptr<RemoveAtEnd> not_utf8_;
-  std::unique_ptr<TMainForm> form_;
-  FakeDialogs* dialogs_ = nullptr;
+  std::unique_ptr<Viewer> viewer_;
 
-  QAction* Action(const char* name) const { return Control(*form_, name); }
-  QString Memo1() const { return Control<QLineEdit>(*form_, "Memo1")->text(); }
-  QString Caption() const { return form_->Child() ? form_->Child()->windowTitle() : QString(); }
-  QByteArray Frame() const { return form_->Child() ? form_->Child()->FrameBytes() : QByteArray(); }
-  QWidget* Area() const { return form_->findChild<QMdiArea*>()->viewport(); }
+  QAction* Action(const char* name) const { return Control(*viewer_->form, name); }
+  QString Memo1() const { return Control<QLineEdit>(*viewer_->form, "Memo1")->text(); }
+  QString Caption() const { return viewer_->form->Child() ? viewer_->form->Child()->windowTitle() : QString(); }
+  QByteArray Frame() const { return viewer_->form->Child() ? viewer_->form->Child()->FrameBytes() : QByteArray(); }
+  QWidget* Area() const { return viewer_->form->findChild<QMdiArea*>()->viewport(); }
   QString StatusMessage() const {
-    auto* bar = form_->findChild<QStatusBar*>();
+    auto* bar = viewer_->form->findChild<QStatusBar*>();
     return bar != nullptr ? bar->currentMessage() : QString();
   }
   struct Shown {
@@ -117,13 +117,10 @@ class OpenFromOutsideTest : public WidgetTest {
   }
   // What Open shows for `path`, in a window of its own.
   Shown OpenedByDialog(const QString& path, bool stretch_default = false) {
-    TMainForm reference;
-    auto fake = std::make_unique<FakeDialogs>();
-    fake->open_answer = path;
-    reference.SetDialogProvider(std::move(fake));
-    if (stretch_default) Control(reference, "Atostretch1")->trigger();
-    Control(reference, "Open1")->trigger();
-    return Now(reference);
+    Viewer reference;
+    if (stretch_default) reference.Action("Atostretch1")->trigger();
+    reference.OpenPath(path);
+    return Now(*reference.form);
   }
 
  private slots:
@@ -149,14 +146,11 @@ class OpenFromOutsideTest : public WidgetTest {
   void cleanupTestCase() { not_utf8_.reset(); }
 
   void init() {
-    form_ = std::make_unique<TMainForm>();
-    auto fake = std::make_unique<FakeDialogs>();
-    dialogs_ = fake.get();
-    form_->SetDialogProvider(std::move(fake));
+    viewer_ = std::make_unique<Viewer>();
   }
 
   void cleanup() {
-    form_.reset();
+    viewer_.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 
@@ -188,26 +182,26 @@ class OpenFromOutsideTest : public WidgetTest {
 
     if (stretch_default) Action("Atostretch1")->trigger();
     Action("N5seconds1")->trigger();
-    const bool opened = form_->OpenFile(argument);
+    const bool opened = viewer_->form->OpenFile(argument);
     QVERIFY(QDir::setCurrent(working_folder));
     QVERIFY(opened);
-    QVERIFY(dialogs_->errors.isEmpty());
-    QVERIFY(dialogs_->open_calls.empty());
+    QVERIFY(viewer_->dialogs->errors.isEmpty());
+    QVERIFY(viewer_->dialogs->open_calls.empty());
     QCOMPARE(Caption(), caption);
     QCOMPARE(Memo1(), position);
-    QVERIFY(Now(*form_) == OpenedByDialog(full, stretch_default));
+    QVERIFY(Now(*viewer_->form) == OpenedByDialog(full, stretch_default));
     QCOMPARE(Action("ToolButton13")->isChecked(), stretch_default);
     QVERIFY(!Action("Open1")->isEnabled());
     QVERIFY(Action("Next1")->isEnabled());
     QVERIFY(Action("N2seconds1")->isChecked());
-    QCOMPARE(int{form_->State().DespeckleBrightThreshold}, 10);
-    QCOMPARE(InfoList(*form_).size(), form_->State().LabelLineCount);
+    QCOMPARE(int{viewer_->form->State().DespeckleBrightThreshold}, 10);
+    QCOMPARE(InfoList(*viewer_->form).size(), viewer_->form->State().LabelLineCount);
 
     // The open dialog proposes it next time, as after an Open.
-    form_->Child()->close();
+    viewer_->form->Child()->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     Action("Open1")->trigger();
-    QCOMPARE(dialogs_->open_calls.back().proposed, argument);
+    QCOMPARE(viewer_->dialogs->open_calls.back().proposed, argument);
   }
 
   void fileArgumentThatFails_data() {
@@ -221,16 +215,16 @@ class OpenFromOutsideTest : public WidgetTest {
   void fileArgumentThatFails() {
     QFETCH(QString, argument);
     QFETCH(QString, reason);
-    QVERIFY(!form_->OpenFile(argument));
-    QCOMPARE(dialogs_->errors.size(), 1);
-    QVERIFY2(dialogs_->errors[0].contains('"' + argument + '"'), qPrintable(dialogs_->errors[0]));
-    QVERIFY2(dialogs_->errors[0].contains(reason, Qt::CaseInsensitive), qPrintable(dialogs_->errors[0]));
+    QVERIFY(!viewer_->form->OpenFile(argument));
+    QCOMPARE(viewer_->dialogs->errors.size(), 1);
+    QVERIFY2(viewer_->dialogs->errors[0].contains('"' + argument + '"'), qPrintable(viewer_->dialogs->errors[0]));
+    QVERIFY2(viewer_->dialogs->errors[0].contains(reason, Qt::CaseInsensitive), qPrintable(viewer_->dialogs->errors[0]));
     // The window stays, ready, with no image window.
-    QVERIFY(form_->findChild<QMdiArea*>()->subWindowList().isEmpty());
+    QVERIFY(viewer_->form->findChild<QMdiArea*>()->subWindowList().isEmpty());
     QVERIFY(Action("Open1")->isEnabled());
     QVERIFY(!Action("Next1")->isEnabled());
     QCOMPARE(Memo1(), QString("0/0"));
-    dialogs_->open_answer = QFile::decodeName(one_ + "a.imq");
+    viewer_->dialogs->open_answer = QFile::decodeName(one_ + "a.imq");
     Action("Open1")->trigger();
     QCOMPARE(Caption(), QString("a.imq"));
   }
@@ -353,37 +347,37 @@ class OpenFromOutsideTest : public WidgetTest {
     QVERIFY2(status.isEmpty() ? StatusMessage().isEmpty() : StatusMessage().contains(status),
              qPrintable(StatusMessage()));
     if (error.isEmpty()) {
-      QVERIFY2(dialogs_->errors.isEmpty(), qPrintable(dialogs_->errors.join('\n')));
+      QVERIFY2(viewer_->dialogs->errors.isEmpty(), qPrintable(viewer_->dialogs->errors.join('\n')));
     } else {
-      QCOMPARE(dialogs_->errors.size(), 1);
-      QVERIFY2(dialogs_->errors[0].contains(error), qPrintable(dialogs_->errors[0]));
+      QCOMPARE(viewer_->dialogs->errors.size(), 1);
+      QVERIFY2(viewer_->dialogs->errors[0].contains(error), qPrintable(viewer_->dialogs->errors[0]));
     }
     // Opened exactly as Open opens it.
-    if (!file.isEmpty()) QVERIFY(Now(*form_) == OpenedByDialog(PathFromNative(file)));
+    if (!file.isEmpty()) QVERIFY(Now(*viewer_->form) == OpenedByDialog(PathFromNative(file)));
   }
 
   // A drop on a picture shown replaces it in the same window; the dropped file's folder
   // becomes the browse list, and what the user chose (switches, scan pause) stays.
   void dropReplacesTheShownPicture() {
-    dialogs_->open_answer = QFile::decodeName(one_ + "a.imq");
+    viewer_->dialogs->open_answer = QFile::decodeName(one_ + "a.imq");
     Action("Open1")->trigger();
     QCOMPARE(Memo1(), QString("2/4"));
-    TChild* const window = form_->Child();
+    TChild* const window = viewer_->form->Child();
     Action("N4seconds1")->trigger();
     Action("ToolButton19")->trigger();  // Invert, for this picture only
 
     QMimeData mime;
     mime.setUrls({QUrl::fromEncoded(FileUrl(two_ + "Y.IMQ").toLatin1())});
     QVERIFY(DropOn(Control<TImage>(*window, "Image"), mime));
-    QCOMPARE(form_->Child(), window);
-    QCOMPARE(form_->findChild<QMdiArea*>()->subWindowList().size(), 1);
+    QCOMPARE(viewer_->form->Child(), window);
+    QCOMPARE(viewer_->form->findChild<QMdiArea*>()->subWindowList().size(), 1);
     QCOMPARE(Caption(), QString("Y.IMQ"));
     QCOMPARE(Memo1(), QString("2/4"));
     QCOMPARE(Frame(), OpenedByDialog(QFile::decodeName(two_ + "Y.IMQ")).frame);
     QVERIFY(!Action("ToolButton19")->isChecked());
     QVERIFY(Action("N4seconds1")->isChecked());
     QVERIFY(!Action("Open1")->isEnabled());
-    QVERIFY(dialogs_->errors.isEmpty());
+    QVERIFY(viewer_->dialogs->errors.isEmpty());
 
     Action("Next1")->trigger();
     QCOMPARE(Caption(), QString("Z.IMQ"));
@@ -396,8 +390,8 @@ class OpenFromOutsideTest : public WidgetTest {
     const QByteArray shown = Frame();
     mime.setUrls({QUrl::fromEncoded(FileUrl(two_ + "zeros.imq").toLatin1())});
     QVERIFY(DropOn(Area(), mime));
-    QCOMPARE(dialogs_->errors.size(), 1);
-    QVERIFY2(dialogs_->errors[0].contains("zeros.imq"), qPrintable(dialogs_->errors[0]));
+    QCOMPARE(viewer_->dialogs->errors.size(), 1);
+    QVERIFY2(viewer_->dialogs->errors[0].contains("zeros.imq"), qPrintable(viewer_->dialogs->errors[0]));
     QCOMPARE(Frame(), shown);
     QCOMPARE(Caption(), QString("X.IMQ"));
 
@@ -406,7 +400,7 @@ class OpenFromOutsideTest : public WidgetTest {
     QVERIFY(DropOn(Area(), mime));
     QVERIFY(StatusMessage().contains("not an .imq file"));
     QCOMPARE(Frame(), shown);
-    QCOMPARE(dialogs_->errors.size(), 1);
+    QCOMPARE(viewer_->dialogs->errors.size(), 1);
   }
 };
 
