@@ -72,6 +72,10 @@ int32_t ClampPan(int32_t offset, int32_t content, int32_t viewport) {
   return std::clamp<int32_t>(offset, 0, std::max<int32_t>(0, content - viewport));
 }
 
+int32_t ClampPanInView(int32_t offset, int32_t content, int32_t visible_start, int32_t visible_length) {
+  return ClampPan(offset + visible_start, content, visible_length) - visible_start;
+}
+
 LevelCounts CountLevels(const uint8_t* first, int32_t width, int32_t height, std::ptrdiff_t row_stride,
                         int32_t sample_step) {
   LevelCounts counts{};

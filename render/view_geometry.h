@@ -62,6 +62,11 @@ int32_t BlockMean(const uint8_t* decoded, int32_t width, const DecodedBlock& blo
 // A view `viewport` long looking at `content` from `offset`: the offset held so that the
 // view stays on the content, 0 when all of it fits.
 int32_t ClampPan(int32_t offset, int32_t content, int32_t viewport);
+// The same for a view of which only `visible_length` from `visible_start` can be seen (the
+// rest lies off screen): the offset held so that the visible part stays on the content,
+// and at the content's start when all of it fits there. With the whole view visible this
+// is ClampPan.
+int32_t ClampPanInView(int32_t offset, int32_t content, int32_t visible_start, int32_t visible_length);
 
 // How many samples have each grey level.
 using LevelCounts = std::array<uint32_t, 256>;

@@ -237,13 +237,12 @@ TInspector::TInspector(QWidget* parent) : QDockWidget(tr("Inspector"), parent) {
   column->addWidget(tones_box);
   column->addStretch(1);
 
-  // A low screen scrolls the dock rather than squeezing its parts.
+  // A low or narrow window scrolls the dock rather than squeezing its parts: the main
+  // window keeps the dock to half its width.
   auto* scroll = new QScrollArea(this);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setWidget(body);
-  scroll->setMinimumWidth(body->minimumSizeHint().width() + scroll->verticalScrollBar()->sizeHint().width());
   setWidget(scroll);
 
   connect(overview_, &TOverview::moveViewTo, this, [this](QPoint sample) {

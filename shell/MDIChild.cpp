@@ -1,17 +1,25 @@
 #include "shell/MDIChild.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QWheelEvent>
 #include <QtMath>
+
+#include <algorithm>
+#include <cmath>
 
 #include "render/view_geometry.h"
 #include "shell/BmpFrame.h"
 #include "shell/Icons.h"
 
 namespace {
-// How far one notch of the wheel (120 eighths of a degree) pans, in logical pixels.
+// How far one notch of the wheel (120 eighths of a degree) pans, in logical pixels; an
+// arrow key pans as far.
 constexpr int kWheelNotchPixels = 60;
 constexpr int kWheelNotch = 120;
 const QPoint kOffPicture(-1, -1);
@@ -21,14 +29,50 @@ TImage::TImage(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void TImage::paintEvent(QPaintEvent* /*event*/) {
+void TImage::SetScale(QSizeF scale, bool smooth) {
+  if (scale == scale_ && smooth == smooth_) return;
+  scale_ = scale;
+  smooth_ = smooth;
+  scaled_ = QImage();
+  update();
+}
+
+void TImage::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   if (picture_.isNull()) {
     painter.fillRect(rect(), palette().window());
     return;
   }
-  // One screen pixel per sample from the top-left corner; nothing is scaled.
-  painter.drawImage(QPoint(0, 0), picture_);
+  if (scale_ == QSizeF(1.0, 1.0)) {
+    // One screen pixel per sample from the top-left corner; nothing is scaled.
+    painter.drawImage(QPoint(0, 0), picture_);
+    return;
+  }
+  const qreal ratio = picture_.devicePixelRatio();
+  if (smooth_) {
+    const QSize target(qRound(picture_.width() * scale_.width()), qRound(picture_.height() * scale_.height()));
+    if (scaled_.size() != target) {
+      scaled_ = picture_.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+      scaled_.setDevicePixelRatio(ratio);
+    }
+    painter.fillRect(event->rect(), palette().window());
+    painter.drawImage(QPoint(0, 0), scaled_);
+    return;
+  }
+  // Each shown pixel a block of whole device pixels, nearest: only the blocks the paint
+  // asks for are drawn.
+  const QRect asked = event->rect();
+  const qreal per_x = scale_.width() / ratio;  // logical pixels per shown pixel
+  const qreal per_y = scale_.height() / ratio;
+  const int x0 = std::clamp(qFloor(asked.left() / per_x), 0, picture_.width());
+  const int y0 = std::clamp(qFloor(asked.top() / per_y), 0, picture_.height());
+  const int x1 = std::clamp(qCeil((asked.right() + 1) / per_x), 0, picture_.width());
+  const int y1 = std::clamp(qCeil((asked.bottom() + 1) / per_y), 0, picture_.height());
+  painter.fillRect(asked, palette().window());
+  if (x1 <= x0 || y1 <= y0) return;
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  painter.drawImage(QRectF(x0 * per_x, y0 * per_y, (x1 - x0) * per_x, (y1 - y0) * per_y), picture_,
+                    QRectF(x0, y0, x1 - x0, y1 - y0));
 }
 
 TChild::TChild() {
@@ -41,6 +85,8 @@ TChild::TChild() {
   // window never grows scroll bars or past its limits.
   client_ = new QWidget(this);
   client_->setMinimumSize(0, 0);
+  // The arrow keys pan while the window is active.
+  client_->setFocusPolicy(Qt::StrongFocus);
   Image = new TImage(client_);
   Image->setObjectName("Image");
   Image->move(0, 0);
@@ -50,37 +96,62 @@ TChild::TChild() {
   Image->installEventFilter(this);
   client_->installEventFilter(this);
   setWidget(client_);
+  // Ctrl+W is the main window's File > Close, whatever has the focus; the system menu's
+  // own Close would make the key ambiguous, and then neither would act.
+  if (QMenu* menu = systemMenu()) {
+    for (QAction* item : menu->actions()) {
+      QList<QKeySequence> keys = item->shortcuts();
+      if (keys.removeAll(QKeySequence(Qt::CTRL | Qt::Key_W)) > 0) item->setShortcuts(keys);
+    }
+  }
 }
 
 bool TChild::LoadFrame(std::span<const uint8_t> frame) {
   QImage& shown = Image->MutablePicture();
   if (!DecodeBmpFrame(frame, frame_bytes_, shown)) return false;
+  Image->PictureChanged();
   // One sample per device pixel: at a display scale of 2 the picture takes half as many
   // logical pixels each way.
   const qreal ratio = PictureRatio();
   shown.setDevicePixelRatio(ratio);
   const QSize picture(qCeil(shown.width() / ratio), qCeil(shown.height() / ratio));
-  Image->setFixedSize(picture);
-  Image->update();
   // Ask for a client area as big as the picture; the size limits cut it to the largest
   // outer size. A picture smaller than the least client area (a Voyager 800 x 800 is
-  // narrower) lowers that limit, so no empty strip shows beside it.
+  // narrower) lowers that limit, so no empty strip shows beside it. Maximized, the window
+  // keeps the whole area.
   const QSize frame_extra = size() - client_->size();
-  setMinimumSize(QSize(kMinOuterWidth, kMinOuterHeight).boundedTo(picture + frame_extra));
-  resize(picture + frame_extra);
+  least_outer_ = QSize(kMinOuterWidth, kMinOuterHeight).boundedTo(picture + frame_extra);
+  if (!isMaximized()) {
+    setMinimumSize(least_outer_);
+    resize(picture + frame_extra);
+  }
   // A new frame keeps the view where it was (a switch pans nothing away); a smaller
   // picture may hold it nearer the corner.
-  SetPan(pan_);
+  ApplyZoom();
+  Image->update();
   return true;
 }
 
 qreal TChild::PictureRatio() const { return devicePixelRatioF(); }
 
+QRect TChild::VisibleClientRect() const {
+  const QRect whole = client_->rect();
+  QMdiArea* area = mdiArea();
+  if (area == nullptr) return whole;
+  QWidget* viewport = area->viewport();
+  if (!viewport->isAncestorOf(client_)) return whole;
+  const QPoint at = client_->mapTo(viewport, QPoint(0, 0));
+  const QRect visible = QRect(at, client_->size()) & viewport->rect();
+  // Wholly off the area (only while it is being moved there): keep the designed bounds.
+  if (visible.isEmpty()) return whole;
+  return visible.translated(-at);
+}
+
 void TChild::SetPan(QPoint offset) {
   const QSize picture = Image->size();
-  const QSize view = client_->size();
-  pan_ = QPoint(tessaroy::ClampPan(offset.x(), picture.width(), view.width()),
-                tessaroy::ClampPan(offset.y(), picture.height(), view.height()));
+  const QRect visible = VisibleClientRect();
+  pan_ = QPoint(tessaroy::ClampPanInView(offset.x(), picture.width(), visible.x(), visible.width()),
+                tessaroy::ClampPanInView(offset.y(), picture.height(), visible.y(), visible.height()));
   Image->move(-pan_);
   emit viewMoved();
 }
@@ -89,27 +160,174 @@ QRect TChild::ViewRect() const {
   const QImage& picture = Picture();
   if (picture.isNull()) return {};
   const qreal ratio = picture.devicePixelRatio();
-  const QRect view(QPoint(qFloor(pan_.x() * ratio), qFloor(pan_.y() * ratio)),
-                   QSize(qCeil(client_->width() * ratio), qCeil(client_->height() * ratio)));
+  const QSizeF scale = Image->Scale();
+  const QRect visible = VisibleClientRect().translated(pan_);
+  const QRect view(QPoint(qFloor(visible.left() * ratio / scale.width()), qFloor(visible.top() * ratio / scale.height())),
+                   QPoint(qCeil((visible.right() + 1) * ratio / scale.width()) - 1,
+                          qCeil((visible.bottom() + 1) * ratio / scale.height()) - 1));
   return view & picture.rect();
 }
 
 void TChild::CenterViewOn(QPoint sample) {
   const qreal ratio = Picture().isNull() ? 1.0 : Picture().devicePixelRatio();
-  const QPoint at(qRound(sample.x() / ratio), qRound(sample.y() / ratio));
-  SetPan(at - QPoint(client_->width() / 2, client_->height() / 2));
+  const QSizeF scale = Image->Scale();
+  const QPoint at(qRound(sample.x() * scale.width() / ratio), qRound(sample.y() * scale.height() / ratio));
+  const QRect visible = VisibleClientRect();
+  SetPan(at - QPoint(visible.x() + visible.width() / 2, visible.y() + visible.height() / 2));
 }
 
 QPoint TChild::ShownPixelAt(QPointF position) const {
   const QImage& picture = Picture();
   const qreal ratio = picture.devicePixelRatio();
-  const QPoint sample(qFloor(position.x() * ratio), qFloor(position.y() * ratio));
+  const QSizeF scale = Image->Scale();
+  const QPoint sample(qFloor(position.x() * ratio / scale.width()), qFloor(position.y() * ratio / scale.height()));
   return picture.rect().contains(sample) ? sample : kOffPicture;
 }
 
+// ---- Zoom -----------------------------------------------------------------------------
+
+void TChild::ApplyZoom() {
+  const QImage& picture = Picture();
+  if (picture.isNull()) {
+    SetPan(pan_);
+    return;
+  }
+  const qreal ratio = PictureRatio();
+  QSizeF scale(zoom_, zoom_);
+  if (zoom_ == kZoomFit) {
+    // The whole picture in the visible part of the window, its shape kept.
+    const QRect visible = VisibleClientRect();
+    const qreal fit = std::min(visible.width() * ratio / picture.width(), visible.height() * ratio / picture.height());
+    const QSize target(std::max(1, qFloor(picture.width() * fit)), std::max(1, qFloor(picture.height() * fit)));
+    scale = QSizeF(qreal(target.width()) / picture.width(), qreal(target.height()) / picture.height());
+  }
+  Image->SetScale(scale, zoom_ == kZoomFit);
+  Image->setFixedSize(qCeil(picture.width() * scale.width() / ratio), qCeil(picture.height() * scale.height() / ratio));
+  SetPan(pan_);
+}
+
+void TChild::SetZoom(int zoom) {
+  const QRect visible = VisibleClientRect();
+  SetZoomAbout(zoom, QRectF(visible).center());
+}
+
+void TChild::SetZoomAbout(int zoom, QPointF about) {
+  if (zoom != kZoomFit && std::find(kZoomSteps.begin(), kZoomSteps.end(), zoom) == kZoomSteps.end()) return;
+  if (zoom == zoom_) return;
+  // The shown pixel under `about` stays under it.
+  const QSizeF before = Image->Scale();
+  const qreal ratio = PictureRatio();
+  const QPointF shown((about.x() + pan_.x()) * ratio / before.width(), (about.y() + pan_.y()) * ratio / before.height());
+  zoom_ = zoom;
+  ApplyZoom();
+  const QSizeF after = Image->Scale();
+  SetPan(QPoint(qRound(shown.x() * after.width() / ratio - about.x()),
+                qRound(shown.y() * after.height() / ratio - about.y())));
+  emit zoomChanged(zoom_);
+}
+
+int TChild::StepZoom(int direction) const {
+  const auto at = std::find(kZoomSteps.begin(), kZoomSteps.end(), zoom_);
+  if (direction > 0) {
+    if (zoom_ == kZoomFit) {
+      // From Fit, the first step that shows more than it.
+      const qreal fit = std::min(Image->Scale().width(), Image->Scale().height());
+      for (int step : kZoomSteps) {
+        if (step > fit) return step;
+      }
+      return zoom_;
+    }
+    return at != kZoomSteps.end() && at + 1 != kZoomSteps.end() ? *(at + 1) : zoom_;
+  }
+  if (zoom_ == kZoomFit || at == kZoomSteps.end()) return zoom_;
+  if (at != kZoomSteps.begin()) return *(at - 1);
+  // Below 1:1 only Fit remains, when the picture does not fit at 1:1.
+  const QRect visible = VisibleClientRect();
+  const qreal ratio = PictureRatio();
+  const QSize picture = Picture().size();
+  const bool fits = picture.width() <= visible.width() * ratio && picture.height() <= visible.height() * ratio;
+  return fits ? zoom_ : kZoomFit;
+}
+
+void TChild::ZoomIn() { SetZoom(StepZoom(+1)); }
+void TChild::ZoomOut() { SetZoom(StepZoom(-1)); }
+
+// ---- What is visible ------------------------------------------------------------------
+
+void TChild::WatchArea() {
+  QMdiArea* area = mdiArea();
+  QWidget* viewport = area != nullptr ? area->viewport() : nullptr;
+  if (viewport == watched_viewport_) return;
+  if (watched_viewport_ != nullptr) watched_viewport_->removeEventFilter(this);
+  watched_viewport_ = viewport;
+  if (viewport != nullptr) viewport->installEventFilter(this);
+}
+
+void TChild::VisibleChanged() {
+  if (zoom_ == kZoomFit) {
+    ApplyZoom();
+  } else {
+    SetPan(pan_);
+  }
+}
+
+void TChild::ApplySizeLimits() {
+  if (isMaximized()) {
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  } else {
+    setMinimumSize(least_outer_);
+    setMaximumSize(kMaxOuterWidth, kMaxOuterHeight);
+  }
+}
+
+void TChild::changeEvent(QEvent* event) {
+  // Lifted before the area maximizes the window, so that it takes the whole area; set
+  // back once it is restored to its size before.
+  if (event->type() == QEvent::WindowStateChange && isMaximized()) ApplySizeLimits();
+  QMdiSubWindow::changeEvent(event);
+  if (event->type() == QEvent::WindowStateChange) {
+    ApplySizeLimits();
+    VisibleChanged();
+  }
+}
+
+void TChild::showEvent(QShowEvent* event) {
+  QMdiSubWindow::showEvent(event);
+  WatchArea();
+  VisibleChanged();
+}
+
+void TChild::moveEvent(QMoveEvent* event) {
+  QMdiSubWindow::moveEvent(event);
+  VisibleChanged();
+}
+
+bool TChild::PanByKey(int key, Qt::KeyboardModifiers modifiers) {
+  const QRect visible = VisibleClientRect();
+  const bool page = (modifiers & Qt::ShiftModifier) != 0;
+  const int across = page ? visible.width() : kWheelNotchPixels;
+  const int down = page ? visible.height() : kWheelNotchPixels;
+  switch (key) {
+    case Qt::Key_Left: SetPan(pan_ - QPoint(across, 0)); return true;
+    case Qt::Key_Right: SetPan(pan_ + QPoint(across, 0)); return true;
+    case Qt::Key_Up: SetPan(pan_ - QPoint(0, down)); return true;
+    case Qt::Key_Down: SetPan(pan_ + QPoint(0, down)); return true;
+    default: return false;
+  }
+}
+
 bool TChild::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == watched_viewport_) {
+    if (event->type() == QEvent::Resize) VisibleChanged();
+    return false;
+  }
   if (watched == client_) {
-    if (event->type() == QEvent::Resize) SetPan(pan_);
+    if (event->type() == QEvent::Resize) VisibleChanged();
+    if (event->type() == QEvent::KeyPress) {
+      auto* key = static_cast<QKeyEvent*>(event);
+      return PanByKey(key->key(), key->modifiers());
+    }
     return false;
   }
   if (watched != Image) return false;
@@ -121,13 +339,16 @@ bool TChild::eventFilter(QObject* watched, QEvent* event) {
       drag_start_ = mouse->globalPosition();
       drag_start_pan_ = pan_;
       Image->setCursor(Qt::ClosedHandCursor);
+      client_->setFocus(Qt::MouseFocusReason);
       return true;
     }
     case QEvent::MouseMove: {
       auto* mouse = static_cast<QMouseEvent*>(event);
+      // Where the pointer is on the picture: its place in the image control, which a
+      // drag moves under it.
+      const QPoint was = Image->pos();
       if (dragging_) SetPan(drag_start_pan_ - (mouse->globalPosition() - drag_start_).toPoint());
-      // The picture may have moved under the pointer.
-      emit pointerMoved(ShownPixelAt(Image->mapFromGlobal(mouse->globalPosition())));
+      emit pointerMoved(ShownPixelAt(mouse->position() + QPointF(was - Image->pos())));
       return dragging_;
     }
     case QEvent::MouseButtonRelease: {
@@ -142,12 +363,20 @@ bool TChild::eventFilter(QObject* watched, QEvent* event) {
       return false;
     case QEvent::Wheel: {
       auto* wheel = static_cast<QWheelEvent*>(event);
-      QPoint delta = wheel->pixelDelta();
-      if (delta.isNull()) delta = wheel->angleDelta() * kWheelNotchPixels / kWheelNotch;
-      // Shift turns the wheel across; a wheel that already turns across stays so.
-      if (wheel->modifiers() & Qt::ShiftModifier) delta = QPoint(delta.y() != 0 ? delta.y() : delta.x(), 0);
-      SetPan(pan_ - delta);
-      emit pointerMoved(ShownPixelAt(Image->mapFromGlobal(wheel->globalPosition())));
+      const QPoint was = Image->pos();
+      const QPointF in_client = wheel->position() + QPointF(was);
+      if (wheel->modifiers() & Qt::ControlModifier) {
+        // Ctrl and the wheel zoom about the pointer, a step a notch.
+        const int turn = wheel->angleDelta().y() != 0 ? wheel->angleDelta().y() : wheel->angleDelta().x();
+        if (turn != 0) SetZoomAbout(StepZoom(turn > 0 ? +1 : -1), in_client);
+      } else {
+        QPoint delta = wheel->pixelDelta();
+        if (delta.isNull()) delta = wheel->angleDelta() * kWheelNotchPixels / kWheelNotch;
+        // Shift turns the wheel across; a wheel that already turns across stays so.
+        if (wheel->modifiers() & Qt::ShiftModifier) delta = QPoint(delta.y() != 0 ? delta.y() : delta.x(), 0);
+        SetPan(pan_ - delta);
+      }
+      emit pointerMoved(ShownPixelAt(in_client - QPointF(Image->pos())));
       return true;
     }
     default:

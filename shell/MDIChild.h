@@ -2,24 +2,36 @@
 // the top-left corner of its client area, with no scroll bars. Its outer size is held
 // between 812 x 612 (less for a picture smaller than that) and 832 x 700, so it shows the
 // top-left part of the picture until the user pans: a drag with the left button, the wheel
-// (Shift and the wheel across) move the picture inside the window, up to its edges.
+// (Shift and the wheel across) or the arrow keys move the picture inside the window, up to
+// its edges. Maximized in the main window, it takes all the room the area has.
+//
+// Beside the designed 1:1 view, a zoom: Fit shows the whole picture in the part of the
+// window on screen, smoothly scaled; 2x, 4x and 8x draw each shown pixel as N x N device
+// pixels. Ctrl and the wheel zoom about the pointer.
 //
 // One sample is one device pixel at any display scale: the shown image carries the
 // screen's device pixel ratio, so the window's sizes and the pan are in the logical pixels
-// of the widgets, and a logical pixel holds devicePixelRatio samples.
+// of the widgets, and a logical pixel holds devicePixelRatio samples at 1:1.
+//
+// The pan is held to what is visible of the client area, not to the client area itself: a
+// window that reaches past the MDI area (a small main window, docks open) can still bring
+// every line and sample of the picture into view.
 #pragma once
 
 #include <QByteArray>
 #include <QImage>
 #include <QMdiSubWindow>
 #include <QPoint>
+#include <QPointF>
 #include <QRect>
+#include <QSizeF>
 #include <QWidget>
 
+#include <array>
 #include <cstdint>
 #include <span>
 
-// The image control: paints the picture unscaled at its top-left corner.
+// The image control: the picture at the zoom's scale, drawn from its top-left corner.
 class TImage : public QWidget {
   Q_OBJECT
  public:
@@ -27,12 +39,21 @@ class TImage : public QWidget {
   const QImage& Picture() const { return picture_; }
   // For the image window, which decodes each frame into the storage of the one before.
   QImage& MutablePicture() { return picture_; }
+  // Device pixels per shown pixel, each way: (1, 1) is the designed view. With `smooth`,
+  // the picture is drawn smoothly scaled (Fit); otherwise each pixel is a block.
+  void SetScale(QSizeF scale, bool smooth);
+  QSizeF Scale() const { return scale_; }
+  // The picture changed (a new frame): a smooth copy is made again when next painted.
+  void PictureChanged() { scaled_ = QImage(); }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
   QImage picture_;
+  QSizeF scale_{1.0, 1.0};
+  bool smooth_ = false;
+  QImage scaled_;  // the smooth copy for Fit, made at first paint
 };
 
 class TChild : public QMdiSubWindow {
@@ -42,6 +63,10 @@ class TChild : public QMdiSubWindow {
   static constexpr int kMinOuterHeight = 612;
   static constexpr int kMaxOuterWidth = 832;
   static constexpr int kMaxOuterHeight = 700;
+
+  // The zoom: kZoomFit, or device pixels per shown pixel (1 is the designed view).
+  static constexpr int kZoomFit = 0;
+  static constexpr std::array<int, 4> kZoomSteps = {1, 2, 4, 8};
 
   // Without a parent: the MDI area takes the window when it is added.
   TChild();
@@ -59,27 +84,45 @@ class TChild : public QMdiSubWindow {
 
   // How far the view is panned from the picture's top-left corner, in logical pixels.
   QPoint Pan() const { return pan_; }
-  // Pans to `offset`, held so that the view stays on the picture.
+  // Pans to `offset`, held so that what is visible of the view stays on the picture.
   void SetPan(QPoint offset);
   // Back to the top-left corner, as every load starts.
   void ResetView() { SetPan(QPoint(0, 0)); }
-  // The part of the picture in view, in samples.
+  // The part of the picture in view and on screen, in shown pixels.
   QRect ViewRect() const;
-  // Pans so that the view is centred on `sample` (as near as the edges allow).
+  // Pans so that the visible view is centred on shown pixel `sample` (as near as the
+  // edges allow).
   void CenterViewOn(QPoint sample);
+  // What of the client area is on screen: inside the MDI area's viewport. In the client
+  // area's coordinates.
+  QRect VisibleClientRect() const;
+
+  int Zoom() const { return zoom_; }
+  // Sets the zoom, keeping the shown pixel under client point `about` (logical) where it
+  // was; without one, the centre of the visible view.
+  void SetZoom(int zoom);
+  void SetZoomAbout(int zoom, QPointF about);
+  // The next step up or down (from Fit, the first step past its scale).
+  void ZoomIn();
+  void ZoomOut();
 
  signals:
   // The window is about to close; the main window puts its commands back to the no-image
   // state.
   void closing();
-  // The view moved (a pan, a new frame, a resize).
+  // The view moved (a pan, a new frame, a resize, a zoom).
   void viewMoved();
-  // The pointer is over shown sample `sample` (column, row of the shown picture), or has
+  // The pointer is over shown pixel `sample` (column, row of the shown picture), or has
   // left the picture: (-1, -1).
   void pointerMoved(QPoint sample);
+  // The zoom changed (kZoomFit or a step).
+  void zoomChanged(int zoom);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -88,11 +131,27 @@ class TChild : public QMdiSubWindow {
   QPoint ShownPixelAt(QPointF position) const;
   // The device pixel ratio the picture is drawn at: the screen's.
   qreal PictureRatio() const;
+  // The zoom one step up (+1) or down (-1) from the present one; the same at either end.
+  int StepZoom(int direction) const;
+  // Sizes the image control for the zoom and the visible view, then holds the pan.
+  void ApplyZoom();
+  // The designed size limits, or none while maximized.
+  void ApplySizeLimits();
+  // Watches the MDI area's viewport, whose size and the window's place in it decide what
+  // of the client area is visible.
+  void WatchArea();
+  // What is visible changed: Fit fits again, any other zoom holds the pan.
+  void VisibleChanged();
+  // The arrow keys: a step, or with Shift a screenful. True when the key was one of them.
+  bool PanByKey(int key, Qt::KeyboardModifiers modifiers);
 
   TImage* Image = nullptr;  // object name "Image"
   QWidget* client_ = nullptr;
+  QWidget* watched_viewport_ = nullptr;
   QByteArray frame_bytes_;
   QPoint pan_;
+  QSize least_outer_{kMinOuterWidth, kMinOuterHeight};  // the lower size limit for the picture shown
+  int zoom_ = 1;
   // A drag with the left button: where it started, and the pan then.
   bool dragging_ = false;
   QPointF drag_start_;

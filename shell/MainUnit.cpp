@@ -1,6 +1,7 @@
 #include "shell/MainUnit.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -12,6 +13,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QResizeEvent>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -94,9 +96,13 @@ TMainForm::TMainForm(QWidget* parent)
   SetImageCommands(false);
   file_status_ = new TFileStatus(this);
   statusBar()->addWidget(file_status_, 1);
-  // The Inspector, shown at start; its View item is checked while the dock is shown.
+  // The designed window has no status bar: it appears with its first note.
+  statusBar()->hide();
+  // The Inspector, hidden at start as the designed window has no dock; its View item shows
+  // it, and is checked while it is shown.
   inspector_ = new TInspector(this);
   addDockWidget(Qt::RightDockWidgetArea, inspector_);
+  inspector_->hide();
   findChild<QMenu*>("ViewMenu")->addAction(inspector_->toggleViewAction());
 
   // Beside the designed window, hidden until chosen in the View menu.
@@ -106,6 +112,7 @@ TMainForm::TMainForm(QWidget* parent)
   connect(this, &TMainForm::FileShown, file_status_,
           [this](const tessaroy::ImageState&, const tessaroy::FileReport& report, const BrowseState&) {
             file_status_->ShowReport(report);
+            statusBar()->show();
           });
   connect(this, &TMainForm::PictureClosed, file_status_, &TFileStatus::Clear);
   connect(this, &TMainForm::FileShown, inspector_,
@@ -164,14 +171,18 @@ void TMainForm::createActions() {
   SaveAs1 = make("SaveAs1", tr("Save &As..."), tr("Save as BMP"), kIconSave, &TMainForm::SaveAs1Click);
   Print1 = make("Print1", tr("&Print..."), tr("Print"), kIconPrint, &TMainForm::Print1Click);
   // "Scan Backword" and "Scan Forword" are the tool tips' own words, kept as they are
-  // written: users and their guides know the buttons by them.
-  ScanBackward1 = make("ScanBackward1", tr("Scan Backward"), tr("Scan Backword"), kIconScanBackward,
+  // written: users and their guides know the buttons by them. The scan's menu items and
+  // its tool buttons are two actions each: the buttons show pressed while the scan runs,
+  // the menu items show no check mark.
+  FileTylAutBtn = make("FileTylAutBtn", tr("Scan Backward"), tr("Scan Backword"), kIconScanBackward,
                        &TMainForm::FileTylAutBtnClick, true);
+  ScanBackward1 = make("ScanBackward1", tr("Scan Backward"), {}, kIconScanBackward, &TMainForm::FileTylAutBtnClick);
   Previous1 = make("Previous1", tr("Pr&evious"), tr("Previous"), kIconPrevious, &TMainForm::FileTylBtnClick);
   ScanStop1 = make("ScanStop1", tr("Scan Stop"), tr("Scan Stop"), kIconScanStop, &TMainForm::FileStopBtnClick);
   Next1 = make("Next1", tr("&Next "), tr("Next"), kIconNext, &TMainForm::FileForBtnClick);
-  ScanForward1 = make("ScanForward1", tr("Scan Forward"), tr("Scan Forword"), kIconScanForward,
-                      &TMainForm::FileForAutoBtnClick, true);
+  FileForAutoBtn = make("FileForAutoBtn", tr("Scan Forward"), tr("Scan Forword"), kIconScanForward,
+                        &TMainForm::FileForAutoBtnClick, true);
+  ScanForward1 = make("ScanForward1", tr("Scan Forward"), {}, kIconScanForward, &TMainForm::FileForAutoBtnClick);
 
   // Menu only.
   PrintSetup1 = make("PrintSetup1", tr("P&rint Setup..."), {}, kNoIcon, &TMainForm::PrintSetup1Click);
@@ -193,6 +204,40 @@ void TMainForm::createActions() {
   N3seconds1 = make("N3seconds1", tr("3 seconds"), {}, kNoIcon, &TMainForm::N3seconds1Click, true);
   N4seconds1 = make("N4seconds1", tr("4 seconds"), {}, kNoIcon, &TMainForm::N4seconds1Click, true);
   N5seconds1 = make("N5seconds1", tr("5 seconds"), {}, kNoIcon, &TMainForm::N5seconds1Click, true);
+
+  // Beside the designed commands: closing the picture, the zoom and the full screen.
+  Close1 = make("Close1", tr("&Close"), {}, kNoIcon, &TMainForm::Close1Click);
+  ZoomIn1 = make("ZoomIn1", tr("Zoom &In"), {}, kNoIcon, &TMainForm::ZoomIn1Click);
+  ZoomOut1 = make("ZoomOut1", tr("Zoom &Out"), {}, kNoIcon, &TMainForm::ZoomOut1Click);
+  FullScreen1 = make("FullScreen1", tr("&Full Screen"), {}, kNoIcon, &TMainForm::FullScreen1Click, true);
+  zoom_items_ = new QActionGroup(this);
+  zoom_items_->setExclusive(true);
+  const std::pair<const char*, int> zooms[] = {{"ZoomFit1", TChild::kZoomFit}, {"Zoom11", 1}, {"Zoom21", 2},
+                                               {"Zoom41", 4}, {"Zoom81", 8}};
+  for (const auto& [name, zoom] : zooms) {
+    auto* item = new QAction(zoom == TChild::kZoomFit ? tr("&Fit") : zoom == 1 ? tr("&1:1") : tr("&%1x").arg(zoom),
+                             zoom_items_);
+    item->setObjectName(name);
+    item->setCheckable(true);
+    item->setData(zoom);
+    item->setChecked(zoom == 1);
+    connect(item, &QAction::triggered, this, [this, zoom] {
+      if (child_) child_->SetZoom(zoom);
+    });
+  }
+
+  // The keys. The designed items keep their letters; the keys come beside them.
+  Open1->setShortcut(QKeySequence::Open);
+  SaveAs1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+  Print1->setShortcut(QKeySequence::Print);
+  Exit1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  Close1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+  Next1->setShortcut(QKeySequence(Qt::Key_PageDown));
+  Previous1->setShortcut(QKeySequence(Qt::Key_PageUp));
+  ZoomIn1->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+  ZoomOut1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus));
+  findChild<QAction*>("Zoom11")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
+  FullScreen1->setShortcut(QKeySequence(Qt::Key_F11));
 
   // Tool buttons only; the switch buttons show pressed while their switch is on.
   ToolButton9 = make("ToolButton9", tr("Original Image"), tr("Original Image"), kIconOriginal,
@@ -246,12 +291,20 @@ void TMainForm::createMenus() {
   file_menu->addSeparator();
   file_menu->addActions({Print1, PrintSetup1});
   file_menu->addSeparator();
+  file_menu->addAction(Close1);
   file_menu->addAction(Exit1);
 
   add_menu("OptionsMenu", tr("&Options"))
       ->addActions({Atostretch1, Addmissinglines1, Despeckleon1, FlipVertically1, Invert1, Minimize1, Minimize141,
                     Rotate1});
-  add_menu("ViewMenu", tr("View"))->addAction(Toolbar1);
+  QMenu* view_menu = add_menu("ViewMenu", tr("View"));
+  view_menu->addAction(Toolbar1);
+  QMenu* zoom_menu = view_menu->addMenu(tr("&Zoom"));
+  zoom_menu->setObjectName("ZoomMenu");
+  zoom_menu->addActions({ZoomIn1, ZoomOut1});
+  zoom_menu->addSeparator();
+  zoom_menu->addActions(zoom_items_->actions());
+  view_menu->addAction(FullScreen1);
   add_menu("ScanPauseMenu", tr("Scan-pause"))->addActions({N2seconds1, N3seconds1, N4seconds1, N5seconds1});
   add_menu("AboutMenu", tr("&About"))->addAction(About1);
 }
@@ -270,11 +323,12 @@ void TMainForm::createToolBars() {
   };
 
   // The tool buttons FileOpenBtn, FileSaveBtn and ToolButton17 are the File menu's actions,
-  // as are FileTylAutBtn, FileTylBtn, FileStopBtn, FileForBtn and FileForAutoBtn.
+  // as are FileTylBtn, FileStopBtn and FileForBtn; FileTylAutBtn and FileForAutoBtn have
+  // actions of their own, which show pressed.
   MojToolBar = make_row("MojToolBar");
   MojToolBar->addActions({Open1, SaveAs1, Print1});
   AddGap(MojToolBar);
-  MojToolBar->addActions({ScanBackward1, Previous1, ScanStop1, Next1, ScanForward1});
+  MojToolBar->addActions({FileTylAutBtn, Previous1, ScanStop1, Next1, FileForAutoBtn});
   AddGap(MojToolBar);
   MojToolBar->addActions({ToolButton9, ToolButton10, ToolButton33, ToolButton18, ToolButton12, ToolButton13});
   AddGap(MojToolBar);
@@ -307,11 +361,13 @@ void TMainForm::createToolBars() {
 void TMainForm::SetImageCommands(bool image_shown) {
   Open1->setEnabled(!image_shown);
   for (QAction* command :
-       {Next1, Previous1, SaveAs1, Print1, PrintSetup1, ScanForward1, ScanBackward1, ScanStop1,
+       {Next1, Previous1, SaveAs1, Print1, PrintSetup1, ScanForward1, ScanBackward1, ScanStop1, FileForAutoBtn,
+        FileTylAutBtn, Close1, ZoomIn1, ZoomOut1,
         ToolButton9, ToolButton10, ToolButton12, ToolButton13, ToolButton18, ToolButton19,
         ToolButton20, ToolButton21, ToolButton27, ToolButton28, ToolButton29, ToolButton30,
         ToolButton32, ToolButton33})
     command->setEnabled(image_shown);
+  for (QAction* zoom : zoom_items_->actions()) zoom->setEnabled(image_shown);
 }
 
 void TMainForm::ShowSwitchButtons(const tessaroy::FilterSwitches& flags) {
@@ -325,8 +381,8 @@ void TMainForm::ShowPosition() {
 void TMainForm::FormClose() {
   SetImageCommands(false);
   Timer1->stop();
-  ScanBackward1->setChecked(false);
-  ScanForward1->setChecked(false);
+  FileTylAutBtn->setChecked(false);
+  FileForAutoBtn->setChecked(false);
   Memo1->setText("0/0");
   emit PictureClosed();
 }
@@ -410,6 +466,8 @@ bool TMainForm::LoadImqFile(const QString& path, LoadVariant variant) {
         if (!child_) {
           child_ = new TChild();
           connect(child_, &TChild::closing, this, &TMainForm::FormClose);
+          connect(child_, &TChild::zoomChanged, this, &TMainForm::ShowZoom);
+          ShowZoom(child_->Zoom());
           mdi_area_->addSubWindow(child_);
           child_->show();
           created_window = true;
@@ -493,15 +551,15 @@ void TMainForm::FileForAutoBtnClick() {
   // A running timer keeps its wait; switching direction does not restart it.
   if (!Timer1->isActive()) Timer1->start();
   browse_.ScanDirection = kScanForward;
-  ScanBackward1->setChecked(false);
-  ScanForward1->setChecked(true);
+  FileTylAutBtn->setChecked(false);
+  FileForAutoBtn->setChecked(true);
 }
 
 void TMainForm::FileTylAutBtnClick() {
   if (!Timer1->isActive()) Timer1->start();
   browse_.ScanDirection = kScanBackward;
-  ScanBackward1->setChecked(true);
-  ScanForward1->setChecked(false);
+  FileTylAutBtn->setChecked(true);
+  FileForAutoBtn->setChecked(false);
 }
 
 void TMainForm::FileStopBtnClick() {
@@ -511,8 +569,8 @@ void TMainForm::FileStopBtnClick() {
 
 void TMainForm::EndScan() {
   Timer1->stop();
-  ScanBackward1->setChecked(false);
-  ScanForward1->setChecked(false);
+  FileTylAutBtn->setChecked(false);
+  FileForAutoBtn->setChecked(false);
 }
 
 void TMainForm::Timer1Timer() {
@@ -601,4 +659,42 @@ void TMainForm::OpenDropped(const QString& path) {
   LoadImqFile(path, LoadVariant::Browse);
 }
 
-void TMainForm::ShowStatusMessage(const QString& text) { statusBar()->showMessage(text, kStatusMessageMs); }
+void TMainForm::ShowStatusMessage(const QString& text) {
+  statusBar()->show();
+  statusBar()->showMessage(text, kStatusMessageMs);
+}
+
+// ---- Beside the designed commands -----------------------------------------------------
+
+void TMainForm::Close1Click() {
+  if (child_) child_->close();
+}
+
+void TMainForm::ZoomIn1Click() {
+  if (child_) child_->ZoomIn();
+}
+
+void TMainForm::ZoomOut1Click() {
+  if (child_) child_->ZoomOut();
+}
+
+void TMainForm::ShowZoom(int zoom) {
+  for (QAction* item : zoom_items_->actions()) item->setChecked(item->data().toInt() == zoom);
+}
+
+void TMainForm::FullScreen1Click() {
+  if (isFullScreen()) {
+    showNormal();
+    if (was_maximized_) showMaximized();
+  } else {
+    was_maximized_ = isMaximized();
+    showFullScreen();
+  }
+  FullScreen1->setChecked(isFullScreen());
+}
+
+void TMainForm::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  // The Inspector never leaves the picture less than half the window.
+  inspector_->setMaximumWidth(width() / 2);
+}

@@ -29,11 +29,13 @@
 #include "shell/MDIChild.h"
 
 class QAction;
+class QActionGroup;
 class QDragEnterEvent;
 class QDropEvent;
 class QLineEdit;
 class QMdiArea;
 class QMimeData;
+class QResizeEvent;
 class QPrinter;
 class QTimer;
 class QToolBar;
@@ -81,6 +83,7 @@ class TMainForm : public QMainWindow {
   // A dropped .imq file opens as Open would, or replaces the picture shown.
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private slots:
   // Opening, browsing and the scan (MainUnit.cpp).
@@ -128,6 +131,15 @@ class TMainForm : public QMainWindow {
   void ToolButton29Click();
   void About1Click();
   void HelpAboutBtnClick();
+
+  // Beside the designed commands (MainUnit.cpp): closing the picture, the zoom, the full
+  // screen.
+  void Close1Click();
+  void ZoomIn1Click();
+  void ZoomOut1Click();
+  void FullScreen1Click();
+  // The zoom items' check marks follow the image window's zoom.
+  void ShowZoom(int zoom);
 
  private:
   enum class LoadVariant { Open, Browse };
@@ -202,13 +214,16 @@ class TMainForm : public QMainWindow {
   QAction* Open1 = nullptr;          // tool button FileOpenBtn
   QAction* SaveAs1 = nullptr;        // tool button FileSaveBtn
   QAction* Print1 = nullptr;         // tool button ToolButton17
-  QAction* ScanBackward1 = nullptr;  // tool button FileTylAutBtn
+  QAction* ScanBackward1 = nullptr;  // the menu item; its tool button is FileTylAutBtn
   QAction* Previous1 = nullptr;      // tool button FileTylBtn
   QAction* ScanStop1 = nullptr;      // tool button FileStopBtn
   QAction* Next1 = nullptr;          // tool button FileForBtn
-  QAction* ScanForward1 = nullptr;   // tool button FileForAutoBtn
+  QAction* ScanForward1 = nullptr;   // the menu item; its tool button is FileForAutoBtn
   QAction* PrintSetup1 = nullptr;
   QAction* Exit1 = nullptr;
+  // The scan's tool buttons, pressed while it runs in their direction.
+  QAction* FileTylAutBtn = nullptr;
+  QAction* FileForAutoBtn = nullptr;
 
   // Tool buttons without a menu item.
   QAction* ToolButton9 = nullptr;   // Original Image
@@ -246,6 +261,14 @@ class TMainForm : public QMainWindow {
   QAction* N4seconds1 = nullptr;
   QAction* N5seconds1 = nullptr;
   QAction* About1 = nullptr;
+
+  // Beside the designed menus: File > Close, View > Zoom and View > Full Screen.
+  QAction* Close1 = nullptr;
+  QAction* ZoomIn1 = nullptr;
+  QAction* ZoomOut1 = nullptr;
+  QAction* FullScreen1 = nullptr;
+  QActionGroup* zoom_items_ = nullptr;  // Fit, 1:1, 2x, 4x, 8x
+  bool was_maximized_ = false;          // before Full Screen
 
   // The tool bar: two rows, the second after a tool bar break. "Toolbar" hides both.
   QToolBar* MojToolBar = nullptr;

@@ -70,6 +70,10 @@ int main(int argc, char* argv[]) {
         }
         continue;
       }
+      if (args.at(i) == QLatin1String("maximize-image-window") && form.Child() != nullptr) {
+        form.Child()->showMaximized();
+        continue;
+      }
       auto* action = form.findChild<QAction*>(args.at(i));
       if (action == nullptr) {
         std::fprintf(stderr, "no action named %s\n", qPrintable(args.at(i)));

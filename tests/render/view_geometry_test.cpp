@@ -162,6 +162,28 @@ TEST(ClampPan, StaysOnTheContent) {
         << r.offset << " " << r.content << " " << r.viewport;
 }
 
+// A window reaching past the screen's edge: 700 of its 1,000 logical rows lie on screen,
+// from row 0, or from row 120 when its top is off screen. The last row of a 1,204-row
+// picture must reach the last visible row, and the first row the first visible one.
+TEST(ClampPanInView, EveryRowCanBeBroughtIntoTheVisiblePart) {
+  struct Row {
+    int32_t offset, content, start, length, expected;
+  };
+  const Row rows[] = {
+      {5000, 1204, 0, 700, 504},  {-5, 1204, 0, 700, 0},      {5000, 1204, 120, 700, 384},
+      {-500, 1204, 120, 700, -120}, {0, 600, 120, 700, -120}, {300, 1204, 0, 1204, 0},
+  };
+  for (const Row& r : rows) {
+    const int32_t pan = ClampPanInView(r.offset, r.content, r.start, r.length);
+    EXPECT_EQ(pan, r.expected) << r.offset << " " << r.content << " " << r.start << " " << r.length;
+    // The visible rows show content rows from pan + start on; all of them exist.
+    EXPECT_GE(pan + r.start, 0);
+    EXPECT_LE(pan + r.start + std::min(r.length, r.content), r.content);
+  }
+  // With all of the view visible, the designed clamp.
+  for (int32_t offset : {-3, 0, 17, 380, 999}) EXPECT_EQ(ClampPanInView(offset, 1204, 0, 824), ClampPan(offset, 1204, 824));
+}
+
 TEST(CountLevels, BinsSumToTheSamplesCounted) {
   const Picture picture = testing::RandomPicture(37, 23, 3);
   const LevelCounts counts = CountLevels(picture.px.data(), 37, 23, 37);

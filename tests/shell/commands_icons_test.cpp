@@ -34,9 +34,9 @@ struct ButtonIcon {
 };
 const ButtonIcon kButtonIcons[] = {
     {"FileOpenBtn", "Open1", 0},           {"FileSaveBtn", "SaveAs1", 1},
-    {"ToolButton17", "Print1", 13},        {"FileTylAutBtn", "ScanBackward1", 3},
+    {"ToolButton17", "Print1", 13},        {"FileTylAutBtn", "FileTylAutBtn", 3},
     {"FileTylBtn", "Previous1", 15},       {"FileStopBtn", "ScanStop1", 5},
-    {"FileForBtn", "Next1", 6},            {"FileForAutoBtn", "ScanForward1", 7},
+    {"FileForBtn", "Next1", 6},            {"FileForAutoBtn", "FileForAutoBtn", 7},
     {"ToolButton9", "ToolButton9", 11},    {"ToolButton10", "ToolButton10", 28},
     {"ToolButton33", "ToolButton33", 29},  {"ToolButton18", "ToolButton18", 32},
     {"ToolButton12", "ToolButton12", 10},  {"ToolButton13", "ToolButton13", 24},

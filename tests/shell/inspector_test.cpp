@@ -72,6 +72,10 @@ class InspectorTest : public WidgetTest {
     QVERIFY(QTest::qWaitForWindowExposed(&Form()));
     QVERIFY(viewer_->Open(kSample));
     QCOMPARE(decoded_.size(), size_t{1204 * 1056});
+    // Hidden at start, as the designed window has no dock; its View item shows it.
+    QVERIFY(Dock()->isHidden());
+    viewer_->Action("Inspector1")->trigger();
+    QVERIFY(Dock()->isVisible());
   }
   void cleanup() {
     viewer_.reset();
@@ -285,7 +289,7 @@ class InspectorTest : public WidgetTest {
     QCOMPARE(Sum(Histogram()->Shown()), uint64_t{0});
   }
 
-  // The View item and the dock: shown at start, each follows the other.
+  // The View item and the dock: each follows the other.
   void viewItemAndDockInStep() {
     QAction* item = viewer_->Action("Inspector1");
     QCOMPARE(item->text(), QString("Inspector"));

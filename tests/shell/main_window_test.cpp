@@ -148,15 +148,15 @@ class MainWindowTest : public WidgetTest {
     auto* info = viewer_->form->findChild<TInfoBox*>("InfoBox");
     QVERIFY(about != nullptr && about->isHidden());
     QVERIFY(info != nullptr && info->isHidden());
-    // Only "Toolbar" carries a check mark, and nothing has a shortcut; "Inspector" follows
-    // its dock, which shows with the window.
+    // Of the designed items only "Toolbar" carries a check mark; beside them, the zoom's
+    // 1:1. No dock shows with the window.
     for (QAction* a : viewer_->form->findChildren<QAction*>()) {
-      QVERIFY2(a->shortcut().isEmpty(), qPrintable(a->objectName()));
-      if (a != Action("Inspector1")) QCOMPARE(a->isChecked(), a == Action("Toolbar1"));
+      QCOMPARE(a->isChecked(), a == Action("Toolbar1") || a == Action("Zoom11"));
     }
     viewer_->form->show();
     QVERIFY(QTest::qWaitForWindowExposed(viewer_->form.get()));
-    QVERIFY(Action("Inspector1")->isChecked());
+    QVERIFY(!Action("Inspector1")->isChecked());
+    QVERIFY(!Action("FolderTable1")->isChecked());
   }
 
   void menuTree_data() {
@@ -165,11 +165,11 @@ class MainWindowTest : public WidgetTest {
     QTest::newRow("File") << "&File"
                           << QStringList{"&Open...", "&Next ", "Pr&evious", "Save &As...", "-", "Scan Forward",
                                          "Scan Backward", "Scan Stop", "-", "&Print...", "P&rint Setup...", "-",
-                                         "E&xit"};
+                                         "&Close", "E&xit"};
     QTest::newRow("Options") << "&Options"
                              << QStringList{"&Stretch", "&Add missing lines", "&Despeckle ", "&Flip Vertically",
                                             "&Invert", "&Minimize 1/2", "Minimize 1/4", "&Rotate"};
-    QTest::newRow("View") << "View" << QStringList{"Toolbar", "Inspector", "Folder"};
+    QTest::newRow("View") << "View" << QStringList{"Toolbar", "&Zoom", "&Full Screen", "Inspector", "Folder"};
     QTest::newRow("Scan-pause") << "Scan-pause"
                                 << QStringList{"2 seconds", "3 seconds", "4 seconds", "5 seconds"};
     QTest::newRow("About") << "&About" << QStringList{"&About..."};
@@ -227,11 +227,13 @@ class MainWindowTest : public WidgetTest {
     for (const char* name : {"Next1", "Previous1", "SaveAs1", "ScanForward1", "ScanBackward1", "ScanStop1", "Print1",
                              "PrintSetup1", "ToolButton9", "ToolButton10", "ToolButton33", "ToolButton18",
                              "ToolButton12", "ToolButton13", "ToolButton19", "ToolButton30", "ToolButton32",
-                             "ToolButton27", "ToolButton28", "ToolButton20", "ToolButton21", "ToolButton29"})
+                             "ToolButton27", "ToolButton28", "ToolButton20", "ToolButton21", "ToolButton29",
+                             "FileForAutoBtn", "FileTylAutBtn", "Close1", "ZoomIn1", "ZoomOut1", "ZoomFit1", "Zoom11",
+                             "Zoom81"})
       QTest::newRow(name) << name << false << true;
     for (const char* name : {"About1", "HelpAboutBtn", "Exit1", "Atostretch1", "Addmissinglines1", "Despeckleon1",
                              "FlipVertically1", "Invert1", "Minimize1", "Minimize141", "Rotate1", "Toolbar1",
-                             "N2seconds1", "N3seconds1", "N4seconds1", "N5seconds1"})
+                             "N2seconds1", "N3seconds1", "N4seconds1", "N5seconds1", "FullScreen1"})
       QTest::newRow(name) << name << true << true;
   }
   void commandStates() {
@@ -247,14 +249,18 @@ class MainWindowTest : public WidgetTest {
     QCOMPARE(action->isEnabled(), no_image);
   }
 
-  // Menu item and tool button are one action, so they cannot disagree.
+  // Menu item and tool button are one action, so they cannot disagree; the scan's
+  // buttons, which show pressed, have their own, as its menu items show no check mark.
   void sharedActions() {
     auto* file_menu = Control<QMenu>(*viewer_->form, "FileMenu");
-    for (const char* name :
-         {"Open1", "Next1", "Previous1", "SaveAs1", "ScanForward1", "ScanBackward1", "ScanStop1", "Print1"}) {
+    for (const char* name : {"Open1", "Next1", "Previous1", "SaveAs1", "ScanStop1", "Print1"}) {
       QAction* action = Action(name);
       QVERIFY2(file_menu->actions().contains(action), name);
       QCOMPARE(ToolButtonFor(*viewer_->form, name)->defaultAction(), action);
+    }
+    for (const char* name : {"ScanForward1", "ScanBackward1"}) {
+      QVERIFY2(file_menu->actions().contains(Action(name)), name);
+      QVERIFY2(!Action(name)->isCheckable(), name);
     }
     QVERIFY(Control<QToolBar>(*viewer_->form, "MojToolBar")->actions().contains(Action("Next1")));
   }
@@ -270,7 +276,7 @@ class MainWindowTest : public WidgetTest {
     QCOMPARE(Caption(), QString("p4.imq"));
     QCOMPARE(Memo1()->text(), QString("4/5"));
 
-    QToolButton* scan = ToolButtonFor(*viewer_->form, "ScanBackward1");
+    QToolButton* scan = ToolButtonFor(*viewer_->form, "FileTylAutBtn");
     QVERIFY(scan != nullptr);
     QTest::mouseClick(scan, Qt::LeftButton);
     QVERIFY(scan->isChecked());
@@ -374,8 +380,8 @@ class MainWindowTest : public WidgetTest {
     Action("ScanForward1")->trigger();
     QVERIFY(Timer1()->isActive());
     QCOMPARE(Timer1()->interval(), 2000);
-    QVERIFY(Action("ScanForward1")->isChecked());
-    QVERIFY(!Action("ScanBackward1")->isChecked());
+    QVERIFY(Action("FileForAutoBtn")->isChecked());
+    QVERIFY(!Action("FileTylAutBtn")->isChecked());
 
     ScanTick(*viewer_->form);
     QCOMPARE(Caption(), QString("p4.imq"));
@@ -389,8 +395,8 @@ class MainWindowTest : public WidgetTest {
     QCOMPARE(Caption(), QString("p5.imq"));
     QCOMPARE(Memo1()->text(), QString("5/5"));
     QVERIFY(!Timer1()->isActive());
-    QVERIFY(!Action("ScanForward1")->isChecked());
-    QVERIFY(!Action("ScanBackward1")->isChecked());
+    QVERIFY(!Action("FileForAutoBtn")->isChecked());
+    QVERIFY(!Action("FileTylAutBtn")->isChecked());
     // Only Scan Stop resets the direction.
     QCOMPARE(viewer_->form->Browse().ScanDirection, 1);
   }
@@ -402,22 +408,22 @@ class MainWindowTest : public WidgetTest {
     ScanTick(*viewer_->form);
     QVERIFY(!Timer1()->isActive());
     QCOMPARE(Caption(), QString("tiny.imq"));
-    QVERIFY(!Action("ScanBackward1")->isChecked());
+    QVERIFY(!Action("FileTylAutBtn")->isChecked());
   }
 
   void switchingDirection() {
     QVERIFY(Open(five_ + "p3.imq"));
     Action("ScanForward1")->trigger();
     Action("ScanBackward1")->trigger();
-    QVERIFY(Action("ScanBackward1")->isChecked());
-    QVERIFY(!Action("ScanForward1")->isChecked());
+    QVERIFY(Action("FileTylAutBtn")->isChecked());
+    QVERIFY(!Action("FileForAutoBtn")->isChecked());
     ScanTick(*viewer_->form);
     QCOMPARE(Caption(), QString("P0000002.IMQ"));
     Action("ScanStop1")->trigger();
     QVERIFY(!Timer1()->isActive());
     QCOMPARE(viewer_->form->Browse().ScanDirection, 0);
-    QVERIFY(!Action("ScanBackward1")->isChecked());
-    QVERIFY(!Action("ScanForward1")->isChecked());
+    QVERIFY(!Action("FileTylAutBtn")->isChecked());
+    QVERIFY(!Action("FileForAutoBtn")->isChecked());
   }
 
   void pauseChosenDuringScanAppliesAfterTheNextTick() {
@@ -443,8 +449,8 @@ class MainWindowTest : public WidgetTest {
     CloseChild();
     QVERIFY(viewer_->form->Child() == nullptr);
     QVERIFY(!Timer1()->isActive());
-    QVERIFY(!Action("ScanForward1")->isChecked());
-    QVERIFY(!Action("ScanBackward1")->isChecked());
+    QVERIFY(!Action("FileForAutoBtn")->isChecked());
+    QVERIFY(!Action("FileTylAutBtn")->isChecked());
     QCOMPARE(Memo1()->text(), QString("0/0"));
     QVERIFY(Action("Open1")->isEnabled());
     QVERIFY(!Action("ScanStop1")->isEnabled());
