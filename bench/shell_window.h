@@ -5,6 +5,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QWindow>
 #include <QPointer>
 
 #include <benchmark/benchmark.h>
@@ -27,6 +29,12 @@ struct Window : Viewer {
   explicit Window(const QString& open = {}) {
     form->resize(1280, 1024);
     form->show();
+    // A paint reaches the screen only once the window is exposed.
+    QElapsedTimer waited;
+    waited.start();
+    while (!form->windowHandle()->isExposed() && waited.elapsed() < 5000) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
     if (!open.isEmpty()) OpenPath(open);
   }
   // Shown means painted: force the paint instead of waiting for the event loop. While the

@@ -61,6 +61,8 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
   AddLabel(this, tr("NASA Planetary Data System"), 16, 304, 11);
 
   AddLabel(this, tr("Tessaroy project"), 16, 336, 11);
+  // Beside the designed box: where the zoom and the keys are.
+  AddLabel(this, tr("Zoom and keys: see the View and File menus"), 16, 368, 9)->setObjectName("Keys");
 
   auto* ok = new QPushButton(tr("OK"), this);
   ok->setObjectName("OKButton");

@@ -315,6 +315,7 @@ class CommandsTest : public WidgetTest {
     QVERIFY(about);
     QCOMPARE(about->windowTitle(), QStringLiteral("About"));
     QCOMPARE(Control<QLabel>(*about, "ProgramName")->text(), QStringLiteral("Tessaroy"));
+    QVERIFY(Control<QLabel>(*about, "Keys")->text().contains("Zoom"));
 
     // OK closes each dialog.
     for (QDialog* dialog : {static_cast<QDialog*>(info), static_cast<QDialog*>(about)}) {
