@@ -47,7 +47,12 @@ def check(condition, message):
 
 
 def run(args, expect_status=0):
-    done = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=False)
+    env = dict(os.environ)
+    if "ASAN_OPTIONS" in env:
+        # GDAL's programs free what they hold before they exit: a leak found there is the
+        # plugin's. (This script's own Python is run without the leak check.)
+        env["ASAN_OPTIONS"] = "detect_leaks=1"
+    done = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env, check=False)
     out = done.stdout.decode("utf-8", "replace")
     err = done.stderr.decode("utf-8", "replace")
     where = " ".join(args) + "\n--- stdout\n" + out[-3000:] + "\n--- stderr\n" + err[-3000:]
