@@ -103,7 +103,7 @@ std::string Item(GDALDataset& dataset, const char* name) {
   return value == nullptr ? "(none)" : value;
 }
 
-TEST(ImqDriver, IsRegisteredAsAReadOnlyRasterDriverOfVirtualFiles) {
+TEST(GdalDriver, IsRegisteredAsAReadOnlyRasterDriverOfVirtualFiles) {
   GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("IMQ");
   ASSERT_NE(driver, nullptr);
   EXPECT_STREQ(driver->GetMetadataItem(GDAL_DMD_LONGNAME), "PDS compressed image (Viking Orbiter, Voyager)");
@@ -140,9 +140,9 @@ const Sample kSamples[] = {
 
 std::string SampleName(const ::testing::TestParamInfo<Sample>& info) { return testing::NameOf(info.param.name); }
 
-class RealSample : public ::testing::TestWithParam<Sample> {};
+class GdalSample : public ::testing::TestWithParam<Sample> {};
 
-TEST_P(RealSample, OpensCleanWithItsPictureAndFacts) {
+TEST_P(GdalSample, OpensCleanWithItsPictureAndFacts) {
   const Sample& s = GetParam();
   const std::string path = testing::SamplePath(s.name);
   const Messages messages;
@@ -184,9 +184,9 @@ TEST_P(RealSample, OpensCleanWithItsPictureAndFacts) {
   EXPECT_EQ(std::string(files[0]), path);
 }
 
-INSTANTIATE_TEST_SUITE_P(Samples, RealSample, ::testing::ValuesIn(kSamples), SampleName);
+INSTANTIATE_TEST_SUITE_P(Samples, GdalSample, ::testing::ValuesIn(kSamples), SampleName);
 
-TEST(ImqDriver, ReadsThroughGdalsFileLayer) {
+TEST(GdalDriver, ReadsThroughGdalsFileLayer) {
   const Bytes bytes = testing::ReadBytes(testing::SamplePath("c0896631.imq"));
   // Under another name too: the content decides, not the extension.
   const MemoryFile file("neptune.dat", bytes);
@@ -196,7 +196,7 @@ TEST(ImqDriver, ReadsThroughGdalsFileLayer) {
   EXPECT_EQ(testing::Sha256Hex(Pixels(*dataset)), kSamples[2].sha256);
 }
 
-TEST(ImqDriver, RefusesUpdateAccessNamingTheFile) {
+TEST(GdalDriver, RefusesUpdateAccessNamingTheFile) {
   const MemoryFile file("update.imq", testing::ReadBytes(testing::SamplePath("F429A13.IMQ")));
   const Messages messages;
   EXPECT_EQ(OpenRaster(file.path(), GDAL_OF_UPDATE), nullptr);
@@ -207,7 +207,7 @@ TEST(ImqDriver, RefusesUpdateAccessNamingTheFile) {
 }
 
 // Each dataset decodes with a decoder of its own: many read at once give each its picture.
-TEST(ImqDriver, DatasetsReadInParallelThreads) {
+TEST(GdalDriver, DatasetsReadInParallelThreads) {
   constexpr int kThreads = 8;
   std::vector<std::string> digests(kThreads);
   std::vector<std::thread> threads;
@@ -275,9 +275,9 @@ std::vector<Damaged> DamagedFiles() {
   };
 }
 
-class DamagedFile : public ::testing::TestWithParam<Damaged> {};
+class GdalDamagedFile : public ::testing::TestWithParam<Damaged> {};
 
-TEST_P(DamagedFile, WarnsFailsCleanlyOrIsDeclined) {
+TEST_P(GdalDamagedFile, WarnsFailsCleanlyOrIsDeclined) {
   const Damaged& d = GetParam();
   const MemoryFile file(std::string(d.name) + ".imq", d.bytes);
   const Messages messages;
@@ -318,11 +318,11 @@ TEST_P(DamagedFile, WarnsFailsCleanlyOrIsDeclined) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, DamagedFile, ::testing::ValuesIn(DamagedFiles()), testing::CaseName());
+INSTANTIATE_TEST_SUITE_P(Files, GdalDamagedFile, ::testing::ValuesIn(DamagedFiles()), testing::CaseName());
 
 // Every cut of the Viking file's first records, and a cut every few kilobytes after them:
 // each opens, fails or is declined without a crash, and what opens reads whole.
-TEST(ImqDriver, EveryCutOfTheFileEndsCleanly) {
+TEST(GdalDriver, EveryCutOfTheFileEndsCleanly) {
   const Bytes viking = Viking();
   std::vector<size_t> cuts;
   for (size_t at = 0; at < testing::RecordAt(viking, 66); at += 7) cuts.push_back(at);
