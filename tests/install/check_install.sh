@@ -170,7 +170,8 @@ case "$check" in
     # GDAL loads the installed plugin and reads a sample through it.
     [ -n "$plugin" ] || { echo "GDAL_PLUGIN is not set" >&2; exit 2; }
     export GDAL_DRIVER_PATH="$(dirname "$root/$plugin")"
-    gdalinfo --formats | grep -q '^ *IMQ -raster- ' || fail "gdalinfo --formats does not list IMQ"
+    formats=$(gdalinfo --formats)
+    grep -q '^ *IMQ -raster- ' <<<"$formats" || fail "gdalinfo --formats does not list IMQ"
     info=$(gdalinfo "${SAMPLES:?}/F429A13.IMQ" 2>&1) || true
     grep -q '^Driver: IMQ/' <<<"$info" && grep -q '^Size is 1204, 1056$' <<<"$info" ||
       fail "gdalinfo does not read the sample with the installed plugin:"$'\n'"$info"
