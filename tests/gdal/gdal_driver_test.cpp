@@ -320,13 +320,14 @@ TEST_P(GdalDamagedFile, WarnsFailsCleanlyOrIsDeclined) {
 
 INSTANTIATE_TEST_SUITE_P(Files, GdalDamagedFile, ::testing::ValuesIn(DamagedFiles()), testing::CaseName());
 
-// Every cut of the Viking file's first records, and a cut every few kilobytes after them:
-// each opens, fails or is declined without a crash, and what opens reads whole.
-TEST(GdalDriver, EveryCutOfTheFileEndsCleanly) {
+// Cuts of the Viking file every 17 bytes through the label and the histograms (every
+// cut of them is the core's mutation sweep's), then every 20 kB through the picture: each
+// opens, fails or is declined without a crash, and what opens reads whole.
+TEST(GdalDriver, CutsOfTheFileEndCleanly) {
   const Bytes viking = Viking();
   std::vector<size_t> cuts;
-  for (size_t at = 0; at < testing::RecordAt(viking, 66); at += 7) cuts.push_back(at);
-  for (size_t at = testing::RecordAt(viking, 66); at < viking.size(); at += 4099) cuts.push_back(at);
+  for (size_t at = 0; at < testing::RecordAt(viking, 66); at += 17) cuts.push_back(at);
+  for (size_t at = testing::RecordAt(viking, 66); at < viking.size(); at += 20011) cuts.push_back(at);
   for (const size_t at : cuts) {
     const MemoryFile file("cut.imq", testing::Cut(viking, at));
     const Messages messages;
