@@ -320,9 +320,9 @@ TEST_P(GdalDamagedFile, WarnsFailsCleanlyOrIsDeclined) {
 
 INSTANTIATE_TEST_SUITE_P(Files, GdalDamagedFile, ::testing::ValuesIn(DamagedFiles()), testing::CaseName());
 
-// Cuts of the Viking file every 17 bytes through the label and the histograms (every
-// cut of them is the core's mutation sweep's), then every 20 kB through the picture: each
-// opens, fails or is declined without a crash, and what opens reads whole.
+// Cuts of the Viking file every 17 bytes through the label and the histograms, then every
+// 20 kB through the picture: each opens, fails or is declined without a crash, and what
+// opens reads whole.
 TEST(GdalDriver, CutsOfTheFileEndCleanly) {
   const Bytes viking = Viking();
   std::vector<size_t> cuts;
