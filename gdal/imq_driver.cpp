@@ -9,7 +9,7 @@
 #include <new>
 #include <span>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "decode/file_report.h"
 #include "decode/identify.h"
@@ -63,13 +63,16 @@ std::span<const uint8_t> HeaderOf(const GDALOpenInfo* info) {
   return {info->pabyHeader, static_cast<size_t>(std::max(info->nHeaderBytes, 0))};
 }
 
-// The label's text: its records up to END, one line each, without their line ends.
+// The label's text: its records up to END, one line each, without their line ends. A NUL
+// byte in a record (GDAL's strings would end there) reads as a blank.
 std::string LabelText(const tessaroy::LabelModel& label) {
   std::string text;
   for (const std::string& record : label.records()) {
     std::string_view line = record;
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == '\0')) line.remove_suffix(1);
+    const size_t start = text.size();
     text.append(line);
+    std::replace(text.begin() + static_cast<std::ptrdiff_t>(start), text.end(), '\0', ' ');
     text += '\n';
   }
   return text;

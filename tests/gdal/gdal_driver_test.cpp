@@ -16,6 +16,7 @@
 #include "gdal/imq_driver.h"
 #include "support/damage.h"
 #include "support/param_names.h"
+#include "support/relabel.h"
 #include "support/sha256.h"
 #include "support/test_data.h"
 
@@ -194,6 +195,23 @@ TEST(GdalDriver, ReadsThroughGdalsFileLayer) {
   ASSERT_NE(dataset, nullptr);
   EXPECT_STREQ(dataset->GetDriver()->GetDescription(), "IMQ");
   EXPECT_EQ(testing::Sha256Hex(Pixels(*dataset)), kSamples[2].sha256);
+}
+
+// GDAL's strings end at a NUL byte; the label's text must go on past one.
+TEST(GdalDriver, LabelTextGoesOnPastANulByte) {
+  const auto& all = testing::Relabellings();
+  const auto nul = std::find_if(all.begin(), all.end(),
+                                [](const testing::Relabelling& r) { return std::string(r.name) == "NulInQuotedValue"; });
+  ASSERT_NE(nul, all.end());
+  const MemoryFile file("nul.imq", testing::Relabelled(testing::ReadBytes(testing::SamplePath("F429A13.IMQ")), *nul));
+  const GDALDatasetUniquePtr dataset = OpenRaster(file.path());
+  ASSERT_NE(dataset, nullptr);
+  const char* const* label = dataset->GetMetadata("IMQ_LABEL");
+  ASSERT_EQ(CSLCount(label), 1);
+  const std::string text = label[0];
+  EXPECT_NE(text.find("IMAGE_ID"), std::string::npos);
+  EXPECT_NE(text.find("\nEND"), std::string::npos) << text;
+  EXPECT_EQ(Item(*dataset, "TARGET_NAME"), "MARS");
 }
 
 TEST(GdalDriver, RefusesUpdateAccessNamingTheFile) {
