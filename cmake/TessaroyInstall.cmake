@@ -46,12 +46,19 @@ if(TARGET tessaroy-convert)
   install(FILES "${tessaroy_generated}/tessaroy-convert.1.gz" DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
 
+# The GDAL driver, where Debian's GDAL looks for plugins (with the prefix /usr and the
+# multiarch library folder that GNUInstallDirs gives it).
+if(TARGET gdal_IMQ)
+  install(TARGETS gdal_IMQ LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/gdalplugins)
+endif()
+
 # The licence in Debian's machine-readable form, and the changelog Debian's tools read.
 tessaroy_gzip_copy("${PROJECT_SOURCE_DIR}/dist/debian/changelog" "${tessaroy_generated}/changelog.gz")
 install(FILES "${PROJECT_SOURCE_DIR}/dist/debian/copyright" "${tessaroy_generated}/changelog.gz"
         DESTINATION ${tessaroy_docdir})
 
-# Debian package. Its dependencies are worked out by dpkg-shlibdeps from the binaries.
+# Debian package. Its dependencies are worked out by dpkg-shlibdeps from the binaries (the
+# GDAL plugin brings the GDAL library's package).
 set(CPACK_GENERATOR "DEB")
 set(CPACK_PACKAGE_NAME "tessaroy")
 set(CPACK_PACKAGE_VENDOR "The Tessaroy developers")
@@ -66,7 +73,8 @@ label.
 
 The package also holds tessaroy-convert, which converts whole volumes of
 pictures to BMP, PNG or PGM on the command line, or to PDS3, FITS or TIFF
-with the facts of their labels.")
+with the facts of their labels, and a GDAL driver plugin, through which
+GDAL, QGIS, rasterio and other tools built on GDAL read .imq files in place.")
 set(CPACK_DEBIAN_PACKAGE_SECTION "graphics")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${TESSAROY_HOMEPAGE}")

@@ -7,6 +7,8 @@ packages=(cmake ninja-build g++ pkg-config googletest libgtest-dev libbenchmark-
           libcfitsio-dev libtiff-dev qt6-base-dev xvfb xauth python3
           # the field's tools that read the PDS3, FITS and TIFF outputs back
           gdal-bin fitsverify libtiff-tools
+          # the GDAL driver plugin, and the Python readers its tests load it in
+          libgdal-dev python3-gdal python3-rasterio python3-numpy
           # the checks of the installed files
           desktop-file-utils appstream libxml2-utils shared-mime-info mandoc groff-base)
 if [ "${1:-}" = package ]; then

@@ -4,10 +4,13 @@
 #   check_install.sh CHECK BUILD_DIR STAGE_DIR [VERSION]
 #
 # STAGE_DIR is the DESTDIR that the "install" check fills (prefix /usr); the other checks
-# read it. Each check prints what is wrong and exits non-zero.
+# read it. Each check prints what is wrong and exits non-zero. GDAL_PLUGIN, when set, is
+# where the GDAL driver plugin lands below the prefix (lib/gdalplugins/gdal_IMQ.so, say);
+# the gdal-plugin check reads a file of SAMPLES, the project's samples folder.
 set -euo pipefail
 
 check="$1" build="$2" stage="$3" version="${4:-}"
+plugin="${GDAL_PLUGIN:-}"
 root="$stage/usr"
 share="$root/share"
 id=io.github.tessaroy.Tessaroy
@@ -55,6 +58,7 @@ share/man/man1/tessaroy.1.gz
 share/metainfo/$id.metainfo.xml
 share/mime/packages/$id.xml
 LIST
+  [ -z "$plugin" ] || echo "$plugin"
 }
 
 # Compares the files below $1 with the list above.
@@ -160,6 +164,20 @@ case "$check" in
     for size in 16 32 48 64 128 256; do
       [ -f "$hicolor/${size}x${size}/apps/$id.png" ] || fail "no ${size}x${size} icon"
     done
+    ;;
+
+  gdal-plugin)
+    # GDAL loads the installed plugin and reads a sample through it.
+    [ -n "$plugin" ] || { echo "GDAL_PLUGIN is not set" >&2; exit 2; }
+    export GDAL_DRIVER_PATH="$(dirname "$root/$plugin")"
+    formats=$(gdalinfo --formats)
+    grep -q '^ *IMQ -raster- ' <<<"$formats" || fail "gdalinfo --formats does not list IMQ"
+    info=$(gdalinfo "${SAMPLES:?}/F429A13.IMQ" 2>&1) || true
+    grep -q '^Driver: IMQ/' <<<"$info" && grep -q '^Size is 1204, 1056$' <<<"$info" ||
+      fail "gdalinfo does not read the sample with the installed plugin:"$'\n'"$info"
+    # Only GDALRegister_IMQ is exported: the core stays inside.
+    exported=$(nm -D --defined-only "$root/$plugin" | awk '$2 == "T" {print $3}')
+    [ "$exported" = GDALRegister_IMQ ] || fail "the plugin exports: $exported"
     ;;
 
   *)

@@ -1,0 +1,367 @@
+// The IMQ driver inside GDAL, registered in this process from the code the plugin is built
+// from: what GDAL sees of each sample (size, pixels, metadata, the label, the file list),
+// damaged and foreign files (warnings, clean failures, declined), and datasets read in
+// parallel threads. The plugin itself, loaded by GDAL's own programs, Python and rasterio,
+// is tested by gdal_tools_check.py.
+
+#include <gdal_priv.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gdal/imq_driver.h"
+#include "support/damage.h"
+#include "support/param_names.h"
+#include "support/relabel.h"
+#include "support/sha256.h"
+#include "support/test_data.h"
+
+namespace tessaroy {
+namespace {
+
+using testing::Bytes;
+
+// GDAL's drivers and ours, registered once for the whole program: the others decide what
+// the files we decline are. No plugin folder is searched, so the driver under test is the
+// one linked in.
+class GdalDrivers : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    CPLSetConfigOption("GDAL_DRIVER_PATH", "disable");
+    GDALAllRegister();
+    GDALRegister_IMQ();
+  }
+  void TearDown() override { GDALDestroyDriverManager(); }
+};
+const auto* const kDrivers = ::testing::AddGlobalTestEnvironment(new GdalDrivers);
+
+// A file in GDAL's memory file system, removed when this goes.
+class MemoryFile {
+ public:
+  MemoryFile(const std::string& name, const Bytes& bytes) : path_("/vsimem/" + name) {
+    auto* copy = static_cast<GByte*>(CPLMalloc(bytes.empty() ? 1 : bytes.size()));
+    if (!bytes.empty()) std::memcpy(copy, bytes.data(), bytes.size());
+    VSIFCloseL(VSIFileFromMemBuffer(path_.c_str(), copy, bytes.size(), TRUE));
+  }
+  ~MemoryFile() { VSIUnlink(path_.c_str()); }
+  MemoryFile(const MemoryFile&) = delete;
+  MemoryFile& operator=(const MemoryFile&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+struct Message {
+  CPLErr level;
+  std::string text;
+};
+
+// GDAL's messages while it lives, instead of on the standard error.
+class Messages {
+ public:
+  Messages() { CPLPushErrorHandlerEx(Collect, &list_); }
+  ~Messages() { CPLPopErrorHandler(); }
+  Messages(const Messages&) = delete;
+  Messages& operator=(const Messages&) = delete;
+  const std::vector<Message>& list() const { return list_; }
+  std::vector<std::string> Of(CPLErr level) const {
+    std::vector<std::string> texts;
+    for (const Message& m : list_) {
+      if (m.level == level) texts.push_back(m.text);
+    }
+    return texts;
+  }
+
+ private:
+  static void CPL_STDCALL Collect(CPLErr level, CPLErrorNum, const char* text) {
+    static_cast<std::vector<Message>*>(CPLGetErrorHandlerUserData())->push_back({level, text});
+  }
+  std::vector<Message> list_;
+};
+
+GDALDatasetUniquePtr OpenRaster(const std::string& path, unsigned flags = GDAL_OF_READONLY) {
+  return GDALDatasetUniquePtr(GDALDataset::Open(path.c_str(), GDAL_OF_RASTER | GDAL_OF_VERBOSE_ERROR | flags));
+}
+
+// Every pixel of band 1, top row first, read in one request.
+Bytes Pixels(GDALDataset& dataset) {
+  const int width = dataset.GetRasterXSize();
+  const int height = dataset.GetRasterYSize();
+  Bytes pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
+  const CPLErr read = dataset.GetRasterBand(1)->RasterIO(GF_Read, 0, 0, width, height, pixels.data(), width,
+                                                         height, GDT_Byte, 0, 0, nullptr);
+  EXPECT_EQ(read, CE_None);
+  return pixels;
+}
+
+std::string Item(GDALDataset& dataset, const char* name) {
+  const char* value = dataset.GetMetadataItem(name);
+  return value == nullptr ? "(none)" : value;
+}
+
+TEST(GdalDriver, IsRegisteredAsAReadOnlyRasterDriverOfVirtualFiles) {
+  GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("IMQ");
+  ASSERT_NE(driver, nullptr);
+  EXPECT_STREQ(driver->GetMetadataItem(GDAL_DMD_LONGNAME), "PDS compressed image (Viking Orbiter, Voyager)");
+  EXPECT_STREQ(driver->GetMetadataItem(GDAL_DMD_EXTENSION), "imq");
+  EXPECT_STREQ(driver->GetMetadataItem(GDAL_DCAP_RASTER), "YES");
+  EXPECT_STREQ(driver->GetMetadataItem(GDAL_DCAP_VIRTUALIO), "YES");
+  EXPECT_EQ(driver->GetMetadataItem(GDAL_DCAP_CREATE), nullptr);
+  EXPECT_EQ(driver->GetMetadataItem(GDAL_DCAP_CREATECOPY), nullptr);
+}
+
+struct Sample {
+  const char* name;
+  int width;
+  int height;
+  const char* sha256;  // of the decoded picture, as samples/README.md gives it
+  const char* spacecraft;
+  const char* target;
+  const char* image_time;
+  const char* exposure;
+  const char* opening;  // the label's first record: the Viking and the Voyager forms
+};
+
+const Sample kSamples[] = {
+    {"F429A13.IMQ", 1204, 1056, "ced121d7a4c6bc1189f99f20b325dcb68774987284c0a27ec5297a497c8ab7b5",
+     "VIKING_ORBITER_1", "MARS", "1977-08-20T19:19:31Z", "0.016970 <SECONDS>",
+     "CCSD3ZF0000100000001NJPL3IF0PDS200000001 = SFDU_LABEL"},
+    {"C2064910.IMQ", 800, 800, "c1491b7e567aebad48cb1da53842919566e593cba3f90ade9e88b5ebd49b6300", "VOYAGER_2",
+     "EUROPA", "1979-07-09T14:14:22Z", "0.4800 <SECONDS>", "CCSD3ZF0000100000001NJPL3IF0PDS200000001 = SFDU_LABEL"},
+    {"c0896631.imq", 800, 800, "4bbc55969f98bf3afb3715459d9b57cf9528a96fc2c4a7ea3669504a50c17433", "VOYAGER_2",
+     "NEPTUNE", "1989-06-05T08:54:48Z", "2.8800 <SECONDS>", "NJPL1I00PDS100000000             = SFDU_LABEL"},
+    {"c3495731.imq", 800, 800, "955d085b1c6d764266eef7a7c5f23c473eb2a39abd317f7f37721c894b57c9dd", "VOYAGER_1",
+     "S_RINGS", "1980-11-13T10:34:10Z", "2.8800 <SECONDS>", "NJPL1I00PDS100000000             = SFDU_LABEL"},
+};
+
+std::string SampleName(const ::testing::TestParamInfo<Sample>& info) { return testing::NameOf(info.param.name); }
+
+class GdalSample : public ::testing::TestWithParam<Sample> {};
+
+TEST_P(GdalSample, OpensCleanWithItsPictureAndFacts) {
+  const Sample& s = GetParam();
+  const std::string path = testing::SamplePath(s.name);
+  const Messages messages;
+  const GDALDatasetUniquePtr dataset = OpenRaster(path);
+  ASSERT_NE(dataset, nullptr);
+  EXPECT_TRUE(messages.list().empty()) << messages.list().front().text;
+  EXPECT_STREQ(dataset->GetDriver()->GetDescription(), "IMQ");
+
+  ASSERT_EQ(dataset->GetRasterCount(), 1);
+  EXPECT_EQ(dataset->GetRasterXSize(), s.width);
+  EXPECT_EQ(dataset->GetRasterYSize(), s.height);
+  GDALRasterBand* band = dataset->GetRasterBand(1);
+  EXPECT_EQ(band->GetRasterDataType(), GDT_Byte);
+  EXPECT_EQ(band->GetColorInterpretation(), GCI_GrayIndex);
+  EXPECT_EQ(testing::Sha256Hex(Pixels(*dataset)), s.sha256);
+
+  EXPECT_EQ(Item(*dataset, "SPACECRAFT_NAME"), s.spacecraft);
+  EXPECT_EQ(Item(*dataset, "TARGET_NAME"), s.target);
+  EXPECT_EQ(Item(*dataset, "IMAGE_TIME"), s.image_time);
+  EXPECT_EQ(Item(*dataset, "EXPOSURE_DURATION"), s.exposure);
+  EXPECT_EQ(Item(*dataset, "RECORD_TYPE"), "VARIABLE_LENGTH");
+  EXPECT_EQ(Item(*dataset, "IMQ_STATE"), "ok");
+  EXPECT_EQ(Item(*dataset, "IMQ_PROBLEMS"), "(none)");
+  // Keywords of the objects in the label are not the file's own.
+  EXPECT_EQ(Item(*dataset, "ENCODING_TYPE"), "(none)");
+  EXPECT_EQ(Item(*dataset, "LINES"), "(none)");
+
+  char** label = dataset->GetMetadata("IMQ_LABEL");
+  ASSERT_NE(label, nullptr);
+  ASSERT_EQ(CSLCount(label), 1);
+  const std::string text = label[0];
+  EXPECT_TRUE(text.starts_with(s.opening)) << text.substr(0, 80);
+  EXPECT_NE(text.find("\n ENCODING_TYPE                   = HUFFMAN_FIRST_DIFFERENCE"), std::string::npos);
+  EXPECT_TRUE(text.ends_with("\nEND\n") || text.find("\nEND ") != std::string::npos);
+  EXPECT_EQ(text.find('\r'), std::string::npos);
+
+  const CPLStringList files(dataset->GetFileList());
+  ASSERT_GE(files.size(), 1);
+  EXPECT_EQ(std::string(files[0]), path);
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, GdalSample, ::testing::ValuesIn(kSamples), SampleName);
+
+TEST(GdalDriver, ReadsThroughGdalsFileLayer) {
+  const Bytes bytes = testing::ReadBytes(testing::SamplePath("c0896631.imq"));
+  // Under another name too: the content decides, not the extension.
+  const MemoryFile file("neptune.dat", bytes);
+  const GDALDatasetUniquePtr dataset = OpenRaster(file.path());
+  ASSERT_NE(dataset, nullptr);
+  EXPECT_STREQ(dataset->GetDriver()->GetDescription(), "IMQ");
+  EXPECT_EQ(testing::Sha256Hex(Pixels(*dataset)), kSamples[2].sha256);
+}
+
+// GDAL's strings end at a NUL byte; the label's text must go on past one.
+TEST(GdalDriver, LabelTextGoesOnPastANulByte) {
+  const auto& all = testing::Relabellings();
+  const auto nul = std::find_if(all.begin(), all.end(),
+                                [](const testing::Relabelling& r) { return std::string(r.name) == "NulInQuotedValue"; });
+  ASSERT_NE(nul, all.end());
+  const MemoryFile file("nul.imq", testing::Relabelled(testing::ReadBytes(testing::SamplePath("F429A13.IMQ")), *nul));
+  const GDALDatasetUniquePtr dataset = OpenRaster(file.path());
+  ASSERT_NE(dataset, nullptr);
+  const char* const* label = dataset->GetMetadata("IMQ_LABEL");
+  ASSERT_EQ(CSLCount(label), 1);
+  const std::string text = label[0];
+  EXPECT_NE(text.find("IMAGE_ID"), std::string::npos);
+  EXPECT_NE(text.find("\nEND"), std::string::npos) << text;
+  EXPECT_EQ(Item(*dataset, "TARGET_NAME"), "MARS");
+}
+
+TEST(GdalDriver, RefusesUpdateAccessNamingTheFile) {
+  const MemoryFile file("update.imq", testing::ReadBytes(testing::SamplePath("F429A13.IMQ")));
+  const Messages messages;
+  EXPECT_EQ(OpenRaster(file.path(), GDAL_OF_UPDATE), nullptr);
+  const std::vector<std::string> failures = messages.Of(CE_Failure);
+  ASSERT_FALSE(failures.empty());
+  EXPECT_TRUE(failures.front().starts_with(file.path() + ": ")) << failures.front();
+  EXPECT_NE(failures.front().find("read"), std::string::npos) << failures.front();
+}
+
+// Each dataset decodes with a decoder of its own: many read at once give each its picture.
+TEST(GdalDriver, DatasetsReadInParallelThreads) {
+  constexpr int kThreads = 8;
+  std::vector<std::string> digests(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t, &digests] {
+      const Sample& s = kSamples[t % 4];
+      const GDALDatasetUniquePtr dataset = OpenRaster(testing::SamplePath(s.name));
+      if (dataset != nullptr) digests[t] = testing::Sha256Hex(Pixels(*dataset));
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(digests[t], kSamples[t % 4].sha256) << "thread " << t;
+}
+
+// ---- Damaged and foreign files --------------------------------------------------------
+
+enum class Outcome {
+  kWarns,     // opens; a warning naming the file for each problem, IMQ_STATE their words
+  kFails,     // does not open; one failure naming the file and the reason
+  kDeclined,  // not ours: the IMQ driver does not take it
+};
+
+struct Damaged {
+  const char* name;
+  Bytes bytes;
+  Outcome outcome;
+  const char* state;  // kWarns: the IMQ_STATE item
+  const char* other_driver;  // kDeclined: the driver that takes it for its own, or "" for none
+};
+
+Bytes Viking() { return testing::ReadBytes(testing::SamplePath("F429A13.IMQ")); }
+Bytes Voyager() { return testing::ReadBytes(testing::SamplePath("C2064910.IMQ")); }
+Bytes Foreign(const char* file) { return testing::ReadBytes(testing::TestDataPath(std::string("foreign/") + file)); }
+
+std::vector<Damaged> DamagedFiles() {
+  using testing::Cut;
+  const Bytes viking = Viking();
+  const Bytes voyager = Voyager();
+  // Records 1-60 are the Viking label, 61 the image histogram, 62-63 the encoding
+  // histogram, 1121 on the picture's lines.
+  return {
+      {"VikingCutInThePicture", Cut(viking, 300000), Outcome::kWarns, "truncated,checksum-mismatch", ""},
+      {"VoyagerCutInThePicture", Cut(voyager, 200000), Outcome::kWarns, "truncated", ""},
+      {"VikingCutInALine", Cut(viking, testing::RecordAt(viking, 1500) + 100), Outcome::kWarns,
+       "truncated,checksum-mismatch", ""},
+      {"VikingLineRecordEmptied", testing::WithEmptyRecord(viking, 1500), Outcome::kWarns,
+       "short-records,checksum-mismatch", ""},
+      {"VikingLineRecordHalved", testing::HalveRecord(viking, 1500), Outcome::kWarns,
+       "short-records,checksum-mismatch", ""},
+      {"VikingFramingLostInThePicture", testing::LengthenRecord(viking, 1500), Outcome::kWarns,
+       "truncated,short-records,long-records,checksum-mismatch", ""},
+      {"VikingCutAfterTheLabel", Cut(viking, testing::RecordAt(viking, 61)), Outcome::kFails, "", ""},
+      {"VikingHistogramEmptied", testing::WithEmptyRecord(testing::WithEmptyRecord(viking, 62), 63),
+       Outcome::kFails, "", ""},
+      {"VoyagerHistogramZeroed",
+       testing::ZeroRecord(testing::ZeroRecord(testing::ZeroRecord(voyager, 57), 58), 59), Outcome::kFails, "", ""},
+      {"VikingCutInTheLabel", Cut(viking, 2000), Outcome::kDeclined, "", ""},
+      {"MocFixedRecords", Foreign("moc_fixed_records.imq"), Outcome::kDeclined, "", "PDS"},
+      {"MocVariableRecords", Foreign("moc_variable_records.imq"), Outcome::kDeclined, "", ""},
+      {"HalleyPreviousPixel", Foreign("halley_previous_pixel.imq"), Outcome::kDeclined, "", ""},
+      {"UncompressedPds3", Foreign("uncompressed_pds3.imq"), Outcome::kDeclined, "", "PDS"},
+      {"Png", testing::ForeignPng(), Outcome::kDeclined, "", "PNG"},
+      {"Text", testing::TextFile(), Outcome::kDeclined, "", ""},
+      {"Empty", {}, Outcome::kDeclined, "", ""},
+  };
+}
+
+class GdalDamagedFile : public ::testing::TestWithParam<Damaged> {};
+
+TEST_P(GdalDamagedFile, WarnsFailsCleanlyOrIsDeclined) {
+  const Damaged& d = GetParam();
+  const MemoryFile file(std::string(d.name) + ".imq", d.bytes);
+  const Messages messages;
+  const GDALDatasetUniquePtr dataset = OpenRaster(file.path());
+  const std::string driver = dataset != nullptr ? dataset->GetDriver()->GetDescription() : "";
+  switch (d.outcome) {
+    case Outcome::kWarns: {
+      ASSERT_NE(dataset, nullptr);
+      EXPECT_EQ(driver, "IMQ");
+      EXPECT_EQ(Item(*dataset, "IMQ_STATE"), d.state);
+      EXPECT_NE(Item(*dataset, "IMQ_PROBLEMS"), "(none)");
+      EXPECT_TRUE(messages.Of(CE_Failure).empty());
+      const std::vector<std::string> warnings = messages.Of(CE_Warning);
+      const std::string state = d.state;
+      EXPECT_EQ(warnings.size(), static_cast<size_t>(std::count(state.begin(), state.end(), ',') + 1));
+      for (const std::string& w : warnings) EXPECT_TRUE(w.starts_with(file.path() + ": ")) << w;
+      // What was decoded is there to read, the rest zero.
+      EXPECT_EQ(Pixels(*dataset).size(),
+                static_cast<size_t>(dataset->GetRasterXSize()) * static_cast<size_t>(dataset->GetRasterYSize()));
+      break;
+    }
+    case Outcome::kFails: {
+      EXPECT_EQ(dataset, nullptr);
+      const std::vector<std::string> failures = messages.Of(CE_Failure);
+      ASSERT_EQ(failures.size(), 1u);
+      EXPECT_TRUE(failures.front().starts_with(file.path() + ": ")) << failures.front();
+      EXPECT_GT(failures.front().size(), file.path().size() + 10) << failures.front();
+      break;
+    }
+    case Outcome::kDeclined: {
+      const char* const only_ours[] = {"IMQ", nullptr};
+      EXPECT_EQ(GDALIdentifyDriverEx(file.path().c_str(), GDAL_OF_RASTER, only_ours, nullptr), nullptr);
+      EXPECT_NE(driver, "IMQ");
+      GDALDriverH other = GDALIdentifyDriverEx(file.path().c_str(), GDAL_OF_RASTER, nullptr, nullptr);
+      EXPECT_STREQ(other == nullptr ? "" : GDALGetDescription(other), d.other_driver);
+      break;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, GdalDamagedFile, ::testing::ValuesIn(DamagedFiles()), testing::CaseName());
+
+// Cuts of the Viking file every 17 bytes through the label and the histograms, then every
+// 20 kB through the picture: each opens, fails or is declined without a crash, and what
+// opens reads whole.
+TEST(GdalDriver, CutsOfTheFileEndCleanly) {
+  const Bytes viking = Viking();
+  std::vector<size_t> cuts;
+  for (size_t at = 0; at < testing::RecordAt(viking, 66); at += 17) cuts.push_back(at);
+  for (size_t at = testing::RecordAt(viking, 66); at < viking.size(); at += 20011) cuts.push_back(at);
+  for (const size_t at : cuts) {
+    const MemoryFile file("cut.imq", testing::Cut(viking, at));
+    const Messages messages;
+    const GDALDatasetUniquePtr dataset = OpenRaster(file.path());
+    if (dataset != nullptr && std::string(dataset->GetDriver()->GetDescription()) == "IMQ") {
+      EXPECT_NE(Item(*dataset, "IMQ_STATE"), "ok") << "cut at " << at;
+      Pixels(*dataset);
+    } else {
+      for (const std::string& m : messages.Of(CE_Failure)) {
+        if (m.find("not recognized") == std::string::npos) {
+          EXPECT_TRUE(m.starts_with(file.path() + ": ")) << m;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tessaroy
