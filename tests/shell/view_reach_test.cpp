@@ -101,19 +101,16 @@ class ViewReachTest : public WidgetTest {
     QTest::addColumn<QSize>("window");
     QTest::addColumn<bool>("maximized");
     QTest::addColumn<int>("docks");
-    QTest::addColumn<int>("zoom");
     // 575 x 450 is the main window without a window manager; the others are common
-    // desktops, maximized.
+    // desktops, maximized. Each state is walked at every zoom.
     const QSize windows[] = {{575, 450}, {1366, 740}, {1600, 1170}};
     for (const char* sample : {"F429A13.IMQ", "c0896631.imq"}) {
       for (const QSize window : windows) {
         for (bool maximized : {false, true}) {
           for (int docks : {int{kNoDock}, int{kInspectorDock}, int{kFolderDock}, kInspectorDock | kFolderDock}) {
-            for (int zoom : {1, TChild::kZoomFit, 2, 8}) {
-              QTest::addRow("%s %dx%d %s docks %d zoom %d", sample, window.width(), window.height(),
-                            maximized ? "maximized" : "normal", docks, zoom)
-                  << sample << window << maximized << docks << zoom;
-            }
+            QTest::addRow("%s %dx%d %s docks %d", sample, window.width(), window.height(),
+                          maximized ? "maximized" : "normal", docks)
+                << sample << window << maximized << docks;
           }
         }
       }
@@ -124,7 +121,6 @@ class ViewReachTest : public WidgetTest {
     QFETCH(QSize, window);
     QFETCH(bool, maximized);
     QFETCH(int, docks);
-    QFETCH(int, zoom);
     viewer_ = std::make_unique<Viewer>();
     Form().resize(window);
     Form().show();
@@ -134,21 +130,23 @@ class ViewReachTest : public WidgetTest {
     QVERIFY(viewer_->Open(sample.toStdString()));
     if (maximized) Child()->showMaximized();
     Settle();
-    SetZoom(zoom);
-    Settle();
-
-    const QRect picture = Child()->Picture().rect();
-    const QPoint corners[] = {picture.topLeft(), picture.bottomRight(), QPoint(picture.right(), 0),
-                              QPoint(0, picture.bottom())};
-    const QPoint pans[] = {{-100000, -100000}, {100000, 100000}, {100000, -100000}, {-100000, 100000}};
-    for (int i = 0; i < 4; ++i) {
-      Child()->SetPan(pans[i]);
-      const QString where = QString("pan to %1, %2").arg(corners[i].x()).arg(corners[i].y());
-      // The corner sample is on screen, inside the part of the window that shows.
-      QVERIFY2(OnScreen().contains(corners[i]), qPrintable(where));
-      QVERIFY2(QRectF(Viewport()->rect()).contains(InViewport(corners[i])), qPrintable(where));
-      // The overview's rectangle is what is on screen, no more.
-      QCOMPARE(Child()->ViewRect(), OnScreen());
+    for (const int zoom : {1, int{TChild::kZoomFit}, 2, 8}) {
+      SetZoom(zoom);
+      Settle();
+      const QRect picture = Child()->Picture().rect();
+      const QPoint corners[] = {picture.topLeft(), picture.bottomRight(), QPoint(picture.right(), 0),
+                                QPoint(0, picture.bottom())};
+      const QPoint pans[] = {{-100000, -100000}, {100000, 100000}, {100000, -100000}, {-100000, 100000}};
+      for (int i = 0; i < 4; ++i) {
+        Child()->SetPan(pans[i]);
+        const QString where =
+            QString("zoom %1, pan to %2, %3").arg(zoom).arg(corners[i].x()).arg(corners[i].y());
+        // The corner sample is on screen, inside the part of the window that shows.
+        QVERIFY2(OnScreen().contains(corners[i]), qPrintable(where));
+        QVERIFY2(QRectF(Viewport()->rect()).contains(InViewport(corners[i])), qPrintable(where));
+        // The overview's rectangle is what is on screen, no more.
+        QVERIFY2(Child()->ViewRect() == OnScreen(), qPrintable(where));
+      }
     }
     if (maximized) {
       // Maximized, the picture area is the whole area.
