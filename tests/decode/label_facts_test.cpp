@@ -116,9 +116,9 @@ TEST(LabelFacts, NoLabelNoFacts) {
 // prints them; the numbers worked out from them stay as they are.
 TEST(LabelFacts, VisibleAsTheConverterPrintsThem) {
   const LabelFacts read = ReadLabelFacts(*WithLabel({
-      "IMAGE_ID = '42\x1b]0;X\x07A13'",
+      "IMAGE_ID = '42\x1b]0;X\x07" "A13'",
       "TARGET_NAME = \"M\x01RS\"",
-      "FILTER_NAME = 'CL\xe9AR'",
+      "FILTER_NAME = 'CL\xe9" "AR'",
       "SPACECRAFT_NAME = VIKING_ORBITER_1",
       "EXPOSURE_DURATION = 0.5 <SECONDS>",
       "END",
