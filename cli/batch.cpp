@@ -17,9 +17,9 @@
 #include "cli/file_io.h"
 #include "cli/index.h"
 #include "cli/science_formats.h"
-#include "cli/terminal_text.h"
 #include "decode/file_report.h"
 #include "decode/label.h"
+#include "decode/visible_text.h"
 
 namespace tessaroy::cli {
 
@@ -241,8 +241,8 @@ class Reporter {
       any_failed_ = any_failed_ || r.failed;
       any_warned_ = any_warned_ || r.warned;
       // Names, label lines and reasons may hold any bytes a file or its name holds.
-      out_ << (raw_out_ ? r.out : TerminalSafe(r.out)) << std::flush;
-      err_ << TerminalSafe(r.err) << std::flush;
+      out_ << (raw_out_ ? r.out : VisibleText(r.out)) << std::flush;
+      err_ << VisibleText(r.err) << std::flush;
       r.out.clear();
       r.err.clear();
     }
@@ -297,7 +297,7 @@ int RunOptions(const Options& options, std::ostream& out, std::ostream& err, boo
   for (size_t i = 0; i < jobs.size(); ++i) jobs[i].input = options.inputs[i];
   if (options.mode == Mode::kConvert) {
     if (const std::string usage = PlanOutputs(options, jobs); !usage.empty()) {
-      err << kProgramName << ": " << TerminalSafe(usage) << "\n" << UsageHint();
+      err << kProgramName << ": " << VisibleText(usage) << "\n" << UsageHint();
       return kExitUsage;
     }
   }
@@ -370,13 +370,13 @@ int RunProgram(std::span<const std::string_view> args, std::ostream& out, std::o
                bool show_progress, bool out_is_terminal) {
   const ParseResult parsed = ParseOptions(args);
   if (!parsed.ok()) {
-    err << kProgramName << ": " << TerminalSafe(parsed.error) << "\n" << UsageHint();
+    err << kProgramName << ": " << VisibleText(parsed.error) << "\n" << UsageHint();
     return kExitUsage;
   }
   try {
     return RunOptions(parsed.options, out, err, show_progress, out_is_terminal);
   } catch (const std::exception& e) {
-    err << kProgramName << ": " << TerminalSafe(e.what()) << "\n";
+    err << kProgramName << ": " << VisibleText(e.what()) << "\n";
     return kExitFailed;
   }
 }

@@ -25,7 +25,8 @@ namespace {
 
 std::string ErrnoText(int error) { return std::error_code(error, std::generic_category()).message(); }
 
-Status EmptyFile() { return Status::Failure("the file is empty"); }
+// In the words a decode of no bytes gives, as the viewer says it.
+Status EmptyFile() { return Status::Failure(NoPictureReason(0, LabelModel{})); }
 
 // Reads until `capacity` bytes are in or the file ends; `filled` counts what is in.
 Status ReadUpTo(int fd, uint8_t* data, size_t capacity, size_t& filled) {

@@ -25,6 +25,13 @@ std::array<uint8_t, 10> BmpSizeBytesOf(int32_t width, int32_t height) {
 
 }  // namespace
 
+std::string NoPictureReason(int64_t file_bytes, const LabelModel& label) {
+  if (file_bytes <= 0) return "the file is empty";
+  if (!label.IsPds()) return "the file has no PDS label and no usable encoding histogram: it is not a compressed image";
+  return "no usable encoding histogram: fewer than two difference values have a count, so no Huffman code can be "
+         "built (the file is damaged or not a compressed image)";
+}
+
 ImqDecoder::ImqDecoder() : DecodedImage(kRasterBytes, 0) {}
 
 ImqDecoder::FileFiller ImqDecoder::CopyFrom(std::span<const uint8_t> file) {
@@ -159,12 +166,11 @@ Status ImqDecoder::DecodeImqFile() {
   // Without a code there is nothing to decode: stop before touching the picture, so that
   // the previous one can still be shown, and with it what was found out about it.
   if (!BuildHuffmanTree()) {
+    std::string reason = NoPictureReason(FileBytes, Label);
     Layout = previous_layout;
     LayoutProblem = previous_problem;
     Label = std::move(previous_label);
-    return Status::Failure(
-        "no usable encoding histogram: fewer than two difference values have a count, so no "
-        "Huffman code can be built (the file is damaged or not a compressed image)");
+    return Status::Failure(std::move(reason));
   }
 
   DecodeImageLines();

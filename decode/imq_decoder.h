@@ -164,6 +164,33 @@ struct DecoderWork {
   std::array<uint8_t, kLineLength> line_scratch_{};  // the table decoder's output
 };
 
+// Why a file of `file_bytes` bytes with this label gives no picture (its histogram gives
+// no code to decode with), in the words the converter and the viewer both show: the file
+// is empty, it is no compressed image at all (no PDS label), or its histogram is unusable.
+std::string NoPictureReason(int64_t file_bytes, const LabelModel& label);
+
+// The layout a label names and why it was not taken (decode/layout.cpp).
+struct LayoutChoice {
+  ImageLayout layout;
+  LayoutFault problem;
+};
+// The layout `label` names, checked against the records of `file` (the file's bytes from
+// its start; a record past them lies past the end). A label naming none, or the classic
+// one in full (the histogram in the two records after `label_lines` label records, the
+// lines from record `image_start_record`, 1056 lines of 1204 samples, no suffix), gives
+// the classic layout.
+LayoutChoice ChooseLayout(const LabelModel& label, int32_t label_lines, int32_t image_start_record,
+                          std::span<const uint8_t> file);
+
+// Whether the first bytes of a file hold a label that names a picture of its own size (not
+// the Viking 1204 x 1056) in a layout the decoder takes, with its histogram and its first
+// image line in records that begin within those bytes: a Voyager file, however small.
+// Reads nothing but `first_bytes`: a caller passes the first kLayoutProbeBytes of a file.
+bool NamesOwnLayout(std::span<const uint8_t> first_bytes);
+// Enough for a label of a hundred records, the histogram and the records between them and
+// the image lines; a real Voyager file's first image line begins near byte 5,800.
+inline constexpr int32_t kLayoutProbeBytes = 16 * 1024;
+
 namespace testing {
 struct DecoderProbe;
 }  // namespace testing
@@ -292,11 +319,6 @@ class ImqDecoder : private DecoderWork {
   void BuildDecodeTable();
   const StepEntry* StepTableOf(int32_t node);
   void BuildHeavyPaths();
-  // Moves RecordCursor over `count` records without copying them, or to the end of the file.
-  void SkipRecords(int64_t count);
-  // The number (from 1) of the record whose length field is at byte `offset` of the file,
-  // or 0 when no record begins there. Moves RecordCursor.
-  int64_t RecordStartingAt(int64_t offset);
 };
 
 }  // namespace tessaroy

@@ -1,5 +1,7 @@
 #include "decode/label_facts.h"
 
+#include "decode/visible_text.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -127,6 +129,16 @@ bool ParseImageTime(const std::string& time, ImageTimeParts& parts) {
   if (p.day < 1 || p.day > days || p.hour > 23 || p.minute > 59 || p.second > 59) return false;
   parts = p;
   return true;
+}
+
+LabelFacts VisibleFacts(LabelFacts facts) {
+  for (std::string* text : {&facts.data_set_id, &facts.spacecraft, &facts.mission_phase, &facts.target, &facts.image_id,
+                            &facts.image_number, &facts.image_time, &facts.earth_received_time, &facts.orbit,
+                            &facts.instrument, &facts.filter, &facts.exposure, &facts.exposure_unit, &facts.note}) {
+    *text = VisibleText(*text);
+  }
+  if (facts.exposure_seconds) facts.exposure_seconds->text = VisibleText(facts.exposure_seconds->text);
+  return facts;
 }
 
 }  // namespace tessaroy

@@ -50,6 +50,10 @@ struct LabelFacts {
 LabelFacts ReadLabelFacts(const ImqDecoder& decoder);
 LabelFacts ReadLabelFacts(const LabelModel& label);
 
+// The same facts with their texts as the converter prints them (decode/visible_text.h):
+// what every view shows.
+LabelFacts VisibleFacts(LabelFacts facts);
+
 // The label's top-level statements with a value (OBJECT, GROUP and what is in them left
 // out), in label order, for outputs that carry the label's keywords along.
 std::vector<LabelStatement> TopLevelKeywords(const ImqDecoder& decoder);

@@ -3,6 +3,7 @@
 // everything it implies fits them and lies inside the file.
 
 #include <algorithm>
+#include <span>
 
 #include "decode/imq_decoder.h"
 #include "decode/label_model.h"
@@ -17,38 +18,67 @@ using Fault = LayoutFault::Kind;
 // Far past any real file, small enough that no sum below can overflow.
 constexpr int64_t kMostRecords = int64_t{1} << 30;
 
+// The file's records as far as its bytes go: past them every record is empty.
+class RecordWalk {
+ public:
+  explicit RecordWalk(std::span<const uint8_t> file) : file_(file) {}
+
+  int64_t cursor() const { return cursor_; }
+  void Rewind() { cursor_ = 0; }
+
+  // Moves over `count` records without copying them, or to the end of the file: counting
+  // empty records one by one to a huge pointer would only take time.
+  void Skip(int64_t count) {
+    const auto end = static_cast<int64_t>(file_.size());
+    for (int64_t r = 0; r < count && cursor_ < end; ++r) cursor_ = FrameAt(file_, cursor_).next;
+  }
+
+  // The number (from 1) of the record whose length field is at byte `offset`, or 0 when
+  // no record begins there.
+  int64_t RecordStartingAt(int64_t offset) {
+    if (offset < 0) return 0;
+    Rewind();
+    const auto end = static_cast<int64_t>(file_.size());
+    for (int64_t record = 1; cursor_ < end && cursor_ <= offset; ++record) {
+      if (cursor_ == offset) return record;
+      Skip(1);
+    }
+    return 0;
+  }
+
+  // Whether a record whose length field is at the cursor begins inside the file.
+  bool AtRecordInFile() const { return cursor_ + 2 <= static_cast<int64_t>(file_.size()); }
+
+ private:
+  std::span<const uint8_t> file_;
+  int64_t cursor_ = 0;
+};
+
 }  // namespace
 
-void ImqDecoder::SkipRecords(int64_t count) {
-  // Stops at the end of the file: past it every record is empty, and counting them one by
-  // one to a huge pointer would only take time.
-  const std::span<const uint8_t> bytes(WorkBuffer.data(), static_cast<size_t>(kRasterBytes));
-  for (int64_t r = 0; r < count && RecordCursor < FileBytes; ++r) RecordCursor = FrameAt(bytes, RecordCursor).next;
-}
-
-int64_t ImqDecoder::RecordStartingAt(int64_t offset) {
-  if (offset < 0) return 0;
-  RecordCursor = 0;
-  for (int64_t record = 1; RecordCursor < FileBytes && RecordCursor <= offset; ++record) {
-    if (RecordCursor == offset) return record;
-    SkipRecords(1);
-  }
-  return 0;
-}
-
 void ImqDecoder::ChooseImageLayout() {
-  Layout = ImageLayout{};
-  LayoutProblem = LayoutFault{};
+  const LayoutChoice choice = ChooseLayout(
+      Label, LabelLineCount, ImageStartRecord,
+      {WorkBuffer.data(), static_cast<size_t>(std::clamp<int64_t>(FileBytes, 0, kRasterBytes))});
+  Layout = choice.layout;
+  LayoutProblem = choice.problem;
+}
+
+LayoutChoice ChooseLayout(const LabelModel& label, int32_t label_lines, int32_t image_start_record,
+                          std::span<const uint8_t> file) {
+  LayoutChoice choice;
+  ImageLayout& layout = choice.layout;
+  RecordWalk records(file);
 
   // A label without all of these gives no layout; the classic one is used without a word.
   // The file's own keywords stand at the top level, the picture's in its IMAGE object.
-  const LabelStatement* record_bytes_value = Label.Find("RECORD_BYTES");
-  const LabelStatement* histogram_value = Label.Find("^ENCODING_HISTOGRAM");
-  const LabelStatement* image_value = Label.Find("^IMAGE");
-  const LabelStatement* lines_value = Label.FindInObject("IMAGE", "LINES");
-  const LabelStatement* samples_value = Label.FindInObject("IMAGE", "LINE_SAMPLES");
-  const LabelStatement* suffix_value = Label.FindInObject("IMAGE", "LINE_SUFFIX_BYTES");
-  if (!record_bytes_value || !histogram_value || !image_value || !lines_value || !samples_value) return;
+  const LabelStatement* record_bytes_value = label.Find("RECORD_BYTES");
+  const LabelStatement* histogram_value = label.Find("^ENCODING_HISTOGRAM");
+  const LabelStatement* image_value = label.Find("^IMAGE");
+  const LabelStatement* lines_value = label.FindInObject("IMAGE", "LINES");
+  const LabelStatement* samples_value = label.FindInObject("IMAGE", "LINE_SAMPLES");
+  const LabelStatement* suffix_value = label.FindInObject("IMAGE", "LINE_SUFFIX_BYTES");
+  if (!record_bytes_value || !histogram_value || !image_value || !lines_value || !samples_value) return choice;
 
   LayoutFault fault;
   const auto number = [&fault](const char* key, const LabelStatement& statement,
@@ -61,7 +91,7 @@ void ImqDecoder::ChooseImageLayout() {
   const auto pointer = [&](const char* key, const LabelStatement& statement) -> int64_t {
     const int64_t value = number(key, statement, {"RECORDS", "BYTES"});
     if (fault.kind != Fault::kNone || !SameLetters(statement.unit, "BYTES")) return value;
-    const int64_t record = RecordStartingAt(value - 1);
+    const int64_t record = records.RecordStartingAt(value - 1);
     if (record == 0) fault = {Fault::kNotARecord, key, value, 0};
     return record;
   };
@@ -71,13 +101,16 @@ void ImqDecoder::ChooseImageLayout() {
   const int64_t lines = number("LINES", *lines_value);
   const int64_t samples = number("LINE_SAMPLES", *samples_value);
   const int64_t suffix = suffix_value ? number("LINE_SUFFIX_BYTES", *suffix_value) : 0;
-  const auto fail = [this, &fault]() { LayoutProblem = fault; };
+  const auto fail = [&choice, &fault]() {
+    choice.problem = fault;
+    return choice;
+  };
   if (fault.kind != Fault::kNone) return fail();
 
   // The classic layout named in full: the classic path, exactly as without a layout.
-  if (histogram == LabelLineCount + 2 && image == std::max(ImageStartRecord, 1) && lines == kLineCount &&
+  if (histogram == label_lines + 2 && image == std::max(image_start_record, 1) && lines == kLineCount &&
       samples == kLineLength && suffix == 0) {
-    return;
+    return choice;
   }
 
   const auto in_range = [&fault](const char* key, int64_t value, int64_t low, int64_t high) {
@@ -111,7 +144,7 @@ void ImqDecoder::ChooseImageLayout() {
 
   // Order: the histogram after the label, with room for its 2,044 bytes before the image.
   const int64_t histogram_records = (kHistogramBytes + record_bytes - 1) / record_bytes;
-  if (histogram <= static_cast<int64_t>(Label.records().size())) {
+  if (histogram <= static_cast<int64_t>(label.records().size())) {
     fault = {Fault::kOutOfOrder, "^ENCODING_HISTOGRAM", histogram, 0};
     return fail();
   }
@@ -121,24 +154,33 @@ void ImqDecoder::ChooseImageLayout() {
   }
 
   // Both records must begin inside the file: their length field is there.
-  RecordCursor = 0;
-  SkipRecords(histogram - 1);
-  if (RecordCursor + 2 > FileBytes) {
+  records.Rewind();
+  records.Skip(histogram - 1);
+  if (!records.AtRecordInFile()) {
     fault = {Fault::kPastEnd, "^ENCODING_HISTOGRAM", histogram, 0};
     return fail();
   }
-  SkipRecords(image - histogram);
-  if (RecordCursor + 2 > FileBytes) {
+  records.Skip(image - histogram);
+  if (!records.AtRecordInFile()) {
     fault = {Fault::kPastEnd, "^IMAGE", image, 0};
     return fail();
   }
 
-  Layout.from_label = true;
-  Layout.histogram_record = static_cast<int32_t>(histogram);
-  Layout.image_record = static_cast<int32_t>(image);
-  Layout.lines = static_cast<int32_t>(lines);
-  Layout.samples = static_cast<int32_t>(samples);
-  Layout.line_values = static_cast<int32_t>(line_values);
+  layout.from_label = true;
+  layout.histogram_record = static_cast<int32_t>(histogram);
+  layout.image_record = static_cast<int32_t>(image);
+  layout.lines = static_cast<int32_t>(lines);
+  layout.samples = static_cast<int32_t>(samples);
+  layout.line_values = static_cast<int32_t>(line_values);
+  return choice;
+}
+
+bool NamesOwnLayout(std::span<const uint8_t> first_bytes) {
+  // Without the classic label reading the classic layout named in full cannot be told
+  // from another; it is the Viking picture's size either way, which this is not about.
+  const LayoutChoice choice = ChooseLayout(LabelModel::FromFile(first_bytes), 0, 0, first_bytes);
+  return choice.layout.from_label &&
+         !(choice.layout.lines == kLineCount && choice.layout.samples == kLineLength);
 }
 
 }  // namespace tessaroy

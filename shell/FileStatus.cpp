@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QStringList>
 
+#include "decode/visible_text.h"
+
 namespace {
 
 using tessaroy::FileProblem;
@@ -61,8 +63,8 @@ TFileStatus::TFileStatus(QWidget* parent) : QWidget(parent) {
 
 QString TFileStatus::Summary(const tessaroy::FileReport& report) {
   QStringList parts{KindText(report.kind)};
-  if (!report.target.empty()) parts.append(QString::fromStdString(report.target));
-  if (!report.image_time.empty()) parts.append(QString::fromStdString(report.image_time));
+  if (!report.target.empty()) parts.append(QString::fromStdString(tessaroy::VisibleText(report.target)));
+  if (!report.image_time.empty()) parts.append(QString::fromStdString(tessaroy::VisibleText(report.image_time)));
   parts.append(tr("%1 x %2").arg(report.width).arg(report.height));
   return parts.join(QString::fromUtf8("  \u00B7  "));
 }

@@ -8,7 +8,8 @@
 #include <cstdint>
 
 // Only files bigger than this take part in browsing; smaller .imq files are usually
-// fragments.
+// fragments. A smaller file whose label names a picture of its own size (a Voyager file,
+// which may be as small as 150 kB) takes part all the same.
 inline constexpr qint64 kMinListedFileBytes = 200'000;
 
 enum ScanDirectionValue : int32_t { kScanStopped = 0, kScanForward = 1, kScanBackward = 2 };
@@ -27,9 +28,13 @@ struct BrowseState {
 };
 
 // Lists the qualifying files of CurrentFolder (regular files, links followed, whose name
-// ends in ".imq" in any letter case, of more than kMinListedFileBytes bytes), sorts them
-// and finds CurrentFileName among them. Names keep their bytes (see LocalFile.h).
+// ends in ".imq" in any letter case, of more than kMinListedFileBytes bytes or with a label
+// naming a layout of their own), sorts them and finds CurrentFileName among them. Names
+// keep their bytes (see LocalFile.h).
 void ListFolder(BrowseState& browse);
+
+// The folder's qualifying file names, as the file system stores them, in list order.
+QList<QByteArray> QualifyingNames(const QString& folder);
 
 // A name ending in ".imq" in any letter case (ASCII letters only).
 bool HasImqExtension(const QByteArray& name);

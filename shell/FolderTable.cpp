@@ -3,15 +3,20 @@
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QFile>
+#include <QFileSystemWatcher>
 #include <QFont>
+#include <QHash>
 #include <QHeaderView>
 #include <QImage>
 #include <QPalette>
 #include <QPixmap>
+#include <QSet>
 #include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QThread>
 #include <QTimer>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
@@ -23,6 +28,7 @@
 #include "decode/imq_decoder.h"
 #include "decode/label_facts.h"
 #include "shell/FileStatus.h"
+#include "shell/FolderList.h"
 #include "shell/LocalFile.h"
 
 namespace {
@@ -32,6 +38,9 @@ namespace {
 constexpr int kHandOverIntervalMs = 15;
 constexpr qint64 kHandOverBudgetNs = 2'000'000;
 constexpr size_t kHandOverMostResults = 64;
+// How long the folder must have been still before it is listed again: a file added,
+// removed or replaced shows well within a second.
+constexpr int kFollowDelayMs = 250;
 // The sort key of each row (Qt::UserRole).
 constexpr int kSortRole = Qt::UserRole;
 
@@ -63,11 +72,34 @@ struct FileResult {
 
 }  // namespace
 
+// What tells one version of a file from another: a file replaced has another stamp.
+struct FileStamp {
+  qint64 size = -1;
+  qint64 changed_ns = 0;
+  quint64 inode = 0;
+  quint64 device = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
+namespace {
+
+FileStamp StampOf(const QString& path) {
+  struct stat info {};
+  if (::stat(NativePath(path).constData(), &info) != 0) return {};
+  return {static_cast<qint64>(info.st_size), static_cast<qint64>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec,
+          static_cast<quint64>(info.st_ino), static_cast<quint64>(info.st_dev)};
+}
+
+}  // namespace
+
 // Shared by the table and the workers of one folder; the table lets go of it when it shows
 // another folder, the workers when they stop.
 struct FolderWork {
   QString folder;
-  QStringList names;
+  // What to read: the row and the name of each file without its facts, and of each
+  // without its picture.
+  std::vector<std::pair<int, QString>> facts_jobs;
+  std::vector<std::pair<int, QString>> picture_jobs;
   std::atomic<bool> cancelled{false};
   std::atomic<int> next_facts{0};
   std::atomic<int> next_picture{0};
@@ -97,25 +129,25 @@ QString ShortProblem(const tessaroy::FileProblem& p) {
 bool PlaceFile(tessaroy::ImqDecoder& decoder, const QString& path, QString& reason) {
   QFile file;
   if (!OpenRegularFile(path, file, reason)) return false;
-  bool failed = false;
   const tessaroy::Status placed = decoder.PlaceFileBytes([&](std::span<uint8_t> into, size_t& size) {
     // A file cut short while it is read is read as far as it goes, as its row then says.
     QString ended_early;
     const qint64 got = ReadInto(file, into, ended_early);
     size = static_cast<size_t>(got);
-    if (got == 0) failed = true;
-    return got == 0 ? tessaroy::Status::Failure("the file is empty") : tessaroy::Status::Ok();
+    return got == 0 ? tessaroy::Status::Failure(tessaroy::NoPictureReason(0, {})) : tessaroy::Status::Ok();
   });
   if (!placed.ok()) {
-    reason = failed && file.size() == 0 ? TFolderTable::tr("the file is empty")
-                                        : QString::fromStdString(placed.reason());
+    reason = QString::fromStdString(placed.reason());
     return false;
   }
   return true;
 }
 
 // A picture reduced to fit kThumbnailSize, each pixel the mean of its block, then
-// stretched so that the darkest and brightest hundredth of it go to black and white.
+// stretched so that the darkest and brightest hundredth of the picture's own samples go to
+// black and white. Its own: a border of 0s (the black frame around a Viking picture) is
+// left out of the count, or it would take the low end of the stretch and leave the
+// picture nearly white.
 QImage Thumbnail(const tessaroy::ImqDecoder& decoder) {
   const int w = decoder.ImageWidth;
   const int h = decoder.ImageHeight;
@@ -124,8 +156,19 @@ QImage Thumbnail(const tessaroy::ImqDecoder& decoder) {
   const int tw = std::max(1, w >= h ? side : side * w / h);
   const int th = std::max(1, h >= w ? side : side * h / w);
   std::vector<uint8_t> small(static_cast<size_t>(tw) * static_cast<size_t>(th));
-  std::array<int, 256> histogram{};
   const uint8_t* picture = decoder.DecodedImage.data();
+  // Each line from its first to its last sample that is not 0; a line of 0s counts not.
+  std::array<int64_t, 256> histogram{};
+  int64_t counted = 0;
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* line = picture + static_cast<size_t>(y) * static_cast<size_t>(w);
+    int first = 0;
+    while (first < w && line[first] == 0) ++first;
+    int last = w - 1;
+    while (last > first && line[last] == 0) --last;
+    for (int x = first; x <= last && first < w; ++x) ++histogram[line[x]];
+    if (first < w) counted += last - first + 1;
+  }
   for (int y = 0; y < th; ++y) {
     const int y0 = y * h / th;
     const int y1 = std::max(y0 + 1, (y + 1) * h / th);
@@ -139,14 +182,13 @@ QImage Thumbnail(const tessaroy::ImqDecoder& decoder) {
       }
       const auto mean = static_cast<uint8_t>(sum / static_cast<uint64_t>((y1 - y0) * (x1 - x0)));
       small[static_cast<size_t>(y) * static_cast<size_t>(tw) + static_cast<size_t>(x)] = mean;
-      ++histogram[mean];
     }
   }
-  const int cut = tw * th / 100;
+  const int64_t cut = counted / 100;
   int low = 0;
-  for (int seen = 0; low < 255 && (seen += histogram[low]) <= cut;) ++low;
+  for (int64_t seen = 0; low < 255 && (seen += histogram[low]) <= cut;) ++low;
   int high = 255;
-  for (int seen = 0; high > 0 && (seen += histogram[high]) <= cut;) --high;
+  for (int64_t seen = 0; high > 0 && (seen += histogram[high]) <= cut;) --high;
   QImage image(tw, th, QImage::Format_Grayscale8);
   for (int y = 0; y < th; ++y) {
     uchar* out = image.scanLine(y);
@@ -166,7 +208,7 @@ FileResult ReadFacts(tessaroy::ImqDecoder& decoder, const QString& path, int row
     result.shown = {0, 0, TFolderTable::tr("cannot read"), reason, true};
     return result;
   }
-  const tessaroy::LabelFacts facts = tessaroy::ReadLabelFacts(decoder);
+  const tessaroy::LabelFacts facts = tessaroy::VisibleFacts(tessaroy::ReadLabelFacts(decoder));
   result.read = true;
   RowFacts& f = result.facts;
   f.spacecraft = Text(facts.spacecraft);
@@ -220,13 +262,15 @@ void RunWorker(const std::shared_ptr<FolderWork>& work) {
   } catch (const std::bad_alloc&) {
     return;  // the other workers go on; rows without them stay as they are
   }
-  const int count = static_cast<int>(work->names.size());
-  const auto path_of = [&](int row) { return work->folder + work->names.at(row); };
-  for (int row = work->next_facts++; row < count && !work->cancelled; row = work->next_facts++) {
-    Deliver(*work, ReadFacts(*decoder, path_of(row), row));
+  const auto facts = static_cast<int>(work->facts_jobs.size());
+  for (int job = work->next_facts++; job < facts && !work->cancelled; job = work->next_facts++) {
+    const auto& [row, name] = work->facts_jobs[static_cast<size_t>(job)];
+    Deliver(*work, ReadFacts(*decoder, work->folder + name, row));
   }
-  for (int row = work->next_picture++; row < count && !work->cancelled; row = work->next_picture++) {
-    Deliver(*work, ReadPicture(*decoder, path_of(row), row));
+  const auto pictures = static_cast<int>(work->picture_jobs.size());
+  for (int job = work->next_picture++; job < pictures && !work->cancelled; job = work->next_picture++) {
+    const auto& [row, name] = work->picture_jobs[static_cast<size_t>(job)];
+    Deliver(*work, ReadPicture(*decoder, work->folder + name, row));
   }
 }
 
@@ -239,12 +283,21 @@ namespace {
 // A row: the file's name, what is known of it so far, and its thumbnail.
 struct FolderRow {
   QString name;
+  FileStamp stamp;
   bool facts = false;    // the label facts have come
   bool picture = false;  // the state and thumbnail have come
   RowFacts fact;
   RowPicture shown;
   QPixmap thumbnail;
 };
+
+// A row of which nothing is known yet.
+FolderRow NewRow(const QString& name, const FileStamp& stamp) {
+  FolderRow row;
+  row.name = name;
+  row.stamp = stamp;
+  return row;
+}
 
 // One column of the table: its title, its width (0: as wide as the room left), how a row
 // shows in it and how it sorts (nothing: by what it shows). Every column is a row here.
@@ -288,13 +341,46 @@ class FolderTableModel : public QAbstractTableModel {
 
   explicit FolderTableModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-  void Reset(const QStringList& names) {
+  void Reset(const QStringList& names, const std::vector<FileStamp>& stamps) {
     beginResetModel();
     rows_.clear();
     rows_.reserve(static_cast<size_t>(names.size()));
-    for (const QString& name : names) rows_.push_back(Row{name, false, false, {}, {}, {}});
-    shown_ = -1;
+    for (qsizetype i = 0; i < names.size(); ++i) rows_.push_back(NewRow(names[i], stamps[static_cast<size_t>(i)]));
+    shown_.clear();
+    facts_in_ = 0;
+    pictures_in_ = 0;
     endResetModel();
+  }
+
+  // Follows a new listing of the folder: the rows of files gone go, files new get rows at
+  // the end, and a file replaced (another stamp) keeps its row but loses what was read of
+  // it. Every other row stays as it is, with what it shows.
+  void Follow(const QStringList& names, const std::vector<FileStamp>& stamps) {
+    QHash<QString, FileStamp> listed;
+    for (qsizetype i = 0; i < names.size(); ++i) listed.insert(names[i], stamps[static_cast<size_t>(i)]);
+    for (int r = RowCount() - 1; r >= 0; --r) {
+      if (listed.contains(rows_[static_cast<size_t>(r)].name)) continue;
+      beginRemoveRows({}, r, r);
+      Forget(rows_[static_cast<size_t>(r)]);
+      rows_.erase(rows_.begin() + r);
+      endRemoveRows();
+    }
+    QSet<QString> kept;
+    for (int r = 0; r < RowCount(); ++r) {
+      Row& row = rows_[static_cast<size_t>(r)];
+      kept.insert(row.name);
+      const FileStamp stamp = listed.value(row.name);
+      if (stamp == row.stamp) continue;
+      Forget(row);
+      row = NewRow(QString(row.name), stamp);
+      emit dataChanged(index(r, 0), index(r, TFolderTable::kColumnCount - 1));
+    }
+    for (qsizetype i = 0; i < names.size(); ++i) {
+      if (kept.contains(names[i])) continue;
+      beginInsertRows({}, RowCount(), RowCount());
+      rows_.push_back(NewRow(names[i], stamps[static_cast<size_t>(i)]));
+      endInsertRows();
+    }
   }
 
   // Returns whether the row now has its facts (or its picture) for the first time.
@@ -327,16 +413,31 @@ class FolderTableModel : public QAbstractTableModel {
       }
       if (!result.thumbnail.isNull()) row.thumbnail = QPixmap::fromImage(result.thumbnail);
     }
+    if (first) ++(result.picture ? pictures_in_ : facts_in_);
     return first;
   }
 
-  void SetShown(int row) {
-    const int before = shown_;
-    shown_ = row >= 0 && row < static_cast<int>(rows_.size()) ? row : -1;
-    for (const int r : {before, shown_}) {
+  // Marks the row of `name` as the file shown (none for an empty name); returns its row
+  // or -1.
+  int SetShown(const QString& name) {
+    const int before = RowOf(shown_);
+    shown_ = name;
+    const int now = RowOf(shown_);
+    for (const int r : {before, now}) {
       if (r >= 0) emit dataChanged(index(r, 0), index(r, TFolderTable::kColumnCount - 1));
     }
+    return now;
   }
+
+  int RowOf(const QString& name) const {
+    if (name.isEmpty()) return -1;
+    for (int r = 0; r < RowCount(); ++r)
+      if (rows_[static_cast<size_t>(r)].name == name) return r;
+    return -1;
+  }
+  const Row& RowAt(int row) const { return rows_[static_cast<size_t>(row)]; }
+  int FactsIn() const { return facts_in_; }
+  int PicturesIn() const { return pictures_in_; }
 
   int RowCount() const { return static_cast<int>(rows_.size()); }
 
@@ -368,17 +469,15 @@ class FolderTableModel : public QAbstractTableModel {
         if (column == TFolderTable::kName) return ShownPath(row.name);
         return {};
       case Qt::FontRole:
-        if (index.row() == shown_) {
+        // The file shown is in bold; the selection alone looks selected, so one row at
+        // a time does.
+        if (!shown_.isEmpty() && row.name == shown_) {
           QFont bold;
           bold.setBold(true);
           return bold;
         }
         return {};
-      case Qt::BackgroundRole:
-        if (index.row() == shown_) return QPalette().brush(QPalette::Inactive, QPalette::Highlight);
-        return {};
       case Qt::ForegroundRole:
-        if (index.row() == shown_) return QPalette().brush(QPalette::Inactive, QPalette::HighlightedText);
         if (column == TFolderTable::kState && row.shown.problem) return TFileStatus::WarningColor();
         return {};
       case kSortRole: return c.sort_key != nullptr ? c.sort_key(index.row(), row) : c.display(row);
@@ -387,8 +486,15 @@ class FolderTableModel : public QAbstractTableModel {
   }
 
  private:
+  void Forget(const Row& row) {
+    if (row.facts) --facts_in_;
+    if (row.picture) --pictures_in_;
+  }
+
   std::vector<Row> rows_;
-  int shown_ = -1;
+  QString shown_;  // the name of the file shown
+  int facts_in_ = 0;
+  int pictures_in_ = 0;
 };
 
 // ---- The dock -------------------------------------------------------------------------
@@ -426,7 +532,16 @@ TFolderTable::TFolderTable(QWidget* parent) : QDockWidget(tr("Folder"), parent) 
 
   connect(view_, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
     const QModelIndex source = sorted_->mapToSource(index);
-    if (source.isValid()) emit FileChosen(source.row() + 1);
+    if (!source.isValid()) return;
+    const QString& name = model_->RowAt(source.row()).name;
+    // A file of the browse list is a browse step; one that came to the folder later is
+    // not in that list.
+    const qsizetype position = names_.indexOf(name);
+    if (position >= 0) {
+      emit FileChosen(static_cast<int32_t>(position + 1));
+    } else {
+      emit FileOutsideListChosen(folder_ + name);
+    }
   });
   connect(this, &QDockWidget::visibilityChanged, this, [this](bool visible) {
     if (visible && pending_) StartWork();
@@ -437,6 +552,15 @@ TFolderTable::TFolderTable(QWidget* parent) : QDockWidget(tr("Folder"), parent) 
   connect(hand_over_, &QTimer::timeout, this, &TFolderTable::TakeResults);
 
   pool_.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+
+  // Following the folder: changes come in bursts (a copy writes, then renames), so the
+  // folder is listed again once they have settled a little.
+  watcher_ = new QFileSystemWatcher(this);
+  follow_ = new QTimer(this);
+  follow_->setSingleShot(true);
+  follow_->setInterval(kFollowDelayMs);
+  connect(watcher_, &QFileSystemWatcher::directoryChanged, follow_, qOverload<>(&QTimer::start));
+  connect(follow_, &QTimer::timeout, this, &TFolderTable::FollowFolder);
 }
 
 TFolderTable::~TFolderTable() {
@@ -447,19 +571,49 @@ TFolderTable::~TFolderTable() {
 void TFolderTable::ShowFolder(const QString& folder, const QStringList& names) {
   if (has_folder_ && folder == folder_ && names == names_) return;
   CancelWork();
+  if (folder != folder_ || !has_folder_) {
+    if (!watcher_->directories().isEmpty()) watcher_->removePaths(watcher_->directories());
+    watcher_->addPath(folder);
+  }
+  follow_->stop();
   has_folder_ = true;
   folder_ = folder;
   names_ = names;
-  facts_in_ = 0;
-  pictures_in_ = 0;
-  model_->Reset(names);
+  model_->Reset(names, Stamps(names));
+  pending_ = true;
+  if (isVisible()) StartWork();
+}
+
+std::vector<FileStamp> TFolderTable::Stamps(const QStringList& names) const {
+  std::vector<FileStamp> stamps;
+  stamps.reserve(static_cast<size_t>(names.size()));
+  for (const QString& name : names) stamps.push_back(StampOf(folder_ + name));
+  return stamps;
+}
+
+void TFolderTable::FollowFolder() {
+  if (!has_folder_) return;
+  QStringList names;
+  for (const QByteArray& name : QualifyingNames(folder_)) names.append(PathFromNative(name));
+  const std::vector<FileStamp> stamps = Stamps(names);
+  // The work under way reads rows by number; the rows may move.
+  CancelWork();
+  model_->Follow(names, stamps);
+  // The folder's own path may have been replaced too.
+  if (watcher_->directories().isEmpty()) watcher_->addPath(folder_);
+  SelectShown();
   pending_ = true;
   if (isVisible()) StartWork();
 }
 
 void TFolderTable::ShowPosition(int32_t position) {
-  const int row = position >= 1 && position <= model_->RowCount() ? position - 1 : -1;
-  model_->SetShown(row);
+  shown_name_ = position >= 1 && position <= names_.size() ? names_.at(position - 1) : QString();
+  model_->SetShown(shown_name_);
+  SelectShown();
+}
+
+void TFolderTable::SelectShown() {
+  const int row = model_->RowOf(shown_name_);
   if (row < 0) {
     view_->clearSelection();
     return;
@@ -469,30 +623,33 @@ void TFolderTable::ShowPosition(int32_t position) {
   view_->scrollTo(at);
 }
 
-bool TFolderTable::FactsComplete() const { return !pending_ && facts_in_ == model_->RowCount(); }
+bool TFolderTable::FactsComplete() const { return !pending_ && model_->FactsIn() == model_->RowCount(); }
 // Both kinds of result: a worker may deliver a row's facts after another worker has
 // delivered that row's picture, and the hand-over stops once the table is complete.
 bool TFolderTable::Complete() const {
-  return !pending_ && facts_in_ == model_->RowCount() && pictures_in_ == model_->RowCount();
+  return !pending_ && model_->FactsIn() == model_->RowCount() && model_->PicturesIn() == model_->RowCount();
 }
 
 void TFolderTable::WaitForWorkers() { pool_.waitForDone(); }
 
 void TFolderTable::StartWork() {
   pending_ = false;
-  if (names_.isEmpty()) {
+  auto work = std::make_shared<FolderWork>();
+  work->folder = folder_;
+  for (int r = 0; r < model_->RowCount(); ++r) {
+    const FolderRow& row = model_->RowAt(r);
+    if (!row.facts) work->facts_jobs.emplace_back(r, row.name);
+    if (!row.picture) work->picture_jobs.emplace_back(r, row.name);
+  }
+  if (work->facts_jobs.empty() && work->picture_jobs.empty()) {
     emit FactsCompleted();
     emit Completed();
     return;
   }
-  work_ = std::make_shared<FolderWork>();
-  work_->folder = folder_;
-  work_->names = names_;
-  const int workers = std::min<int>(pool_.maxThreadCount(), static_cast<int>(names_.size()));
-  for (int w = 0; w < workers; ++w) {
-    std::shared_ptr<FolderWork> work = work_;
-    pool_.start([work] { RunWorker(work); });
-  }
+  work_ = work;
+  const int workers = std::min<int>(
+      pool_.maxThreadCount(), static_cast<int>(std::max(work->facts_jobs.size(), work->picture_jobs.size())));
+  for (int w = 0; w < workers; ++w) pool_.start([work] { RunWorker(work); });
   hand_over_->start();
 }
 
@@ -519,10 +676,9 @@ void TFolderTable::TakeResults() {
   for (; i < taken.size(); ++i) {
     // Past the budget, the rest waits for the next tick.
     if (i >= kHandOverMostResults || clock.nsecsElapsed() > kHandOverBudgetNs) break;
-    const bool picture = taken[i].picture;
     first_row = std::min(first_row, taken[i].row);
     last_row = std::max(last_row, taken[i].row);
-    if (model_->Take(std::move(taken[i]))) ++(picture ? pictures_in_ : facts_in_);
+    model_->Take(std::move(taken[i]));
   }
   if (i < taken.size()) {
     std::lock_guard lock(work_->mutex);

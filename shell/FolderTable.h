@@ -1,6 +1,9 @@
 // The "Folder" dock: one row per file of the browse list with a thumbnail, the label's
 // facts, the picture's size and the file's state, sortable by any column. A double-click
-// asks the main window to load that file; the row of the file shown is marked.
+// asks the main window to load that file; the row of the file shown is in bold and
+// selected. The table follows its folder: a file added, removed or replaced there shows
+// in its rows within a second (listed by the same rule as the browse list, which itself
+// is made only when a file is opened, as ever).
 //
 // The rows are filled in the background by a pool of workers, each with a decoder of its
 // own (never the viewer's): first every file's label facts, then every file's picture for
@@ -19,12 +22,15 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
+class QFileSystemWatcher;
 class QSortFilterProxyModel;
 class QTableView;
 class QTimer;
 class FolderTableModel;
 struct FolderWork;
+struct FileStamp;
 
 class TFolderTable : public QDockWidget {
   Q_OBJECT
@@ -56,6 +62,9 @@ class TFolderTable : public QDockWidget {
  signals:
   // A row was double-clicked: the file at list position `position` (from 1).
   void FileChosen(int32_t position);
+  // A row was double-clicked whose file came to the folder after the browse list was
+  // made: the file at `path`.
+  void FileOutsideListChosen(const QString& path);
   void FactsCompleted();
   void Completed();
 
@@ -64,18 +73,23 @@ class TFolderTable : public QDockWidget {
   void CancelWork();
   // Moves queued results into the rows, for at most a few milliseconds.
   void TakeResults();
+  // Lists the folder again and brings the rows up to it.
+  void FollowFolder();
+  std::vector<FileStamp> Stamps(const QStringList& names) const;
+  void SelectShown();
 
   FolderTableModel* model_ = nullptr;
   QSortFilterProxyModel* sorted_ = nullptr;
   QTableView* view_ = nullptr;
   QTimer* hand_over_ = nullptr;
+  QFileSystemWatcher* watcher_ = nullptr;
+  QTimer* follow_ = nullptr;
   QThreadPool pool_;
   std::shared_ptr<FolderWork> work_;
   QString folder_;
-  QStringList names_;
+  QStringList names_;  // the browse list, as the main window gave it
+  QString shown_name_;
   bool has_folder_ = false;
   bool pending_ = false;  // rows without work yet: the dock was not shown
-  int32_t facts_in_ = 0;
-  int32_t pictures_in_ = 0;
   qint64 longest_hand_over_ns_ = 0;
 };

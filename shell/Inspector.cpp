@@ -330,7 +330,7 @@ void TInspector::Refresh() {
 void TInspector::RefreshFile() {
   if (!file_stale_ || state_ == nullptr) return;
   file_stale_ = false;
-  facts_ = tessaroy::ReadLabelFacts(*state_);
+  facts_ = tessaroy::VisibleFacts(tessaroy::ReadLabelFacts(*state_));
   const size_t samples = size_t(std::max(0, state_->ImageWidth)) * size_t(std::max(0, state_->ImageHeight));
   if (samples <= state_->DecodedImage.size()) {
     decoded_.assign(state_->DecodedImage.begin(), state_->DecodedImage.begin() + static_cast<std::ptrdiff_t>(samples));

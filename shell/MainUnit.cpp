@@ -137,6 +137,8 @@ TMainForm::TMainForm(QWidget* parent)
       OpenFile(browse_.PathAt(position));
     }
   });
+  // A file that came to the folder after it was listed: opened as a dropped one is.
+  connect(folder_table_, &TFolderTable::FileOutsideListChosen, this, [this](const QString& path) { OpenDropped(path); });
 
   AboutBox = new TAboutBox(this);
   AboutBox->setObjectName("AboutBox");
@@ -607,18 +609,27 @@ void TMainForm::N5seconds1Click() { SetScanPause(kScanPauses[3]); }
 
 void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
   // Any list of files is taken, so a drop that cannot open is told rather than refused
-  // without a word.
-  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+  // without a word. Always as a copy: a source that honours a move would delete its file.
+  if (event->mimeData()->hasUrls() && (event->possibleActions() & Qt::CopyAction)) {
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+  } else {
+    event->ignore();
+  }
 }
 
 void TMainForm::dropEvent(QDropEvent* event) {
   QString refusal;
   const QString path = DroppedImqFile(*event->mimeData(), refusal);
-  if (path.isEmpty()) {
+  if (path.isEmpty() || !(event->possibleActions() & Qt::CopyAction)) {
+    // Refused: the source is told nothing was taken.
+    event->setDropAction(Qt::IgnoreAction);
+    event->ignore();
     ShowStatusMessage(refusal);
     return;
   }
-  event->acceptProposedAction();
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
   // Opened once the drop is over, so the program the file came from is not kept waiting
   // behind a message box.
   QMetaObject::invokeMethod(this, [this, path] { OpenDropped(path); }, Qt::QueuedConnection);

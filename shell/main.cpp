@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "decode/heap_block.h"
+#include "shell/Application.h"
 #include "shell/CommandLine.h"
 #include "shell/MainUnit.h"
 
@@ -39,12 +40,10 @@ int main(int argc, char* argv[]) {
   tessaroy::KeepLargeBlocksInHeap();
   if (const std::optional<int> status = AnswerWithoutWindow(argc, argv)) return *status;
 
+  KeepNoSettings();
   // Takes its own options out of argv.
   QApplication app(argc, argv);
-  QApplication::setApplicationName(TMainForm::kAppTitle);
-  QApplication::setApplicationDisplayName(TMainForm::kAppTitle);
-  // Lets the desktop match the window to its installed menu entry.
-  QGuiApplication::setDesktopFileName(QStringLiteral("io.github.tessaroy.Tessaroy"));
+  SetUpApplication();
 
   // An unknown option or --help-all ends the program here.
   QCommandLineParser parser;

@@ -1,6 +1,6 @@
 // Text from files and file names on the terminal: what a terminal could act on is shown,
 // everything else stays as it is.
-#include "cli/terminal_text.h"
+#include "decode/visible_text.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@ struct SafeCase {
 
 class TerminalText : public ::testing::TestWithParam<SafeCase> {};
 
-TEST_P(TerminalText, ShowsWhatATerminalWouldActOn) { EXPECT_EQ(TerminalSafe(GetParam().text), GetParam().shown); }
+TEST_P(TerminalText, ShowsWhatATerminalWouldActOn) { EXPECT_EQ(VisibleText(GetParam().text), GetParam().shown); }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, TerminalText,
@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
     const auto byte = static_cast<unsigned char>(text[i]);
     // The fixtures below hold no other bytes past ASCII than controls.
     if ((byte < 0x20 && byte != '\n' && byte != '\t') || byte >= 0x7F) {
-      return ::testing::AssertionFailure() << "byte " << int{byte} << " at " << i << " in " << TerminalSafe(text);
+      return ::testing::AssertionFailure() << "byte " << int{byte} << " at " << i << " in " << VisibleText(text);
     }
   }
   return ::testing::AssertionSuccess();
@@ -113,7 +113,7 @@ TEST(HostileText, FileNamesAreShownVisiblyInEveryMessage) {
     EXPECT_NE(run.code, kExitOk);
     EXPECT_TRUE(NothingATerminalActsOn(run.out)) << args[0];
     EXPECT_TRUE(NothingATerminalActsOn(run.err)) << args[0];
-    EXPECT_NE((run.out + run.err).find(shown), std::string::npos) << args[0] << ": " << TerminalSafe(run.err);
+    EXPECT_NE((run.out + run.err).find(shown), std::string::npos) << args[0] << ": " << VisibleText(run.err);
   }
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/damage.h"
+#include "support/imq_writer.h"
 #include "support/param_names.h"
 #include "support/test_data.h"
 
@@ -163,6 +164,38 @@ TEST(FileReport, SentencesCarryTheNumbers) {
   EXPECT_EQ(ProblemSummary(layout).substr(0, layout.problems[0].sentence.size() + 2),
             layout.problems[0].sentence + "; ");
 }
+
+
+// A file that gives no picture says why, in the words the converter and the viewer share:
+// nothing in it, no label at all, or a label whose histogram gives no code.
+struct NoPictureCase {
+  const char* name;
+  std::function<Bytes()> file;
+  const char* reason;  // the start of the reason
+};
+
+class NoPicture : public ::testing::TestWithParam<NoPictureCase> {};
+
+TEST_P(NoPicture, SaysWhy) {
+  const NoPictureCase& c = GetParam();
+  auto d = std::make_unique<ImqDecoder>();
+  ASSERT_TRUE(d->PlaceFileBytes(c.file()).ok());
+  const Status status = d->DecodeImqFile();
+  ASSERT_FALSE(status.ok());
+  EXPECT_TRUE(status.reason().starts_with(c.reason)) << status.reason();
+  EXPECT_EQ(status.reason(), NoPictureReason(d->FileBytes, LabelModel::FromFile(c.file())));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NoPicture,
+    ::testing::Values(
+        NoPictureCase{"Empty", [] { return Bytes{}; }, "the file is empty"},
+        NoPictureCase{"SmallText", [] { return Cut(TextFile(), 300); }, "the file has no PDS label"},
+        NoPictureCase{"SmallPng", [] { return Cut(ForeignPng(), 200); }, "the file has no PDS label"},
+        NoPictureCase{"Zeros", [] { return Bytes(5000, 0); }, "the file has no PDS label"},
+        NoPictureCase{"LabelWithoutCounts", [] { return testing::CompactImq(12, {}, 3); },
+                      "no usable encoding histogram"}),
+    testing::CaseName());
 
 }  // namespace
 }  // namespace tessaroy

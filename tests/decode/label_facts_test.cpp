@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "decode/visible_text.h"
 #include "support/label_fixture.h"
 #include "support/test_data.h"
 
@@ -109,6 +110,30 @@ TEST(LabelFacts, NoLabelNoFacts) {
   const LabelFacts f = ReadLabelFacts(*d);
   EXPECT_EQ(f.spacecraft, "");
   EXPECT_EQ(f.note, "");
+}
+
+// Facts holding control bytes or bytes that are not UTF-8 are shown as the converter
+// prints them; the numbers worked out from them stay as they are.
+TEST(LabelFacts, VisibleAsTheConverterPrintsThem) {
+  const LabelFacts read = ReadLabelFacts(*WithLabel({
+      "IMAGE_ID = '42\x1b]0;X\x07" "A13'",
+      "TARGET_NAME = \"M\x01RS\"",
+      "FILTER_NAME = 'CL\xe9" "AR'",
+      "SPACECRAFT_NAME = VIKING_ORBITER_1",
+      "EXPOSURE_DURATION = 0.5 <SECONDS>",
+      "END",
+  }));
+  const LabelFacts shown = VisibleFacts(read);
+  EXPECT_EQ(shown.image_id, "42^[]0;X^GA13");
+  EXPECT_EQ(shown.target, "M^ARS");
+  EXPECT_EQ(shown.filter, "CL\\xe9AR");
+  EXPECT_EQ(shown.spacecraft, "VIKING_ORBITER_1");
+  for (const std::string* text : {&shown.image_id, &shown.target, &shown.filter}) {
+    EXPECT_EQ(*text, VisibleText(*text)) << *text;
+  }
+  ASSERT_TRUE(shown.exposure_seconds.has_value());
+  EXPECT_EQ(shown.exposure_seconds->value, 0.5);
+  EXPECT_EQ(shown.exposure, "0.5");
 }
 
 // The keywords another label carries along: outside objects, in label order, their

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+
 #include <memory>
 #include <string>
 #include <tuple>
@@ -42,9 +45,13 @@ TEST_P(LabelLayout, IsTakenOnlyWhenCompleteAndUsable) {
   fixture.raster = testing::SmoothRaster(fixture.width, fixture.height, 1);
   fixture.record_bytes = 2044;
   fixture.replace = c.replace;
-  const auto d = Decoded(testing::WriteLayoutImq(fixture));
+  const std::vector<uint8_t> file = testing::WriteLayoutImq(fixture);
+  const auto d = Decoded(file);
 
   EXPECT_EQ(d->Layout.from_label, c.from_label);
+  // What the folder listing asks of a small file's first bytes: the decoder's own answer.
+  ASSERT_LE(file.size(), size_t{kLayoutProbeBytes});
+  EXPECT_EQ(NamesOwnLayout(file), c.from_label);
   EXPECT_EQ(d->LayoutProblem.kind, c.fault);
   EXPECT_STREQ(d->LayoutProblem.key, c.key);
   if (c.from_label) {
@@ -105,6 +112,46 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"ImagePastTheEnd", {{"^IMAGE", "5000"}}, false, Fault::kPastEnd, "^IMAGE"},
         LayoutCase{"HistogramPastTheEnd", {{"^ENCODING_HISTOGRAM", "4000"}, {"^IMAGE", "4100"}}, false,
                    Fault::kPastEnd, "^ENCODING_HISTOGRAM"}),
+    testing::CaseName());
+
+// A small file is listed when its first bytes name a layout of its own. The real Voyager
+// files do from their first 16 KiB, and go on doing so cut short (the listing reads no
+// further); the Viking file names the Viking picture, and what has no label names nothing.
+struct FirstBytesCase {
+  const char* name;
+  const char* sample;  // empty: `other` instead
+  size_t length;       // of the sample's first bytes
+  std::vector<uint8_t> other;
+  bool names_own_layout;
+};
+
+class FirstBytes : public ::testing::TestWithParam<FirstBytesCase> {};
+
+TEST_P(FirstBytes, NameTheirOwnLayout) {
+  const FirstBytesCase& c = GetParam();
+  std::vector<uint8_t> bytes = c.other;
+  if (*c.sample != '\0') {
+    bytes = testing::ReadBytes(testing::SamplePath(c.sample));
+    bytes.resize(std::min(bytes.size(), c.length));
+  }
+  EXPECT_EQ(NamesOwnLayout(bytes), c.names_own_layout);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FirstBytes,
+    ::testing::Values(
+        FirstBytesCase{"NeptuneProbe", "c0896631.imq", kLayoutProbeBytes, {}, true},
+        FirstBytesCase{"EuropaProbe", "C2064910.IMQ", kLayoutProbeBytes, {}, true},
+        FirstBytesCase{"RingsProbe", "c3495731.imq", kLayoutProbeBytes, {}, true},
+        FirstBytesCase{"NeptuneWhole", "c0896631.imq", SIZE_MAX, {}, true},
+        // The first image record's length field is at bytes 5,758 and 5,759.
+        FirstBytesCase{"NeptuneUpToItsFirstLine", "c0896631.imq", 5760, {}, true},
+        FirstBytesCase{"NeptuneShortOfItsFirstLine", "c0896631.imq", 5759, {}, false},
+        FirstBytesCase{"NeptuneLabelOnly", "c0896631.imq", 2436, {}, false},
+        FirstBytesCase{"VikingProbe", "F429A13.IMQ", kLayoutProbeBytes, {}, false},
+        FirstBytesCase{"Empty", "", 0, {}, false},
+        FirstBytesCase{"Text", "", 0, std::vector<uint8_t>(5000, 'x'), false},
+        FirstBytesCase{"Zeros", "", 0, std::vector<uint8_t>(kLayoutProbeBytes, 0), false}),
     testing::CaseName());
 
 // A pointer may give the byte (from 1) where its record begins instead of the record.

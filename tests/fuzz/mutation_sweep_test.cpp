@@ -84,7 +84,10 @@ class Sweep {
         return ::testing::AssertionFailure() << what << ": stretch numbers out of range";
       }
     } else {
-      if (t.reason().size() < 20) return ::testing::AssertionFailure() << what << ": unclear reason \"" << t.reason() << "\"";
+      // A sentence, or the short one that says the file is empty.
+      if (t.reason().size() < 20 && t.reason() != NoPictureReason(0, LabelModel{})) {
+        return ::testing::AssertionFailure() << what << ": unclear reason \"" << t.reason() << "\"";
+      }
       if (table_->DecodedImage != before_) {
         return ::testing::AssertionFailure() << what << ": a failed decode changed the previous picture";
       }

@@ -123,7 +123,7 @@ class ViewerFailuresTest : public WidgetTest {
     Viewer v;
     QVERIFY(!v.OpenPath(empty));
     QCOMPARE(v.dialogs->errors.size(), 1);
-    QVERIFY2(NamesFileAndReason(v.dialogs->errors[0], empty, "histogram"), qPrintable(v.dialogs->errors[0]));
+    QVERIFY2(NamesFileAndReason(v.dialogs->errors[0], empty, "the file is empty"), qPrintable(v.dialogs->errors[0]));
     QVERIFY(!Control(*v.form, "Next1")->isEnabled());
     QVERIFY(v.OpenPath(Write(dir, "GOOD.IMQ", first_)));
   }
@@ -176,7 +176,7 @@ class ViewerFailuresTest : public WidgetTest {
     for (const char* step : {"Next", "scan tick"}) {
       QTest::addRow("vanished, %s", step) << "remove" << step << "no such file";
       QTest::addRow("now a folder, %s", step) << "folder" << step << "directory";
-      QTest::addRow("now empty, %s", step) << "empty" << step << "histogram";
+      QTest::addRow("now empty, %s", step) << "empty" << step << "the file is empty";
       QTest::addRow("now zeros, %s", step) << "zeros" << step << "histogram";
       QTest::addRow("now a pipe, %s", step) << "pipe" << step << "not a regular file";
     }

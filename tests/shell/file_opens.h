@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <string>
 
 class FileOpens {
@@ -31,6 +32,14 @@ class FileOpens {
   // out those of the file named `except`.
   int64_t Take(const std::string& except = {}) {
     int64_t opens = 0;
+    for (const auto& [name, count] : TakeEach())
+      if (name != except) opens += count;
+    return opens;
+  }
+
+  // The same, file by file.
+  std::map<std::string, int64_t> TakeEach() {
+    std::map<std::string, int64_t> opens;
     alignas(inotify_event) char buffer[64 * 1024];
     for (;;) {
       const ssize_t got = ::read(fd_, buffer, sizeof buffer);
@@ -39,7 +48,7 @@ class FileOpens {
         inotify_event event;
         std::memcpy(&event, buffer + at, sizeof event);
         const std::string name = event.len > 0 ? std::string(buffer + at + sizeof event) : std::string();
-        if ((event.mask & IN_OPEN) != 0 && (event.mask & IN_ISDIR) == 0 && name != except) ++opens;
+        if ((event.mask & IN_OPEN) != 0 && (event.mask & IN_ISDIR) == 0) ++opens[name];
         at += static_cast<ssize_t>(sizeof event + event.len);
       }
     }

@@ -113,6 +113,10 @@ class FileStatusTest : public WidgetTest {
           << AsBytes(tessaroy::testing::Relabelled(Sample("C2064910.IMQ"), r))
           << "Voyager 2" + kDot + "EUROPA" + kDot + "1979-07-09T14:14:22Z" + kDot + "800 x 800" << QString() << voyager;
     }
+    // Control bytes in a fact show as the converter prints them, not as empty boxes.
+    QTest::newRow("control bytes in the target")
+        << AsBytes(tessaroy::testing::EditLabel(Sample("C2064910.IMQ"), "= EUROPA", "= E\x1b[2JA"))
+        << "Voyager 2" + kDot + "E^[[2JA" + kDot + "1979-07-09T14:14:22Z" + kDot + "800 x 800" << QString() << voyager;
     QTest::newRow("text renamed") << AsBytes(tessaroy::testing::TextFile()) << "Not a PDS image" + kDot + "1204 x 1056"
                                   << "The file has no PDS label; the file ends before the last image line ..."
                                   << viking;

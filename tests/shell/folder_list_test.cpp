@@ -11,6 +11,9 @@
 
 #include "shell/FolderList.h"
 #include "shell/LocalFile.h"
+#include "support/damage.h"
+#include "support/imq_writer.h"
+#include "support/test_data.h"
 #include "tests/shell/remove_at_end.h"
 #include "tests/shell/widget_test.h"
 
@@ -20,6 +23,13 @@ namespace {
 bool MakeFile(const QString& path, qint64 size) {
   QFile file(path);
   return file.open(QIODevice::WriteOnly) && file.resize(size);
+}
+
+bool WriteBytes(const QString& path, const std::vector<uint8_t>& bytes) {
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) &&
+         file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size())) ==
+             static_cast<qint64>(bytes.size());
 }
 
 // The neighbour-exchange sort on byte strings, written out literally as the reference for
@@ -100,6 +110,38 @@ class FolderListTest : public WidgetTest {
     QCOMPARE(browse.BrowseList, listed);
     QCOMPARE(browse.BrowseCount, static_cast<int32_t>(listed.size()));
     QCOMPARE(browse.BrowsePosition, position);
+  }
+
+  // A file of 200,000 bytes or less takes part when its label names a layout of its own,
+  // as a Voyager file's does; every other small file keeps out.
+  void smallFilesNamingTheirLayout() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    using tessaroy::testing::Cut;
+    using tessaroy::testing::ReadBytes;
+    using tessaroy::testing::SamplePath;
+    // A real Voyager picture of Titan is 199,016 bytes; here a Neptune one cut to that.
+    QVERIFY(WriteBytes(dir.filePath("titan.imq"), Cut(ReadBytes(SamplePath("c0896631.imq")), 199'016)));
+    tessaroy::testing::LayoutFixture tiny;
+    tiny.raster = tessaroy::testing::SmoothRaster(tiny.width, tiny.height, 1);
+    QVERIFY(WriteBytes(dir.filePath("tiny.imq"), tessaroy::testing::WriteLayoutImq(tiny)));
+    // The Viking picture's own layout, its name in the label or not, keeps the size rule.
+    QVERIFY(WriteBytes(dir.filePath("viking.imq"), Cut(ReadBytes(SamplePath("F429A13.IMQ")), 200'000)));
+    QVERIFY(WriteBytes(dir.filePath("text.imq"), std::vector<uint8_t>(5000, 'x')));
+    QVERIFY(MakeFile(dir.filePath("empty.imq"), 0));
+    QVERIFY(MakeFile(dir.filePath("BIG.IMQ"), 250'000));
+    // A layout the decoder would not take (lines wider than the records) is no layout.
+    tessaroy::testing::LayoutFixture wrong = tiny;
+    wrong.replace = {{"RECORD_BYTES", "45"}};
+    QVERIFY(WriteBytes(dir.filePath("wrong.imq"), tessaroy::testing::WriteLayoutImq(wrong)));
+
+    BrowseState browse;
+    browse.CurrentFolder = dir.path() + '/';
+    browse.CurrentFileName = "titan.imq";
+    ListFolder(browse);
+    QCOMPARE(browse.BrowseList, (QStringList{"BIG.IMQ", "tiny.imq", "titan.imq"}));
+    QCOMPARE(browse.BrowseCount, 3);
+    QCOMPARE(browse.BrowsePosition, 3);
   }
 
   void foldersNeverQualify() {

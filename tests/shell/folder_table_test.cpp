@@ -7,6 +7,8 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QBrush>
+#include <QImage>
 #include <QPixmap>
 #include <QSortFilterProxyModel>
 #include <QTableView>
@@ -14,7 +16,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <map>
+#include <vector>
 
 #include "shell/FolderTable.h"
 #include "support/damage.h"
@@ -321,6 +327,112 @@ class FolderTableTest : public WidgetTest {
     QCOMPARE(Control<QLineEdit>(*v.form, "Memo1")->text(), QString("1/6"));
     QCOMPARE(Marked(v), QStringList{"C2064910.IMQ"});
     QVERIFY(!v.Action("Open1")->isEnabled());
+  }
+
+  // The table follows its folder: a file added gets a row, a file removed loses its row,
+  // a file replaced is read again; the other rows keep what they show and are not read
+  // again. The browse list stays as the Open made it.
+  void followsTheFolder() {
+    const QString folder = dir_.filePath("followed") + '/';
+    QVERIFY(QDir().mkpath(folder));
+    WriteFile(folder + "keep.imq", Sample("C2064910.IMQ"));
+    WriteFile(folder + "gone.imq", Sample("c3495731.imq"));
+    WriteFile(folder + "swap.imq", Sample("C2064910.IMQ"));
+    Viewer v;
+    QVERIFY(OpenWithTable(v, folder + "keep.imq"));
+    QCOMPARE(Rows(v)->rowCount(), 3);
+    FileOpens opens(folder.toStdString());
+    QVERIFY(opens.ok());
+
+    WriteFile(folder + "added.imq", Sample("c0896631.imq"));
+    QVERIFY(QFile::remove(folder + "gone.imq"));
+    // Replaced as programs replace a file: written beside it, then renamed over it.
+    WriteFile(folder + "swap.new", Sample("c0896631.imq"));
+    QVERIFY(std::rename((folder + "swap.new").toLocal8Bit().constData(), (folder + "swap.imq").toLocal8Bit().constData()) == 0);
+
+    QVERIFY(QTest::qWaitFor([&] { return RowOf(v, "added.imq") >= 0 && RowOf(v, "gone.imq") < 0; }, kTimeoutMs));
+    QVERIFY(QTest::qWaitFor([&] {
+      return Table(v)->Complete() && Cell(v, RowOf(v, "swap.imq"), TFolderTable::kTarget) == "NEPTUNE";
+    }, kTimeoutMs));
+    QCOMPARE(Rows(v)->rowCount(), 3);
+    QCOMPARE(Cell(v, RowOf(v, "added.imq"), TFolderTable::kTarget), QString("NEPTUNE"));
+    QVERIFY(!Rows(v)->index(RowOf(v, "added.imq"), TFolderTable::kThumbnail).data(Qt::DecorationRole).value<QPixmap>().isNull());
+    QCOMPARE(Cell(v, RowOf(v, "keep.imq"), TFolderTable::kTarget), QString("EUROPA"));
+    const std::map<std::string, int64_t> read = opens.TakeEach();
+    QVERIFY2(!read.contains("keep.imq"), "an unchanged file was read again");
+    QVERIFY(read.contains("added.imq"));
+    QVERIFY(read.contains("swap.imq"));
+    // The shown file's row is still the one marked.
+    QCOMPARE(Marked(v), QStringList{"keep.imq"});
+    // Next and Previous walk the list the Open made.
+    QCOMPARE(Control<QLineEdit>(*v.form, "Memo1")->text(), QString("2/3"));
+
+    // A double-click on the new file opens it, and its folder is listed anew, as a drop is.
+    DoubleClick(v, "added.imq");
+    QCOMPARE(v.form->Child()->windowTitle(), QString("added.imq"));
+    QCOMPARE(Control<QLineEdit>(*v.form, "Memo1")->text(), QString("1/3"));
+    QCOMPARE(Marked(v), QStringList{"added.imq"});
+    QCOMPARE(v.dialogs->errors, QStringList());
+  }
+
+  // A click on another row than the file shown: that row alone looks selected (the file
+  // shown stays in bold).
+  void oneRowLooksSelected() {
+    Viewer v;
+    QVERIFY(OpenWithTable(v, mixed_ + "F429A13.IMQ"));
+    const QBrush highlight = View(v)->palette().brush(QPalette::Inactive, QPalette::Highlight);
+    const auto looking_selected = [&] {
+      QStringList names;
+      for (int r = 0; r < Rows(v)->rowCount(); ++r) {
+        const QModelIndex at = Rows(v)->index(r, TFolderTable::kName);
+        const bool painted = at.data(Qt::BackgroundRole).value<QBrush>() == highlight ||
+                             at.data(Qt::BackgroundRole).value<QBrush>().color() == highlight.color();
+        if (View(v)->selectionModel()->isSelected(at) || painted) names.append(Cell(v, r, TFolderTable::kName));
+      }
+      return names;
+    };
+    QCOMPARE(looking_selected(), QStringList{"F429A13.IMQ"});
+    const QModelIndex other = Rows(v)->index(RowOf(v, "sum.imq"), TFolderTable::kName);
+    View(v)->scrollTo(other);
+    QTest::mouseClick(View(v)->viewport(), Qt::LeftButton, {}, View(v)->visualRect(other).center());
+    QCOMPARE(looking_selected(), QStringList{"sum.imq"});
+    QCOMPARE(Marked(v), QStringList{"F429A13.IMQ"});
+  }
+
+  // A Viking picture's thumbnail is stretched over the picture itself, not over its black
+  // frame: the inside of the thumbnail spreads over the grey levels instead of crowding
+  // at white.
+  void vikingThumbnailIsNotWashedOut() {
+    Viewer v;
+    QVERIFY(OpenWithTable(v, mixed_ + "F429A13.IMQ"));
+    const QImage thumb = Rows(v)
+                             ->index(RowOf(v, "F429A13.IMQ"), TFolderTable::kThumbnail)
+                             .data(Qt::DecorationRole)
+                             .value<QPixmap>()
+                             .toImage()
+                             .convertToFormat(QImage::Format_Grayscale8);
+    // The inside: four pixels in from every edge, past the frame.
+    std::vector<int> inside;
+    for (int y = 4; y < thumb.height() - 4; ++y)
+      for (int x = 4; x < thumb.width() - 4; ++x) inside.push_back(thumb.scanLine(y)[x]);
+    std::sort(inside.begin(), inside.end());
+    const int median = inside[inside.size() / 2];
+    const int tenth = inside[inside.size() / 10];
+    const int ninetieth = inside[inside.size() * 9 / 10];
+    qInfo("inside the thumbnail: 10%% %d, median %d, 90%% %d", tenth, median, ninetieth);
+    // Stretched over the frame as well, the inside read 201, 223 and 245 here.
+    QVERIFY2(median >= 64 && median <= 192, qPrintable(QString::number(median)));
+    QVERIFY(ninetieth - tenth >= 80);
+  }
+
+  // Control bytes in a fact show as the converter prints them.
+  void controlBytesShowAsTheConverterPrintsThem() {
+    const QString folder = dir_.filePath("control") + '/';
+    QVERIFY(QDir().mkpath(folder));
+    WriteFile(folder + "id.imq", tessaroy::testing::EditLabel(Sample("C2064910.IMQ"), "'1183J2-001'", "'11\x01\x1b" "3J2-\xe9\x7f'"));
+    Viewer v;
+    QVERIFY(OpenWithTable(v, folder + "id.imq"));
+    QCOMPARE(Cell(v, RowOf(v, "id.imq"), TFolderTable::kImageId), QString("11^A^[3J2-\\xe9^?"));
   }
 
   // A new Open in another folder stops the old folder's workers after the file each is on

@@ -30,6 +30,7 @@
 #include "shell/InfoUnit.h"
 #include "shell/MDIChild.h"
 #include "shell/MainUnit.h"
+#include "support/damage.h"
 #include "support/imq_writer.h"
 #include "tests/shell/controls.h"
 #include "tests/shell/fake_dialogs.h"
@@ -120,6 +121,9 @@ class MainWindowTest : public WidgetTest {
     WriteFile(alone_ + "ONLY.IMQ", small);
 
     WriteFile(bad_ + "zeros.imq", std::vector<uint8_t>(250'000, 0));
+    WriteFile(bad_ + "empty.imq", {});
+    WriteFile(bad_ + "text.imq", tessaroy::testing::Cut(tessaroy::testing::TextFile(), 300));
+    WriteFile(bad_ + "png.imq", tessaroy::testing::Cut(tessaroy::testing::ForeignPng(), 200));
     QVERIFY(QDir().mkpath(bad_ + "folder.imq"));
     // Longer than the most that is read: the tail is never looked at.
     std::vector<uint8_t> long_file = RampImq(0);
@@ -593,6 +597,10 @@ class MainWindowTest : public WidgetTest {
     QTest::newRow("missing") << "nothing-here.imq" << "No such file";
     QTest::newRow("a folder") << "folder.imq" << "directory";
     QTest::newRow("no usable histogram") << "zeros.imq" << "histogram";
+    // In the converter's words for the same files.
+    QTest::newRow("empty") << "empty.imq" << ":\nthe file is empty.";
+    QTest::newRow("small text") << "text.imq" << ":\nthe file has no PDS label";
+    QTest::newRow("small PNG") << "png.imq" << ":\nthe file has no PDS label";
   }
   void failedOpen() {
     QFETCH(QString, file);

@@ -61,18 +61,40 @@ QString FileUrl(const QByteArray& path) {
   return QStringLiteral("file://") + QString::fromLatin1(path.toPercentEncoding("/"));
 }
 
-// Drags `mime` onto `target` and drops it there. The open that a drop starts runs once the
-// drop is over, so the events it posted are delivered before returning. False when the
-// window did not take the drag at all.
-bool DropOn(QWidget* target, const QMimeData& mime) {
+// What became of a drag and its drop: whether each was taken, and as what.
+struct DropResult {
+  bool enter_accepted = false;
+  Qt::DropAction enter_action = Qt::IgnoreAction;
+  bool drop_accepted = false;
+  Qt::DropAction drop_action = Qt::IgnoreAction;
+};
+
+// Drags `mime` onto `target`, offering `actions` with `modifiers` held (Shift proposes a
+// move where one is offered), and drops it there if the drag was taken. The drop starts
+// out as the drag ended, as Qt hands it on. The open that a drop starts runs once the drop
+// is over, so the events it posted are delivered before returning.
+DropResult Drag(QWidget* target, const QMimeData& mime, Qt::DropActions actions, Qt::KeyboardModifiers modifiers) {
+  DropResult result;
   const QPoint at = target->rect().center();
-  QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QDragEnterEvent enter(at, actions, &mime, Qt::LeftButton, modifiers);
   QCoreApplication::sendEvent(target, &enter);
-  if (!enter.isAccepted()) return false;
-  QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  result.enter_accepted = enter.isAccepted();
+  result.enter_action = enter.dropAction();
+  if (!result.enter_accepted) return result;
+  QDropEvent drop(QPointF(at), actions, &mime, Qt::LeftButton, modifiers);
+  drop.setDropAction(enter.dropAction());
+  drop.setAccepted(true);
   QCoreApplication::sendEvent(target, &drop);
+  result.drop_accepted = drop.isAccepted();
+  result.drop_action = drop.dropAction();
   QCoreApplication::processEvents();
-  return true;
+  return result;
+}
+
+// Drags `mime` onto `target` and drops it there. False when the window did not take the
+// drag at all.
+bool DropOn(QWidget* target, const QMimeData& mime) {
+  return Drag(target, mime, Qt::CopyAction, Qt::NoModifier).enter_accepted;
 }
 
 QStringList InfoList(const TMainForm& form) {
@@ -354,6 +376,37 @@ class OpenFromOutsideTest : public WidgetTest {
     }
     // Opened exactly as Open opens it.
     if (!file.isEmpty()) QVERIFY(Now(*viewer_->form) == OpenedByDialog(PathFromNative(file)));
+  }
+
+  // A drop is always taken as a copy, never a move, even where the source proposes one: a
+  // source that honours a move deletes its file. A refused drop is not taken at all, and
+  // a source that offers nothing but a move is refused from the start.
+  void dropsAreCopies_data() {
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<int>("actions");
+    QTest::addColumn<bool>("entered");
+    QTest::addColumn<bool>("taken");
+    QTest::addColumn<QString>("caption");
+    const int copy_or_move = int(Qt::CopyAction | Qt::MoveAction);
+    QTest::newRow("move proposed") << FileUrl(one_ + "a.imq") << copy_or_move << true << true << "a.imq";
+    QTest::newRow("refused, move proposed") << FileUrl(one_ + "notes.txt") << copy_or_move << true << false << "";
+    QTest::newRow("a folder, move proposed") << FileUrl(one_ + "sub.imq") << copy_or_move << true << false << "";
+    QTest::newRow("only a move offered") << FileUrl(one_ + "a.imq") << int(Qt::MoveAction) << false << false << "";
+  }
+  void dropsAreCopies() {
+    QFETCH(QString, url);
+    QFETCH(int, actions);
+    QFETCH(bool, entered);
+    QFETCH(bool, taken);
+    QFETCH(QString, caption);
+    QMimeData mime;
+    mime.setUrls({QUrl::fromEncoded(url.toLatin1())});
+    const DropResult result = Drag(Area(), mime, Qt::DropActions(actions), Qt::ShiftModifier);
+    QCOMPARE(result.enter_accepted, entered);
+    if (entered) QCOMPARE(result.enter_action, Qt::CopyAction);
+    QCOMPARE(result.drop_accepted, taken);
+    if (taken) QCOMPARE(result.drop_action, Qt::CopyAction);
+    QCOMPARE(Caption(), caption);
   }
 
   // A drop on a picture shown replaces it in the same window; the dropped file's folder

@@ -1,8 +1,8 @@
-#include "cli/terminal_text.h"
+#include "decode/visible_text.h"
 
 #include <cstdint>
 
-namespace tessaroy::cli {
+namespace tessaroy {
 
 namespace {
 
@@ -40,7 +40,7 @@ size_t PrintableSequence(std::string_view text) {
 
 }  // namespace
 
-std::string TerminalSafe(std::string_view text) {
+std::string VisibleText(std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
   std::string safe;
   safe.reserve(text.size());
@@ -67,4 +67,4 @@ std::string TerminalSafe(std::string_view text) {
   return safe;
 }
 
-}  // namespace tessaroy::cli
+}  // namespace tessaroy
