@@ -89,6 +89,13 @@ void ImqDecoder::ReadNextRecord() {
   CopyRecordData(RecordBuffer.data(), kRecordBufferBytes);
 }
 
+void ImqDecoder::ReadLineRecord() {
+  ReadNextRecord();
+  // A record is copied over the start of CompressedLine; an empty one leaves it as it
+  // was, so its line starts from the previous record's first byte.
+  CopyRecordData(CompressedLine.data(), kMaxRecordBytes);
+}
+
 int32_t ImqDecoder::ReadLabelNumber(int32_t line, int32_t digit_positions) const {
   // Positions count from 1 within the line; look-ahead runs on into the next line, since
   // the label is one block. Past the block's end nothing is a digit.
@@ -197,10 +204,7 @@ void ImqDecoder::DecodeImageLines() {
   ShortLines = 0;
   LongLines = 0;
   for (int32_t line = 0; line < lines; ++line) {
-    ReadNextRecord();
-    // A record is copied over the start of CompressedLine; an empty one leaves it as it
-    // was, so its line starts from the previous record's first byte.
-    CopyRecordData(CompressedLine.data(), kMaxRecordBytes);
+    ReadLineRecord();
     DecodeLine();
     std::memcpy(picture + static_cast<size_t>(line) * samples, LineSamples.data(), samples);
     // Records are read in file order, so once one reaches past the end all later ones do.
