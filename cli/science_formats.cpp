@@ -245,14 +245,22 @@ int WriteFits(const FitsLibrary& lib, fitsfile* f, std::span<const uint8_t> rast
   bool long_strings_said = false;
   auto text = [&](const char* key, const std::string& value, const char* comment) {
     if (value.empty() || status != 0) return;
+    // Blanks at the end of a FITS string do not count, and over CONTINUE cards a last
+    // card of blanks alone read back as the previous card's '&': they are left out.
     std::string plain = Printable(value);
+    plain.erase(plain.find_last_not_of(' ') + 1);
     // A value longer than one card goes on in CONTINUE cards, a convention the header
     // must name (LONGSTRN) before its first use. Quotes count twice: the card doubles them.
     constexpr size_t kCardValueChars = 68;
-    if (plain.size() + static_cast<size_t>(std::count(plain.begin(), plain.end(), '\'')) > kCardValueChars &&
-        !long_strings_said) {
-      lib.write_key_longwarn(f, &status);
-      long_strings_said = true;
+    if (plain.size() + static_cast<size_t>(std::count(plain.begin(), plain.end(), '\'')) > kCardValueChars) {
+      // cfitsio's long-string writer miscounts the room that quotes take in a continued
+      // value: with many of them it pads a short piece with blanks that read back as part
+      // of the value, or never finishes. A continued value's single quotes become double.
+      std::replace(plain.begin(), plain.end(), '\'', '"');
+      if (!long_strings_said) {
+        lib.write_key_longwarn(f, &status);
+        long_strings_said = true;
+      }
     }
     lib.write_key_longstr(f, key, plain.data(), comment, &status);
   };
