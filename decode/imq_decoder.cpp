@@ -130,7 +130,10 @@ Status ImqDecoder::ReadImqLabel() {
   }
   const auto read_label_lines = [this](int32_t count) {
     RecordCursor = 0;
-    for (int32_t k = 1; k <= count; ++k) {
+    // The block holds kLabelLines lines. Line 6 may name more: its number takes the
+    // digits after every "=" on it, and a digit two places after one starts it afresh only
+    // where there is one ("= 12 =xx5" is 125). The lines past the block are not read.
+    for (int32_t k = 1; k <= std::min(count, kLabelLines); ++k) {
       ReadNextRecord();
       const int32_t n = std::min({RecordLength, kLabelTextChars, kRecordBufferBytes});
       std::memcpy(LabelText.data() + (k - 1) * kLabelLineChars, RecordBuffer.data(), static_cast<size_t>(n));

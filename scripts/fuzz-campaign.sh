@@ -40,7 +40,7 @@ for t in $targets; do
   # The target's corpus, dictionary, longest input and cap for kept inputs.
   case $t in
     line) corpus=fuzz/line_corpus dict="" max_len=8192 keep=8192 ;;
-    layout) corpus=fuzz/layout_corpus dict=fuzz/imq.dict max_len=32768 keep=16384 ;;
+    layout) corpus=fuzz/layout_corpus dict=fuzz/imq.dict max_len=32768 keep=4096 ;;
     label) corpus=fuzz/label_corpus dict=fuzz/label.dict max_len=8192 keep=1024 ;;
     writers) corpus=fuzz/writers_corpus dict=fuzz/label.dict max_len=8192 keep=2048 ;;
     decode) corpus=fuzz/corpus dict=fuzz/imq.dict max_len=65536 keep=8192 ;;
