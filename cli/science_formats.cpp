@@ -131,6 +131,11 @@ std::string PdsValue(const LabelStatement& k) {
   switch (k.kind) {
     case LabelValueKind::kInteger:
     case LabelValueKind::kReal:
+      // A radix written with a leading zero ("02#11#") is read as a number here, but ODL's
+      // radix is 2 to 16 without one: such a number goes out as text, as written.
+      if (k.value.front() == '0' && k.value.find('#') != std::string::npos) {
+        return PdsString(k.unit.empty() ? k.value : k.value + " <" + k.unit + ">");
+      }
       if (k.unit.empty()) return k.value;
       if (IsUnitsExpression(k.unit)) return k.value + " <" + k.unit + ">";
       return PdsString(k.value + " <" + k.unit + ">");

@@ -606,7 +606,7 @@ void FuzzWriters(std::span<const uint8_t> input) {
   const size_t n = std::min(input.size(), kControlBytes);
   std::memcpy(c.data() + (kControlBytes - n), input.data() + (input.size() - n), n);
   if ((c[0] & 1) != 0) origin.processing = "--stretch --brightness -2";
-  const int32_t width = 1 + c[1] % kMostLayoutSide;
+  const auto width = static_cast<int32_t>(1 + c[1] % kMostLayoutSide);
   const int32_t height = 1 + c[2] % 8;
   std::vector<uint8_t> raster(static_cast<size_t>(width) * static_cast<size_t>(height));
   for (size_t i = 0; i < raster.size(); ++i) raster[i] = input.empty() ? 0 : input[i % input.size()];

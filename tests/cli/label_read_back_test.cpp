@@ -67,6 +67,11 @@ const CarriedCase kCarriedCases[] = {
      "SECONDS"},
     {"NumberWithOddUnit", "GAIN = 3 <A B>", "GAIN", LabelValueKind::kText, "3 <A B>", ""},
     {"Symbol", "IMAGE_ID = 'A.B'", "IMAGE_ID", LabelValueKind::kSymbol, "A.B", ""},
+    {"BasedInteger", "MASK = 2#1111#", "MASK", LabelValueKind::kInteger, "2#1111#", ""},
+    // A radix with a leading zero is no ODL radix (it was written bare, and a strict
+    // reader refused the label).
+    {"BasedIntegerWithPaddedRadix", "MASK = 02#11#", "MASK", LabelValueKind::kText, "02#11#", ""},
+    {"BasedIntegerWithPaddedRadixAndUnit", "MASK = 08#17# <DN>", "MASK", LabelValueKind::kText, "08#17# <DN>", ""},
     // Only keywords ODL allows: no underscore at the end or doubled, one namespace at most
     // (they were written, and a strict reader refused the label).
     {"KeywordEndingInUnderscore", "MISSION_PHASE_ = CRUISE", "MISSION_PHASE_", LabelValueKind::kNone, "", ""},

@@ -138,7 +138,10 @@ TEST(DecodeImqFile, LabelRecordsKeepSeventyEightCharactersAndEmptyOnesStayBlank)
 // first 100 are read into it and nothing past it is written (the label fuzz target found a
 // file that wrote past LabelText).
 TEST(ReadImqLabel, LineCountPastTheBlockReadsTheBlockOnly) {
-  std::vector<std::string> label = testing::StandardLabel(130);
+  std::vector<std::string> label = testing::StandardLabel(99);
+  for (int k = 100; k <= 130; ++k) label.push_back("/* LINE " + std::to_string(k) + " */");
+  label[98] = "/* LINE 99 */";
+  label.back() = "END";
   label[5] = "LABEL_RECORDS = 12 =xx5";
   label[99] = "THE HUNDREDTH LINE";
   label[100] = "THE HUNDRED AND FIRST LINE";
