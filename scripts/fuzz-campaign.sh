@@ -55,11 +55,14 @@ for t in $targets; do
   [ -n "$dict" ] && dict_option=-dict=$root/$dict
 
   echo "== $t: $seconds s"
+  started=$(date +%s)
   # A finding stops the run; the script goes on to the merge and reports it.
   # shellcheck disable=SC2086
   (cd "$work" && "$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len="$max_len" \
       $dict_option -print_final_stats=1 -artifact_prefix="$work/" \
       "$work/new" "$root/$corpus" >"$work/log" 2>&1) || true
+
+  elapsed=$(($(date +%s) - started))
 
   # The merge keeps the inputs that reach every edge the corpus and the new inputs reach.
   # shellcheck disable=SC2086
@@ -87,7 +90,7 @@ for t in $targets; do
   rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$work/log")
   last=$(grep -E '^#[0-9]+' "$work/log" | tail -1 | sed -n 's/.*\(cov: [0-9]*\) \(ft: [0-9]*\).*/\1 \2/p')
   kept=$(find "$corpus/found" -type f | wc -l)
-  line="$t: ${runs:-?} executions in $seconds s (${rate:-?} a second), ${last:-no coverage line}, $kept found inputs kept, findings:${crashes:- none}"
+  line="$t: ${runs:-?} executions in $elapsed s (${rate:-?} a second), ${last:-no coverage line}, $kept found inputs kept, findings:${crashes:- none}"
   echo "$line"
   echo "$(date -u +%Y-%m-%dT%H:%M:%SZ) $line" >>"$summary"
 done
