@@ -13,6 +13,7 @@
 #include <new>
 #include <set>
 #include <string_view>
+#include <utility>
 
 #include "cli/fits_library.h"
 #include "cli/options.h"
@@ -68,15 +69,15 @@ bool DescribesSourceFile(const LabelStatement& k) {
   return k.keyword.front() == '^' || SameLetters(k.value, "SFDU_LABEL") || kDropped.contains(k.keyword);
 }
 
-// A keyword PDS3 allows (a letter, then letters, digits, '_' and a namespace ':'), short
-// enough for the keyword column.
+// A keyword PDS3 allows, short enough for the keyword column: an ODL identifier (a letter,
+// then letters, digits and single underscores, not ending in one), or two joined by a
+// namespace ':'.
 bool UsablePdsKeyword(std::string_view key) {
-  if (key.empty() || key.size() > kPdsKeyWidth || !std::isalpha(static_cast<unsigned char>(key.front()))) {
-    return false;
-  }
-  return std::all_of(key.begin(), key.end(), [](char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == ':';
-  });
+  if (key.empty() || key.size() > kPdsKeyWidth) return false;
+  const auto identifier = [](std::string_view part) { return BareValueKind(part) == LabelValueKind::kIdentifier; };
+  const size_t colon = key.find(':');
+  if (colon == std::string_view::npos) return identifier(key);
+  return identifier(key.substr(0, colon)) && identifier(key.substr(colon + 1));
 }
 
 // A "text string": double quotes inside become single ones (PDS3 strings have no escape),
@@ -130,6 +131,11 @@ std::string PdsValue(const LabelStatement& k) {
   switch (k.kind) {
     case LabelValueKind::kInteger:
     case LabelValueKind::kReal:
+      // A radix written with a leading zero ("02#11#") is read as a number here, but ODL's
+      // radix is 2 to 16 without one: such a number goes out as text, as written.
+      if (k.value.front() == '0' && k.value.find('#') != std::string::npos) {
+        return PdsString(k.unit.empty() ? k.value : k.value + " <" + k.unit + ">");
+      }
       if (k.unit.empty()) return k.value;
       if (IsUnitsExpression(k.unit)) return k.value + " <" + k.unit + ">";
       return PdsString(k.value + " <" + k.unit + ">");
@@ -140,10 +146,13 @@ std::string PdsValue(const LabelStatement& k) {
         return "'" + k.value + "'";
       }
       return PdsString(k.value);
-    case LabelValueKind::kNone:
-    case LabelValueKind::kText:
     case LabelValueKind::kSet:
     case LabelValueKind::kSequence:
+      // A unit after the whole value, as in (1, 2) <KM>, stays with it in the text.
+      if (!k.unit.empty()) return PdsString(k.value + " <" + k.unit + ">");
+      break;
+    case LabelValueKind::kNone:
+    case LabelValueKind::kText:
     case LabelValueKind::kOther: break;
   }
   return PdsString(k.value);
@@ -175,14 +184,9 @@ std::string PdsLabelText(int32_t width, int32_t height, uint64_t sample_sum, con
   PdsLine(out, "SOFTWARE_NAME", PdsString(SoftwareName()));
   if (!origin.processing.empty()) PdsLine(out, "PROCESSING_HISTORY_TEXT", PdsString(origin.processing));
 
-  std::set<std::string, std::less<>> written;
-  bool heading = false;
-  for (const LabelStatement& k : origin.keywords) {
-    if (!UsablePdsKeyword(k.keyword) || DescribesSourceFile(k) || !written.insert(k.keyword).second) continue;
-    if (!heading) out += "\r\n/* Image description, from the source label */\r\n\r\n";
-    heading = true;
-    PdsLine(out, k.keyword, PdsValue(k));
-  }
+  const std::vector<LabelStatement> carried = PdsCarriedKeywords(origin);
+  if (!carried.empty()) out += "\r\n/* Image description, from the source label */\r\n\r\n";
+  for (const LabelStatement& k : carried) PdsLine(out, k.keyword, PdsValue(k));
 
   out += "\r\n/* The picture: 8-bit samples, line 1 first */\r\n\r\n";
   PdsLine(out, "OBJECT", "IMAGE");
@@ -246,14 +250,22 @@ int WriteFits(const FitsLibrary& lib, fitsfile* f, std::span<const uint8_t> rast
   bool long_strings_said = false;
   auto text = [&](const char* key, const std::string& value, const char* comment) {
     if (value.empty() || status != 0) return;
+    // Blanks at the end of a FITS string do not count, and over CONTINUE cards a last
+    // card of blanks alone read back as the previous card's '&': they are left out.
     std::string plain = Printable(value);
+    plain.erase(plain.find_last_not_of(' ') + 1);
     // A value longer than one card goes on in CONTINUE cards, a convention the header
     // must name (LONGSTRN) before its first use. Quotes count twice: the card doubles them.
     constexpr size_t kCardValueChars = 68;
-    if (plain.size() + static_cast<size_t>(std::count(plain.begin(), plain.end(), '\'')) > kCardValueChars &&
-        !long_strings_said) {
-      lib.write_key_longwarn(f, &status);
-      long_strings_said = true;
+    if (plain.size() + static_cast<size_t>(std::count(plain.begin(), plain.end(), '\'')) > kCardValueChars) {
+      // cfitsio's long-string writer miscounts the room that quotes take in a continued
+      // value: with many of them it pads a short piece with blanks that read back as part
+      // of the value, or never finishes. A continued value's single quotes become double.
+      std::replace(plain.begin(), plain.end(), '\'', '"');
+      if (!long_strings_said) {
+        lib.write_key_longwarn(f, &status);
+        long_strings_said = true;
+      }
     }
     lib.write_key_longstr(f, key, plain.data(), comment, &status);
   };
@@ -404,14 +416,19 @@ bool WriteTiffTags(TIFF* tif, int32_t width, int32_t height, const PictureOrigin
 
 }  // namespace
 
+PictureOrigin LabelOrigin(const LabelModel& label, std::string source_name) {
+  PictureOrigin origin;
+  origin.source_name = std::move(source_name);
+  origin.label_lines = WholeLabelLines(label);
+  origin.facts = ReadLabelFacts(label);
+  origin.keywords = TopLevelKeywords(label);
+  return origin;
+}
+
 PictureOrigin MakePictureOrigin(const ImqDecoder& decoder, const std::filesystem::path& input,
                                 const FilterSwitches& switches, int32_t brightness_presses,
                                 int32_t contrast_presses) {
-  PictureOrigin origin;
-  origin.source_name = input.filename().string();
-  origin.label_lines = WholeLabelLines(decoder);
-  origin.facts = ReadLabelFacts(decoder);
-  origin.keywords = TopLevelKeywords(decoder);
+  PictureOrigin origin = LabelOrigin(decoder.Label, input.filename().string());
   auto add = [&origin](std::string_view option) {
     if (!origin.processing.empty()) origin.processing += ' ';
     origin.processing += option;
@@ -439,6 +456,17 @@ std::string PdsLabel(int32_t width, int32_t height, uint64_t sample_sum, const P
   }
   label.resize(static_cast<size_t>(records) * record, ' ');
   return label;
+}
+
+std::vector<LabelStatement> PdsCarriedKeywords(const PictureOrigin& origin) {
+  std::vector<LabelStatement> carried;
+  std::set<std::string, std::less<>> written;
+  for (const LabelStatement& k : origin.keywords) {
+    if (UsablePdsKeyword(k.keyword) && !DescribesSourceFile(k) && written.insert(k.keyword).second) {
+      carried.push_back(k);
+    }
+  }
+  return carried;
 }
 
 std::string PrepareFits() {

@@ -37,6 +37,10 @@ PictureOrigin MakePictureOrigin(const ImqDecoder& decoder, const std::filesystem
                                 const FilterSwitches& switches, int32_t brightness_presses,
                                 int32_t contrast_presses);
 
+// The origin of a picture whose source label is `label`, read from the file `source_name`,
+// its samples unchanged: what MakePictureOrigin gives before the switches are named.
+PictureOrigin LabelOrigin(const LabelModel& label, std::string source_name);
+
 // "tessaroy-convert 1.0.0": the Software of every output that names one.
 std::string SoftwareName();
 
@@ -44,6 +48,11 @@ std::string SoftwareName();
 // records of `width` bytes, its text padded with blanks to whole records, CR-LF line ends.
 // The picture's lines follow it, line 1 first.
 std::string PdsLabel(int32_t width, int32_t height, uint64_t sample_sum, const PictureOrigin& origin);
+
+// The source label's statements that the PDS3 label carries along, in label order: the
+// first of each keyword that PDS3 allows, but for those that describe the source file or
+// that the new label writes itself.
+std::vector<LabelStatement> PdsCarriedKeywords(const PictureOrigin& origin);
 
 // A whole FITS file of the finished raster (width x height, the bottom row of the shown
 // picture first, as a display hands it over): FITS viewers draw the first row at the

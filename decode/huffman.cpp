@@ -80,7 +80,15 @@ bool ImqDecoder::BuildHuffmanTree() {
     lower = PendingEntry{};
     ++PendingFirst;
     --PendingLive;
-    SortPendingList();
+    // The entries behind the merged one are in order: it goes ahead of the first whose
+    // count is at least its own, where the stable sort puts it, in one move.
+    PendingEntry* const merged = PendingList.data() + PendingFirst;
+    PendingEntry* const place = std::lower_bound(
+        merged + 1, merged + PendingLive, merged->count,
+        [](const PendingEntry& entry, int32_t count) { return entry.count < count; });
+    const PendingEntry moved = *merged;
+    std::memmove(merged, merged + 1, static_cast<size_t>(place - merged - 1) * sizeof(PendingEntry));
+    place[-1] = moved;
   }
   HuffmanRoot = next_slot - 1;
   BuildDecodeTable();
@@ -125,46 +133,52 @@ void ImqDecoder::BuildHeavyPaths() {
 }
 
 void ImqDecoder::SortPendingList() {
-  // Stable insertion sort by signed count: equal counts never pass each other, so a merged
-  // entry (always first when this runs) lands ahead of the entries of equal count.
-  const int32_t begin = PendingFirst;
-  const int32_t end = PendingFirst + PendingLive;  // one past the last live position
-  for (int32_t i = begin + 1; i < end; ++i) {
-    const PendingEntry lifted = PendingList[i];
-    int32_t j = i;
-    while (j > begin && PendingList[j - 1].count > lifted.count) {
-      PendingList[j] = PendingList[j - 1];
-      --j;
-    }
-    PendingList[j] = lifted;
-  }
+  // Stable by signed count: equal counts never pass each other, so a merged entry (first
+  // in the list) lands ahead of the entries of equal count.
+  PendingEntry* const begin = PendingList.data() + PendingFirst;
+  std::stable_sort(begin, begin + PendingLive,
+                   [](const PendingEntry& a, const PendingEntry& b) { return a.count < b.count; });
 }
 
 void ImqDecoder::BuildDecodeTable() {
-  // Walk every kTableBits-bit prefix through the tree once. The walk is the reference one,
-  // so the table can only ever agree with it.
-  constexpr uint32_t kEntries = 1u << kTableBits;
-  for (uint32_t prefix = 0; prefix < kEntries; ++prefix) {
-    int32_t node = HuffmanRoot;
-    uint64_t sum = 0;
-    uint64_t steps = 0;
-    uint32_t symbols = 0;
-    uint32_t taken = 0;
-    for (int bit = 0; bit < kTableBits && symbols < kTableSymbols; ++bit) {
-      const Node& n = HuffmanNodeTable[node];
-      node = ((prefix >> (kTableBits - 1 - bit)) & 1u) != 0 ? n.right : n.left;
-      const int32_t value = HuffmanNodeTable[node].value;
-      if (value != -1) {
-        sum = (sum + StepOf(value)) & 0xFFu;
-        steps |= sum << (8 * symbols);
-        ++symbols;
-        taken = static_cast<uint32_t>(bit + 1);
-        node = HuffmanRoot;
-      }
+  // Walk every kTableBits-bit prefix through the tree, bit by bit from the root and back
+  // to it at every leaf, as the reference walk does, so the table can only ever agree with
+  // it. Prefixes that share their first bits share those steps: the walks branch at each
+  // bit (2^13 steps in all, not 12 x 2^12), and a walk that has its kTableSymbols symbols
+  // fills the entries of every prefix it stands for.
+  struct Walk {
+    int32_t node;
+    uint64_t sum;
+    uint64_t steps;
+    uint32_t symbols;
+    uint32_t taken;
+  };
+  const auto walk = [this](const auto& self, uint32_t prefix, int bit, const Walk& at) -> void {
+    if (bit == kTableBits || at.symbols == kTableSymbols) {
+      const uint64_t steps = at.symbols == 0 ? static_cast<uint64_t>(at.node) : at.steps | (at.sum << 56);
+      const auto shape = static_cast<uint8_t>(at.taken | (at.symbols << 4));
+      const uint32_t first = prefix << (kTableBits - bit);
+      const uint32_t count = 1u << (kTableBits - bit);
+      std::fill_n(table_steps_.begin() + first, count, steps);
+      std::fill_n(table_shape_.begin() + first, count, shape);
+      return;
     }
-    table_steps_[prefix] = symbols == 0 ? static_cast<uint64_t>(node) : steps | (sum << 56);
-    table_shape_[prefix] = static_cast<uint8_t>(taken | (symbols << 4));
-  }
+    for (uint32_t b = 0; b < 2; ++b) {
+      const Node& n = HuffmanNodeTable[at.node];
+      Walk next = at;
+      next.node = b != 0 ? n.right : n.left;
+      const int32_t value = HuffmanNodeTable[next.node].value;
+      if (value != -1) {
+        next.sum = (at.sum + StepOf(value)) & 0xFFu;
+        next.steps |= next.sum << (8 * at.symbols);
+        ++next.symbols;
+        next.taken = static_cast<uint32_t>(bit + 1);
+        next.node = HuffmanRoot;
+      }
+      self(self, prefix << 1 | b, bit + 1, next);
+    }
+  };
+  walk(walk, 0, 0, Walk{HuffmanRoot, 0, 0, 0, 0});
 }
 
 void ImqDecoder::DecodeLine() {

@@ -96,6 +96,13 @@ void ImqDecoder::ReadNextRecord() {
   CopyRecordData(RecordBuffer.data(), kRecordBufferBytes);
 }
 
+void ImqDecoder::ReadLineRecord() {
+  ReadNextRecord();
+  // A record is copied over the start of CompressedLine; an empty one leaves it as it
+  // was, so its line starts from the previous record's first byte.
+  CopyRecordData(CompressedLine.data(), kMaxRecordBytes);
+}
+
 int32_t ImqDecoder::ReadLabelNumber(int32_t line, int32_t digit_positions) const {
   // Positions count from 1 within the line; look-ahead runs on into the next line, since
   // the label is one block. Past the block's end nothing is a digit.
@@ -130,7 +137,10 @@ Status ImqDecoder::ReadImqLabel() {
   }
   const auto read_label_lines = [this](int32_t count) {
     RecordCursor = 0;
-    for (int32_t k = 1; k <= count; ++k) {
+    // The block holds kLabelLines lines. Line 6 may name more: its number takes the
+    // digits after every "=" on it, and a digit two places after one starts it afresh only
+    // where there is one ("= 12 =xx5" is 125). The lines past the block are not read.
+    for (int32_t k = 1; k <= std::min(count, kLabelLines); ++k) {
       ReadNextRecord();
       const int32_t n = std::min({RecordLength, kLabelTextChars, kRecordBufferBytes});
       std::memcpy(LabelText.data() + (k - 1) * kLabelLineChars, RecordBuffer.data(), static_cast<size_t>(n));
@@ -203,10 +213,7 @@ void ImqDecoder::DecodeImageLines() {
   ShortLines = 0;
   LongLines = 0;
   for (int32_t line = 0; line < lines; ++line) {
-    ReadNextRecord();
-    // A record is copied over the start of CompressedLine; an empty one leaves it as it
-    // was, so its line starts from the previous record's first byte.
-    CopyRecordData(CompressedLine.data(), kMaxRecordBytes);
+    ReadLineRecord();
     DecodeLine();
     std::memcpy(picture + static_cast<size_t>(line) * samples, LineSamples.data(), samples);
     // Records are read in file order, so once one reaches past the end all later ones do.

@@ -313,6 +313,8 @@ class ImqDecoder : private DecoderWork {
   friend struct testing::DecoderProbe;
 
   void CopyRecordData(uint8_t* destination, int64_t capacity) const;
+  // Reads the next record into CompressedLine, for DecodeLine.
+  void ReadLineRecord();
   int32_t WalkOneSymbol(int32_t node, const uint8_t* bits, int64_t& position, int64_t end);
   void DecodeLineByWalk();
   void DecodeLineByTable();

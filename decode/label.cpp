@@ -25,8 +25,10 @@ std::vector<std::string> LabelLines(const ImqDecoder& decoder) {
   return lines;
 }
 
-std::vector<std::string> WholeLabelLines(const ImqDecoder& decoder) {
-  const std::vector<std::string>& records = decoder.Label.records();
+std::vector<std::string> WholeLabelLines(const ImqDecoder& decoder) { return WholeLabelLines(decoder.Label); }
+
+std::vector<std::string> WholeLabelLines(const LabelModel& label) {
+  const std::vector<std::string>& records = label.records();
   std::vector<std::string> lines;
   lines.reserve(records.size());
   for (const std::string_view text : records) {

@@ -18,6 +18,7 @@ std::vector<std::string> LabelLines(const ImqDecoder& decoder);
 // Info list's width: without the blanks and line end after its text, any other byte kept.
 // What an output that carries the label along writes.
 std::vector<std::string> WholeLabelLines(const ImqDecoder& decoder);
+std::vector<std::string> WholeLabelLines(const LabelModel& label);
 
 // The picture's CHECKSUM: the one in the label's IMAGE object, or else the file's own (at
 // the top level). A value is a whole number of 0 or more without a unit; anything else

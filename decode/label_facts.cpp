@@ -86,9 +86,11 @@ LabelFacts ReadLabelFacts(const LabelModel& label) {
   return facts;
 }
 
-std::vector<LabelStatement> TopLevelKeywords(const ImqDecoder& decoder) {
+std::vector<LabelStatement> TopLevelKeywords(const ImqDecoder& decoder) { return TopLevelKeywords(decoder.Label); }
+
+std::vector<LabelStatement> TopLevelKeywords(const LabelModel& label) {
   std::vector<LabelStatement> keywords;
-  for (const LabelStatement& s : decoder.Label.statements()) {
+  for (const LabelStatement& s : label.statements()) {
     const bool structure = s.keyword == "OBJECT" || s.keyword == "GROUP" || s.keyword == "END_OBJECT" ||
                            s.keyword == "END_GROUP";
     if (s.parent == -1 && !structure && s.kind != LabelValueKind::kNone) keywords.push_back(s);

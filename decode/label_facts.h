@@ -57,6 +57,7 @@ LabelFacts VisibleFacts(LabelFacts facts);
 // The label's top-level statements with a value (OBJECT, GROUP and what is in them left
 // out), in label order, for outputs that carry the label's keywords along.
 std::vector<LabelStatement> TopLevelKeywords(const ImqDecoder& decoder);
+std::vector<LabelStatement> TopLevelKeywords(const LabelModel& label);
 
 // "1977-08-20T19:19:31Z" as "1977-08-20T19:19:31" (FITS DATE-OBS), "1977:08:20 19:19:31"
 // (TIFF DateTime) and so on: the parts of an image time, or nothing when `time` is not

@@ -15,9 +15,7 @@
 
 namespace tessaroy::fuzz {
 
-namespace {
-
-[[noreturn]] void Broken(const char* what) {
+void Broken(const char* what) {
   std::fprintf(stderr, "fuzz invariant broken: %s\n", what);
   std::fflush(stderr);
   std::abort();
@@ -26,6 +24,8 @@ namespace {
 void Require(bool condition, const char* what) {
   if (!condition) Broken(what);
 }
+
+namespace {
 
 // Whatever a decode ends with, the label keeps its shape: two zero bytes close every line.
 void CheckLabelShape(const ImqDecoder& d) {
@@ -298,7 +298,8 @@ void CheckLabelModel(const LabelModel& label) {
 }  // namespace
 
 void FuzzLabel(std::span<const uint8_t> input) {
-  CheckLabelModel(LabelModel::FromFile(input));
+  const LabelModel from_file = LabelModel::FromFile(input);
+  CheckLabelModel(from_file);
   std::vector<std::string> records;
   std::string record;
   for (const uint8_t byte : input) {
@@ -310,7 +311,10 @@ void FuzzLabel(std::span<const uint8_t> input) {
     }
   }
   records.push_back(record);
-  CheckLabelModel(LabelModel::FromRecords(records));
+  const LabelModel from_records = LabelModel::FromRecords(records);
+  CheckLabelModel(from_records);
+  CheckLabelWrittenBack(from_file);
+  CheckLabelWrittenBack(from_records);
 }
 
 }  // namespace tessaroy::fuzz

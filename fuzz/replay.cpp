@@ -1,7 +1,7 @@
 // Runs the fuzz entry points over files, without libFuzzer: CTest replays the seed corpus
 // and every past crasher with it, and it times each input to find the slowest.
 //
-//   fuzz_replay [--times] decode|render|both|label <file or directory>...
+//   fuzz_replay [--times] decode|render|both|label|line|layout|writers <file or directory>...
 //   fuzz_replay --times table|walk <file or directory>...
 //
 // The last form times one DecodeImqFile of each input with that line decoder alone (the
@@ -78,7 +78,8 @@ int main(int argc, char** argv) {
     ++arg;
   }
   if (argc - arg < 2) {
-    std::fprintf(stderr, "usage: fuzz_replay [--times] decode|render|both|label <file or directory>...\n");
+    std::fprintf(stderr,
+                 "usage: fuzz_replay [--times] decode|render|both|label|line|layout|writers <file or directory>...\n");
     return 2;
   }
   const std::string which = argv[arg++];
@@ -87,7 +88,10 @@ int main(int argc, char** argv) {
   const bool time_table = which == "table";
   const bool time_walk = which == "walk";
   const bool label = which == "label";
-  if (!decode && !render && !time_table && !time_walk && !label) {
+  const bool line = which == "line";
+  const bool layout = which == "layout";
+  const bool writers = which == "writers";
+  if (!decode && !render && !time_table && !time_walk && !label && !line && !layout && !writers) {
     std::fprintf(stderr, "fuzz_replay: unknown target \"%s\"\n", which.c_str());
     return 2;
   }
@@ -108,6 +112,9 @@ int main(int argc, char** argv) {
     if (decode) tessaroy::fuzz::FuzzDecode(bytes);
     if (render) tessaroy::fuzz::FuzzRender(bytes);
     if (label) tessaroy::fuzz::FuzzLabel(bytes);
+    if (line) tessaroy::fuzz::FuzzLine(bytes);
+    if (layout) tessaroy::fuzz::FuzzLayout(bytes);
+    if (writers) tessaroy::fuzz::FuzzWriters(bytes);
     double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     if (time_table || time_walk) {
       ms = TimeOneDecode(bytes, time_table ? tessaroy::LineDecoder::kTable : tessaroy::LineDecoder::kWalk);

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "render/image_state.h"
 #include "render/raster.h"
@@ -51,11 +52,9 @@ void ImageState::ReduceView() {
   const int32_t samples = raster::PictureSamples(w, h, WorkBuffer.size());
   if (samples == 0) return;
 
-  // The copy is WorkBuffer's full size, zero-filled; the blocks read only the picture, so
-  // only the picture is copied into it.
-  HeapBlock copy(WorkBuffer.size());
-  if (!copy.Obtain()) throw std::bad_alloc();
-  std::memcpy(copy.data(), WorkBuffer.data(), static_cast<size_t>(samples));
+  // The blocks read only the picture, so a copy of the picture is all they need (a copy
+  // of the whole buffer, zero-filled, cost a fresh block of megabytes a render).
+  const std::vector<uint8_t> copy(WorkBuffer.data(), WorkBuffer.data() + samples);
   std::memset(WorkBuffer.data(), kReducedViewBackground, WorkBuffer.size());
 
   const int64_t bytes = static_cast<int64_t>(WorkBuffer.size());
@@ -65,7 +64,6 @@ void ImageState::ReduceView() {
   } else {
     PlaceBlocks<2>(copy.data(), WorkBuffer.data(), bytes, w, h, spot.line, spot.column);
   }
-  copy.Release();
 }
 
 }  // namespace tessaroy

@@ -116,6 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
         LabelNumberCase{"NoDigitTwoPlacesOn", "LABEL_RECORDS = ?6", 2, 6},
         LabelNumberCase{"LaterEqualsStartsAgain", "A = 12 B = 34", 2, 34},
         LabelNumberCase{"LaterEqualsWithoutDigitKeepsTheNumber", "A = 12 B = x", 2, 12},
+        LabelNumberCase{"LaterEqualsWithoutDigitGoesOnWithIt", "A = 12 =xx5", 2, 125},
         // "=" at position 78: positions 80 (a zero byte) and 81 on, in the next line.
         LabelNumberCase{"EqualsAtTheLastTextPosition", std::string(77, ' ') + "=  " + "7", 2, 7}),
     testing::CaseName());
@@ -131,6 +132,27 @@ TEST(DecodeImqFile, LabelRecordsKeepSeventyEightCharactersAndEmptyOnesStayBlank)
   EXPECT_EQ(std::string(d->LabelLine(4)), std::string(78, ' '));
   EXPECT_EQ(d->LabelLineCount, 20);
   EXPECT_EQ(d->ImageStartRecord, 24);
+}
+
+// Line 6 may name more label lines than the block holds ("= 12 =xx5" reads as 125): the
+// first 100 are read into it and nothing past it is written (the label fuzz target found a
+// file that wrote past LabelText).
+TEST(ReadImqLabel, LineCountPastTheBlockReadsTheBlockOnly) {
+  std::vector<std::string> label = testing::StandardLabel(99);
+  for (int k = 100; k <= 130; ++k) label.push_back("/* LINE " + std::to_string(k) + " */");
+  label[98] = "/* LINE 99 */";
+  label.back() = "END";
+  label[5] = "LABEL_RECORDS = 12 =xx5";
+  label[99] = "THE HUNDREDTH LINE";
+  label[100] = "THE HUNDRED AND FIRST LINE";
+  testing::ImqFixture fixture{std::vector<uint8_t>(kPictureSamples, 9), label, {}, 0};
+  const auto d = WithFile(testing::WriteImq(fixture));
+  const size_t records_before = d->LabelRecords.size();
+  ASSERT_TRUE(d->ReadImqLabel().ok());
+  EXPECT_EQ(d->LabelLineCount, 125);
+  EXPECT_EQ(std::string(d->LabelLine(100)).substr(0, 18), "THE HUNDREDTH LINE");
+  EXPECT_EQ(std::string(d->LabelLine(1)).substr(0, 8), label[0].substr(0, 8));
+  EXPECT_EQ(d->LabelRecords.size(), std::max<size_t>(records_before, kLabelLines));
 }
 
 TEST(DecodeImqFile, LabelWithoutLineCountTakesPictureFromRecordOne) {

@@ -1,5 +1,5 @@
 // The decoder's working state, for tests that check the record stream, the tree and the
-// line decoder step by step. Nothing outside the tests looks in.
+// line decoder step by step, and for the line fuzz target. Nothing else looks in.
 #pragma once
 
 #include "decode/imq_decoder.h"
@@ -9,6 +9,8 @@ namespace tessaroy::testing {
 struct DecoderProbe {
   static DecoderWork& Work(ImqDecoder& decoder) { return decoder; }
   static const DecoderWork& Work(const ImqDecoder& decoder) { return decoder; }
+  // The next record as the next image line's, as DecodeImageLines reads it.
+  static void ReadLineRecord(ImqDecoder& decoder) { decoder.ReadLineRecord(); }
 };
 
 inline DecoderWork& Work(ImqDecoder& decoder) { return DecoderProbe::Work(decoder); }
