@@ -67,6 +67,15 @@ class FolderTableTest : public WidgetTest {
   static QString Cell(const Viewer& v, int row, int column) {
     return Rows(v)->index(row, column).data().toString();
   }
+  // The thumbnail of the row of `name`, in grey levels.
+  static QImage Thumbnail(const Viewer& v, const QString& name) {
+    return Rows(v)
+        ->index(RowOf(v, name), TFolderTable::kThumbnail)
+        .data(Qt::DecorationRole)
+        .value<QPixmap>()
+        .toImage()
+        .convertToFormat(QImage::Format_Grayscale8);
+  }
   // The row (in the view's order) whose name is `name`, or -1.
   static int RowOf(const Viewer& v, const QString& name) {
     for (int r = 0; r < Rows(v)->rowCount(); ++r) {
@@ -204,12 +213,7 @@ class FolderTableTest : public WidgetTest {
   void thumbnailIsStretched() {
     Viewer v;
     QVERIFY(OpenWithTable(v, mixed_ + "F429A13.IMQ"));
-    const QImage thumb = Rows(v)
-                             ->index(RowOf(v, "F429A13.IMQ"), TFolderTable::kThumbnail)
-                             .data(Qt::DecorationRole)
-                             .value<QPixmap>()
-                             .toImage()
-                             .convertToFormat(QImage::Format_Grayscale8);
+    const QImage thumb = Thumbnail(v, "F429A13.IMQ");
     QCOMPARE(thumb.size(), QSize(48, 42));
     int low = 255, high = 0;
     for (int y = 0; y < thumb.height(); ++y) {
@@ -405,12 +409,7 @@ class FolderTableTest : public WidgetTest {
   void vikingThumbnailIsNotWashedOut() {
     Viewer v;
     QVERIFY(OpenWithTable(v, mixed_ + "F429A13.IMQ"));
-    const QImage thumb = Rows(v)
-                             ->index(RowOf(v, "F429A13.IMQ"), TFolderTable::kThumbnail)
-                             .data(Qt::DecorationRole)
-                             .value<QPixmap>()
-                             .toImage()
-                             .convertToFormat(QImage::Format_Grayscale8);
+    const QImage thumb = Thumbnail(v, "F429A13.IMQ");
     // The inside: four pixels in from every edge, past the frame.
     std::vector<int> inside;
     for (int y = 4; y < thumb.height() - 4; ++y)

@@ -71,6 +71,15 @@ class ViewReachTest : public WidgetTest {
     }
     QCOMPARE(Child()->Zoom(), zoom);
   }
+  // A new main window of 1400 x 1000 with the Inspector shown and the Viking sample open.
+  bool OpenWithInspector() {
+    viewer_ = std::make_unique<Viewer>();
+    Form().resize(1400, 1000);
+    Form().show();
+    if (!QTest::qWaitForWindowExposed(&Form())) return false;
+    viewer_->Action("Inspector1")->trigger();
+    return viewer_->Open(kSample);
+  }
   // Where shown pixel `pixel`'s middle lies in the MDI area's viewport, in logical pixels.
   QPointF InViewport(QPoint pixel) {
     const QSizeF scale = Image()->Scale();
@@ -167,12 +176,7 @@ class ViewReachTest : public WidgetTest {
   void readoutNamesThePixelUnderThePointer() {
     QFETCH(int, zoom);
     QFETCH(QString, switches);
-    viewer_ = std::make_unique<Viewer>();
-    Form().resize(1400, 1000);
-    Form().show();
-    QVERIFY(QTest::qWaitForWindowExposed(&Form()));
-    viewer_->Action("Inspector1")->trigger();
-    QVERIFY(viewer_->Open(kSample));
+    QVERIFY(OpenWithInspector());
     tessaroy::FilterSwitches flags{};
     for (const QString& name : switches.split(' ', Qt::SkipEmptyParts)) {
       viewer_->Action(name.toLatin1().constData())->trigger();
@@ -231,12 +235,7 @@ class ViewReachTest : public WidgetTest {
 
   // Ctrl and the wheel zoom about the pointer: the pixel under it stays under it.
   void wheelZoomKeepsThePixelUnderThePointer() {
-    viewer_ = std::make_unique<Viewer>();
-    Form().resize(1400, 1000);
-    Form().show();
-    QVERIFY(QTest::qWaitForWindowExposed(&Form()));
-    viewer_->Action("Inspector1")->trigger();
-    QVERIFY(viewer_->Open(kSample));
+    QVERIFY(OpenWithInspector());
     Child()->SetPan(QPoint(100, 80));
     const QPointF pointer(200.5 / ratio_, 150.5 / ratio_);
     const QPointF in_client = pointer + QPointF(Image()->pos());
