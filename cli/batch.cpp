@@ -135,7 +135,8 @@ FileResult ConvertOne(ImageState& state, const Job& job, const Options& options)
     try {
       written = WriteOutput(options.format, picture, state.ImageWidth, state.ImageHeight, job.output,
                             MakePictureOrigin(state, job.input, options.switches, options.brightness_presses,
-                                              options.contrast_presses));
+                                              options.contrast_presses),
+                            state.RasterTopRowFirst);
     } catch (const std::bad_alloc&) {
       written = Status::Failure(kOutOfMemory);
     }

@@ -67,12 +67,14 @@ bool WritePngRows(png_structp png, png_infop info, png_bytepp rows, png_uint_32 
   return true;
 }
 
-// The rows of a finished raster (bottom row first, as the frame stores them) in the order
-// the picture is shown, top row first.
-std::vector<const uint8_t*> ShownRows(std::span<const uint8_t> raster, int32_t width, int32_t height) {
+// The rows of a finished raster (bottom row first, as the frame stores them, unless
+// `top_row_first`) in the order the picture is shown, top row first.
+std::vector<const uint8_t*> ShownRows(std::span<const uint8_t> raster, int32_t width, int32_t height,
+                                      bool top_row_first) {
   std::vector<const uint8_t*> rows(static_cast<size_t>(height));
   for (int32_t y = 0; y < height; ++y) {
-    rows[static_cast<size_t>(y)] = raster.data() + static_cast<size_t>(height - 1 - y) * static_cast<size_t>(width);
+    const int32_t row = top_row_first ? y : height - 1 - y;
+    rows[static_cast<size_t>(y)] = raster.data() + static_cast<size_t>(row) * static_cast<size_t>(width);
   }
   return rows;
 }
@@ -128,7 +130,14 @@ Status WriteHeaderAndRows(const ShownPicture& p, std::string_view header) {
   std::vector<std::span<const uint8_t>> pieces;
   pieces.reserve(static_cast<size_t>(p.height) + 1);
   pieces.emplace_back(reinterpret_cast<const uint8_t*>(header.data()), header.size());
-  for (const uint8_t* row : ShownRows(p.shown, p.width, p.height)) pieces.emplace_back(row, static_cast<size_t>(p.width));
+  if (p.top_row_first) {
+    // The rows follow one another in the file as in the raster: one piece.
+    pieces.emplace_back(p.shown.first(static_cast<size_t>(p.width) * static_cast<size_t>(p.height)));
+  } else {
+    for (const uint8_t* row : ShownRows(p.shown, p.width, p.height, false)) {
+      pieces.emplace_back(row, static_cast<size_t>(p.width));
+    }
+  }
   return WriteFileAtomically(p.path, pieces);
 }
 
@@ -150,31 +159,32 @@ Status WriteEncoded(const ShownPicture& p, const Status& status, const PictureBy
 
 Status WriteTiff(const ShownPicture& p) {
   PictureBytes encoded;
-  const Status status = EncodeTiff(ShownRows(p.shown, p.width, p.height), p.width, p.origin, encoded);
+  const Status status = EncodeTiff(ShownRows(p.shown, p.width, p.height, p.top_row_first), p.width, p.origin, encoded);
   return WriteEncoded(p, status, encoded);
 }
 
 Status WritePng(const ShownPicture& p) {
   PictureBytes encoded;
-  const Status status = EncodePng(ShownRows(p.shown, p.width, p.height), p.width, PngTextEntries(p.origin), encoded);
+  const Status status = EncodePng(ShownRows(p.shown, p.width, p.height, p.top_row_first), p.width, PngTextEntries(p.origin), encoded);
   return WriteEncoded(p, status, encoded);
 }
 
 using Output = ImageState::DisplayOutput;
 
-// Only a BMP needs the frame; the grey formats take the finished raster directly.
+// Only a BMP needs the frame; the grey formats take the finished raster directly, in
+// whichever row order it comes but FITS, which stores the bottom row first.
 constexpr OutputFormatInfo kOutputFormats[] = {
     {OutputFormat::kBmp, "bmp", ".bmp", "the viewer's 24-bit frame, byte for byte (the default)", Output::kFrame,
      WriteBmp},
-    {OutputFormat::kPng, "png", ".png", "8-bit grey, top row first, the label's facts as text", Output::kRaster,
+    {OutputFormat::kPng, "png", ".png", "8-bit grey, top row first, the label's facts as text", Output::kRasterAnyOrder,
      WritePng},
-    {OutputFormat::kPgm, "pgm", ".pgm", "8-bit grey, top row first", Output::kRaster, WritePgm},
-    {OutputFormat::kPds, "pds", ".img", "uncompressed PDS3 with the label's facts, line 1 first", Output::kRaster,
-     WritePds},
+    {OutputFormat::kPgm, "pgm", ".pgm", "8-bit grey, top row first", Output::kRasterAnyOrder, WritePgm},
+    {OutputFormat::kPds, "pds", ".img", "uncompressed PDS3 with the label's facts, line 1 first",
+     Output::kRasterAnyOrder, WritePds},
     {OutputFormat::kFits, "fits", ".fits", "FITS with the label's facts, bottom row first (shows upright)",
      Output::kRaster, WriteFits},
-    {OutputFormat::kTiff, "tiff", ".tif", "8-bit grey TIFF with the label's facts, top row first", Output::kRaster,
-     WriteTiff},
+    {OutputFormat::kTiff, "tiff", ".tif", "8-bit grey TIFF with the label's facts, top row first",
+     Output::kRasterAnyOrder, WriteTiff},
 };
 
 }  // namespace
@@ -210,14 +220,15 @@ std::string_view FormatExtension(OutputFormat format) { return FormatInfo(format
 ImageState::DisplayOutput DisplayOutputFor(OutputFormat format) { return FormatInfo(format).hands_over; }
 
 Status WriteOutput(OutputFormat format, std::span<const uint8_t> shown, int32_t width, int32_t height,
-                   const std::filesystem::path& path, const PictureOrigin& origin) {
+                   const std::filesystem::path& path, const PictureOrigin& origin, bool top_row_first) {
   if (width <= 0 || height <= 0) return Status::Failure("internal error: the rendered picture has no size");
   const OutputFormatInfo& info = FormatInfo(format);
-  if (info.hands_over == ImageState::DisplayOutput::kRaster &&
+  if (info.hands_over != ImageState::DisplayOutput::kFrame &&
       shown.size() != static_cast<size_t>(width) * static_cast<size_t>(height)) {
     return Status::Failure("internal error: the rendered picture has the wrong size");
   }
-  return info.write(ShownPicture{shown, width, height, path, origin});
+  const bool top_first = top_row_first && info.hands_over == ImageState::DisplayOutput::kRasterAnyOrder;
+  return info.write(ShownPicture{shown, width, height, path, origin, top_first});
 }
 
 }  // namespace tessaroy::cli

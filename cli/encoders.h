@@ -23,7 +23,8 @@ ImageState::DisplayOutput DisplayOutputFor(OutputFormat format);
 // frame or the raster, as DisplayOutputFor(format) says): the frame's BMP file image, or
 // the shown picture, top row first, as PGM or PNG (PNG with `origin`'s facts as text), or
 // as PDS3, FITS or TIFF carrying `origin`'s label and facts.
+// `top_row_first`: the raster's rows are top row first already (ImageState::RasterTopRowFirst).
 Status WriteOutput(OutputFormat format, std::span<const uint8_t> shown, int32_t width, int32_t height,
-                   const std::filesystem::path& path, const PictureOrigin& origin);
+                   const std::filesystem::path& path, const PictureOrigin& origin, bool top_row_first = false);
 
 }  // namespace tessaroy::cli

@@ -27,6 +27,8 @@ struct ShownPicture {
   int32_t height = 0;
   const std::filesystem::path& path;
   const PictureOrigin& origin;
+  // For a raster: its rows are already top row first (else bottom row first, as the frame).
+  bool top_row_first = false;
 };
 
 struct OutputFormatInfo {

@@ -49,10 +49,12 @@ void* AllocateLargeBlock(size_t size) noexcept {
 bool HeapBlock::Obtain() noexcept {
   if (data_) {
     std::memset(data_.get(), 0, size_);
-    return true;
+  } else {
+    data_.reset(AllocateZeroed(size_));
+    if (!data_) return false;
   }
-  data_.reset(AllocateZeroed(size_));
-  return data_ != nullptr;
+  untouched_ = true;
+  return true;
 }
 
 }  // namespace tessaroy

@@ -47,10 +47,20 @@ class HeapBlock {
   // already held is zero-filled again.
   bool Obtain() noexcept;
   void Release() noexcept { data_.reset(); }
+  // Whether the block is still as Obtain left it (zero-filled, and data() not asked for
+  // writing since); from now on it counts as written.
+  bool TakeZeroed() noexcept {
+    const bool zeroed = untouched_;
+    untouched_ = false;
+    return zeroed;
+  }
 
   bool held() const noexcept { return data_ != nullptr; }
   size_t size() const noexcept { return size_; }
-  uint8_t* data() noexcept { return data_.get(); }
+  uint8_t* data() noexcept {
+    untouched_ = false;
+    return data_.get();
+  }
   const uint8_t* data() const noexcept { return data_.get(); }
 
  private:
@@ -59,6 +69,7 @@ class HeapBlock {
   };
   size_t size_;
   std::unique_ptr<uint8_t, FreeDeleter> data_;
+  bool untouched_ = false;
 };
 
 }  // namespace tessaroy

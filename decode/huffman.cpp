@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "decode/imq_decoder.h"
+#include "decode/record_framing.h"
 
 namespace tessaroy {
 
@@ -293,72 +294,185 @@ int32_t ImqDecoder::WalkOneSymbol(int32_t node, const uint8_t* bits, int64_t& po
   return 0;
 }
 
-// Entry assumptions: CompressedLine holds RecordLength <= kMaxRecordBytes bytes and has 8
-// bytes of slack behind any record, so an 8-byte load at any byte of the record stays in
-// the buffer; the line's values are at most kLineLength, the size of the output. Bits
-// behind the record's end may be loaded but an entry is only used when all the bits it
-// consumed lie inside the record, so they never change the result.
-// The fast path stores eight lanes only while they all lie inside the line.
-void ImqDecoder::DecodeLineByTable() {
-  const int64_t n = RecordLength;
-  // A local copy: stores through `out` could alias the member, and it is read every lookup.
-  const int32_t values = Layout.line_values;
-  const uint8_t* bits = CompressedLine.data() + 1;
-  const int64_t end = n > 1 ? (n - 1) * 8 : 0;
-  int64_t position = 0;
-  uint8_t* out = line_scratch_.data();
-  uint64_t p = CompressedLine[0];
-  out[0] = static_cast<uint8_t>(p);
-  int32_t k = 1;
+TableLane ImqDecoder::StartLane(const uint8_t* record, int64_t length, uint8_t* out) {
+  TableLane lane;
+  lane.bits = record + 1;
+  lane.end = length > 1 ? (length - 1) * 8 : 0;
+  lane.out = out;
+  lane.p = record[0];
+  out[0] = record[0];
+  return lane;
+}
 
-  while (k < values && position < end) {
-    // One load gives 57 bits, enough for four lookups of kTableBits: the bits of the
-    // next lookup come from a shift instead of a load that waits for the last one.
-    uint64_t word = LoadBigEndian64(bits + (position >> 3)) << (position & 7);
-    uint32_t prefix = 0;
-    int lookups = 0;
+// Entry assumptions: an 8-byte load at any byte of the lane's record stays in readable
+// memory, and `out` has room for kScratchSlack samples past `values` (at most
+// kLineLength). Bits behind the record's end may be loaded but an entry is only used when
+// all the bits it consumed lie inside the record, so they never change the result. Lanes
+// past the symbols of an entry are written but not counted.
+[[gnu::always_inline]] inline bool ImqDecoder::TableRound(TableLane& lane, int32_t values) {
+  int64_t position = lane.position;
+  const int64_t end = lane.end;
+  int32_t k = lane.k;
+  if (k >= values || position >= end) return false;
+  uint64_t p = lane.p;
+  uint8_t* const out = lane.out;
+  // One load gives 57 bits, enough for four lookups of kTableBits: the bits of the next
+  // lookup come from a shift instead of a load that waits for the last one.
+  uint64_t word = LoadBigEndian64(lane.bits + (position >> 3)) << (position & 7);
+  // Adds p to each cumulative step of an entry, lane by lane, without carries between
+  // bytes, and stores the eight lanes; those past the entry's symbols are written but not
+  // counted.
+  const auto store_lanes = [out](int32_t at, uint64_t from, uint64_t steps) {
+    const uint64_t broadcast = from * 0x0101010101010101u;
+    const uint64_t samples = ((broadcast & 0x7F7F7F7F7F7F7F7Fu) + (steps & 0x7F7F7F7F7F7F7F7Fu)) ^
+                             ((broadcast ^ steps) & 0x8080808080808080u);
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(out + at, &samples, 8);
+    } else {
+      for (int i = 0; i < 8; ++i) out[at + i] = static_cast<uint8_t>(samples >> (8 * i));
+    }
+  };
+  uint32_t prefix = 0;
+  int lookups = 0;
+  if (end - position >= 4 * kTableBits && k + 4 * kTableSymbols <= values) {
+    // Far from the record's end and the line's: four lookups whose codes all lie inside
+    // the record and whose samples all belong to the line, so only a long code stops them.
     for (; lookups < 4; ++lookups) {
       prefix = static_cast<uint32_t>(word >> (64 - kTableBits));
       const uint32_t shape = table_shape_[prefix];
-      const uint32_t taken = shape & 15u;
-      const uint32_t symbols = shape >> 4;
-      // The common case: whole codes inside the record, and room for every lane.
-      if (symbols == 0 || taken > end - position || k + 8 > values) break;
-      // Add p to each cumulative step, lane by lane, without carries between bytes. Lanes
-      // past the symbols are written but not counted.
+      if (shape < 16) break;
       const uint64_t steps = table_steps_[prefix];
-      const uint64_t broadcast = p * 0x0101010101010101u;
-      const uint64_t samples = ((broadcast & 0x7F7F7F7F7F7F7F7Fu) + (steps & 0x7F7F7F7F7F7F7F7Fu)) ^
-                               ((broadcast ^ steps) & 0x8080808080808080u);
-      if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(out + k, &samples, 8);
-      } else {
-        for (int i = 0; i < 8; ++i) out[k + i] = static_cast<uint8_t>(samples >> (8 * i));
-      }
-      k += static_cast<int32_t>(symbols);
+      store_lanes(k, p, steps);
+      const uint32_t taken = shape & 15u;
+      k += static_cast<int32_t>(shape >> 4);
       p = (p + (steps >> 56)) & 0xFFu;
       position += taken;
       word <<= taken;
     }
-    if (lookups == 4) continue;
-    if (k >= values || position >= end) break;
-    // A code longer than the table, the last bits of the record, or the last samples of
-    // the line: one symbol by the walk.
+    if (lookups == 4) {
+      lane.position = position;
+      lane.k = k;
+      lane.p = p;
+      return true;
+    }
+  }
+  for (; lookups < 4; ++lookups) {
+    prefix = static_cast<uint32_t>(word >> (64 - kTableBits));
+    const uint32_t shape = table_shape_[prefix];
+    const uint32_t taken = shape & 15u;
+    const uint32_t symbols = shape >> 4;
+    // The common case: whole codes inside the record, none past the line's last value.
+    if (symbols == 0 || taken > end - position || k + static_cast<int32_t>(symbols) > values) break;
+    const uint64_t steps = table_steps_[prefix];
+    store_lanes(k, p, steps);
+    k += static_cast<int32_t>(symbols);
+    p = (p + (steps >> 56)) & 0xFFu;
+    position += taken;
+    word <<= taken;
+  }
+  bool going = true;
+  if (lookups < 4 && k < values && position < end) {
+    // A code longer than the table, the last bits of the record, or a lookup that would
+    // pass the line's last value: one symbol by the walk.
     int32_t v;
     if (table_shape_[prefix] == 0 && end - position >= kTableBits) {
       position += kTableBits;
-      v = WalkOneSymbol(static_cast<int32_t>(table_steps_[prefix]), bits, position, end);
+      v = WalkOneSymbol(static_cast<int32_t>(table_steps_[prefix]), lane.bits, position, end);
     } else {
-      v = WalkOneSymbol(HuffmanRoot, bits, position, end);
+      v = WalkOneSymbol(HuffmanRoot, lane.bits, position, end);
     }
-    if (v == 0) break;
-    p = (p + StepOf(v)) & 0xFFu;
-    out[k++] = static_cast<uint8_t>(p);
+    if (v == 0) {
+      going = false;
+    } else {
+      p = (p + StepOf(v)) & 0xFFu;
+      out[k++] = static_cast<uint8_t>(p);
+    }
+  }
+  lane.position = position;
+  lane.k = k;
+  lane.p = p;
+  return going;
+}
+
+int32_t ImqDecoder::LaneBytesUsed(const TableLane& lane, int64_t length, int32_t values) {
+  return static_cast<int32_t>(lane.k == values ? std::min<int64_t>(length, 1 + (lane.position + 7) / 8) : length);
+}
+
+// Entry assumptions: CompressedLine holds RecordLength <= kMaxRecordBytes bytes and has 8
+// bytes of slack behind any record; the line's values are at most kLineLength.
+void ImqDecoder::DecodeLineByTable() {
+  const int64_t n = RecordLength;
+  // A local copy: stores through the lane could alias the member.
+  const int32_t values = Layout.line_values;
+  TableLane lane = StartLane(CompressedLine.data(), n, line_scratch_.data());
+  while (TableRound(lane, values)) {
   }
   // Only the decoded samples replace the previous line's.
-  std::memcpy(LineSamples.data(), out, static_cast<size_t>(k));
-  DecodedLineValues = k;
-  DecodedLineBytes = static_cast<int32_t>(k == values ? std::min<int64_t>(n, 1 + (position + 7) / 8) : n);
+  std::memcpy(LineSamples.data(), lane.out, static_cast<size_t>(lane.k));
+  DecodedLineValues = lane.k;
+  DecodedLineBytes = LaneBytesUsed(lane, n, values);
+}
+
+void ImqDecoder::DecodeImageLinesByTable(uint8_t* picture) {
+  const int32_t lines = Layout.lines;
+  const int32_t values = Layout.line_values;
+  const std::span<const uint8_t> file(WorkBuffer.data(), static_cast<size_t>(kRasterBytes));
+  // A record is decoded where it lies when it has bytes and 8 bytes may be loaded at any
+  // of them inside WorkBuffer; an empty record (its line starts from the last record's
+  // first byte) and one at the very end go through CompressedLine as DecodeLine has them.
+  const auto in_place = [](const RecordFrame& f) {
+    return f.length > 0 && f.data + f.length + kCompressedLineSlack <= kRasterBytes;
+  };
+  // The record read last, as ReadLineRecord leaves it, once it decoded in place: copied
+  // into RecordBuffer and CompressedLine only before a line that reads them, and at the end.
+  bool copy_pending = false;
+  const auto settle_record = [this, &copy_pending] {
+    if (!copy_pending) return;
+    CopyRecordData(RecordBuffer.data(), kRecordBufferBytes);
+    CopyRecordData(CompressedLine.data(), kMaxRecordBytes);
+    copy_pending = false;
+  };
+  const auto finish = [&](const RecordFrame& f, const TableLane& lane, int32_t line) {
+    RecordLength = static_cast<int32_t>(f.length);
+    record_data_ = f.data;
+    RecordCursor = f.next;
+    std::memcpy(LineSamples.data(), lane.out, static_cast<size_t>(lane.k));
+    DecodedLineValues = lane.k;
+    DecodedLineBytes = LaneBytesUsed(lane, f.length, values);
+    FinishImageLine(picture, line);
+    copy_pending = true;
+  };
+
+  int32_t line = 0;
+  while (line < lines) {
+    const RecordFrame a = FrameAt(file, RecordCursor);
+    const RecordFrame b = FrameAt(file, a.next);
+    if (line + 1 < lines && in_place(a) && in_place(b)) {
+      // Two lines at once: each lookup waits on the one before it in its own line only, so
+      // the two chains overlap.
+      TableLane la = StartLane(file.data() + a.data, a.length, line_scratch_.data());
+      TableLane lb = StartLane(file.data() + b.data, b.length, line_scratch_b_.data());
+      for (;;) {
+        const bool going_a = TableRound(la, values);
+        const bool going_b = TableRound(lb, values);
+        if (!going_a || !going_b) break;
+      }
+      while (TableRound(la, values)) {
+      }
+      while (TableRound(lb, values)) {
+      }
+      finish(a, la, line);
+      finish(b, lb, line + 1);
+      line += 2;
+    } else {
+      settle_record();
+      ReadLineRecord();
+      DecodeLine();
+      FinishImageLine(picture, line);
+      ++line;
+    }
+  }
+  settle_record();
 }
 
 }  // namespace tessaroy

@@ -4,6 +4,7 @@
 #include "decode/record_framing.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace tessaroy {
@@ -55,6 +56,7 @@ void ImqDecoder::ResetCarryOver() {
   ImageStartRecord = 0;
   Label = LabelModel{};
   ValueHistogram.fill(0);
+  PictureSampleSum = 0;
   LowestCountedValue = 0;
   LowerQuartile = 0;
   UpperQuartile = 0;
@@ -66,13 +68,16 @@ Status ImqDecoder::PlaceFileBytes(std::span<const uint8_t> file) { return PlaceF
 
 Status ImqDecoder::PlaceFileBytes(const FileFiller& fill) {
   if (!WorkBuffer.held() && !WorkBuffer.Obtain()) return Status::Failure("not enough memory to read the file");
+  // A block just obtained is zero already: only the file's bytes are written then.
+  const bool zeroed = WorkBuffer.TakeZeroed();
   const std::span<uint8_t> into(WorkBuffer.data(), static_cast<size_t>(kRasterBytes));
   size_t size = 0;
   const Status filled = fill(into, size);
   // Nothing of an earlier file may stay behind a shorter one, nor behind a failed read.
   size = filled.ok() ? std::min(size, into.size()) : 0;
-  std::memset(into.data() + size, 0, into.size() - size);
+  if (!zeroed || !filled.ok()) std::memset(into.data() + size, 0, into.size() - size);
   FileBytes = static_cast<int64_t>(size);
+  work_zero_from_ = FileBytes;
   return filled;
 }
 
@@ -192,10 +197,41 @@ Status ImqDecoder::DecodeImqFile() {
   ImageWidth = Layout.samples;
   ImageHeight = Layout.lines;
   BmpSizeBytes = BmpSizeBytesOf(ImageWidth, ImageHeight);
-  std::memcpy(WorkBuffer.data(), DecodedImage.data(), kRasterBytes);
+  // The picture, and zero behind it: only what the file left there needs clearing.
+  const int64_t count = int64_t{ImageWidth} * ImageHeight;
+  const int64_t dirty_end = work_zero_from_ >= 0 ? std::max(count, work_zero_from_) : int64_t{kRasterBytes};
+  work_zero_from_ = -1;
+  uint8_t* const work = WorkBuffer.data();
+  std::memcpy(work, DecodedImage.data(), static_cast<size_t>(count));
+  std::memset(work + count, 0, static_cast<size_t>(dirty_end - count));
   DespeckleFirstSample = 2 * ImageWidth + 1;
   DespeckleLastSample = (ImageHeight - 1) * ImageWidth - 3;
   return Status::Ok();
+}
+
+void ImqDecoder::FinishImageLine(uint8_t* picture, int32_t line) {
+  const auto samples = static_cast<size_t>(Layout.samples);
+  std::memcpy(picture + static_cast<size_t>(line) * samples, LineSamples.data(), samples);
+  // The line's grey levels counted while it is at hand, four bytes a load, into four
+  // tables, which breaks the store-to-load chain of runs of equal samples.
+  const uint8_t* row = LineSamples.data();
+  size_t i = 0;
+  for (; i + 4 <= samples; i += 4) {
+    uint32_t four;
+    std::memcpy(&four, row + i, 4);
+    if constexpr (std::endian::native == std::endian::big) four = __builtin_bswap32(four);
+    ++row_counts_[0][four & 0xFFu];
+    ++row_counts_[1][(four >> 8) & 0xFFu];
+    ++row_counts_[2][(four >> 16) & 0xFFu];
+    ++row_counts_[3][four >> 24];
+  }
+  for (; i < samples; ++i) ++row_counts_[0][row[i]];
+  // Records are read in file order, so once one reaches past the end all later ones do.
+  if (record_data_ + RecordLength <= FileBytes) {
+    ++LinesInFile;
+    if (DecodedLineValues < Layout.line_values) ++ShortLines;
+    if (RecordLength - DecodedLineBytes > kMostSpareLineBytes) ++LongLines;
+  }
 }
 
 void ImqDecoder::DecodeImageLines() {
@@ -206,39 +242,28 @@ void ImqDecoder::DecodeImageLines() {
   // The layout keeps every line inside LineSamples and the whole picture inside
   // DecodedImage (see ChooseImageLayout).
   const int32_t lines = Layout.lines;
-  const auto samples = static_cast<size_t>(Layout.samples);
-  const int32_t line_values = Layout.line_values;
   uint8_t* picture = DecodedImage.data();
   LinesInFile = 0;
   ShortLines = 0;
   LongLines = 0;
-  for (int32_t line = 0; line < lines; ++line) {
-    ReadLineRecord();
-    DecodeLine();
-    std::memcpy(picture + static_cast<size_t>(line) * samples, LineSamples.data(), samples);
-    // Records are read in file order, so once one reaches past the end all later ones do.
-    if (record_data_ + RecordLength <= FileBytes) {
-      ++LinesInFile;
-      if (DecodedLineValues < line_values) ++ShortLines;
-      if (RecordLength - DecodedLineBytes > kMostSpareLineBytes) ++LongLines;
+  for (auto& counts : row_counts_) counts.fill(0);
+  if (line_decoder == LineDecoder::kTable) {
+    DecodeImageLinesByTable(picture);
+  } else {
+    for (int32_t line = 0; line < lines; ++line) {
+      ReadLineRecord();
+      DecodeLine();
+      FinishImageLine(picture, line);
     }
   }
 
-  // Four partial histograms break the store-to-load chain of runs of equal samples.
   const int32_t count = lines * Layout.samples;
-  std::array<std::array<int32_t, 256>, 4> partial{};
-  int32_t k = 0;
-  for (; k + 4 <= count; k += 4) {
-    ++partial[0][picture[k]];
-    ++partial[1][picture[k + 1]];
-    ++partial[2][picture[k + 2]];
-    ++partial[3][picture[k + 3]];
-  }
-  for (; k < count; ++k) ++partial[0][picture[k]];
   // Nothing of a larger earlier picture stays behind a smaller one.
   if (count < kPictureSamples) std::memset(picture + count, 0, static_cast<size_t>(kPictureSamples - count));
+  PictureSampleSum = 0;
   for (int v = 0; v < 256; ++v) {
-    ValueHistogram[v] += partial[0][v] + partial[1][v] + partial[2][v] + partial[3][v];
+    ValueHistogram[v] += static_cast<int32_t>(row_counts_[0][v] + row_counts_[1][v] + row_counts_[2][v] + row_counts_[3][v]);
+    PictureSampleSum += static_cast<uint64_t>(v) * static_cast<uint64_t>(ValueHistogram[v]);
   }
 }
 

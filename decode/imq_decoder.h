@@ -161,7 +161,26 @@ struct DecoderWork {
   std::vector<int16_t> heavy_to_leaf_;   // per node slot: bits from it to the end of its path
 
   int64_t record_data_ = 0;  // offset in WorkBuffer of the data of the record read last
-  std::array<uint8_t, kLineLength> line_scratch_{};  // the table decoder's output
+  // Where WorkBuffer is known to be zero up to its end, as PlaceFileBytes left it; -1 when
+  // not known. The decode that follows the placing takes it.
+  int64_t work_zero_from_ = -1;
+  // The table decoder's output, one per line decoded at once, with room for a whole lane
+  // of eight samples past the line's last value.
+  static constexpr int32_t kScratchSlack = 8;
+  std::array<uint8_t, kLineLength + kScratchSlack> line_scratch_{};
+  std::array<uint8_t, kLineLength + kScratchSlack> line_scratch_b_{};
+  // The picture's grey levels as its lines are finished, in four tables summed at the end.
+  std::array<std::array<uint32_t, 256>, 4> row_counts_{};
+};
+
+// One line record being decoded by the table: where its codes are and how far it has come.
+struct TableLane {
+  const uint8_t* bits = nullptr;  // the record's second byte: the codes
+  int64_t end = 0;                // bits of codes in the record
+  int64_t position = 0;           // bits taken
+  uint8_t* out = nullptr;         // the samples, with kScratchSlack bytes of room behind the line
+  uint64_t p = 0;                 // the last sample
+  int32_t k = 1;                  // samples decoded
 };
 
 // Why a file of `file_bytes` bytes with this label gives no picture (its histogram gives
@@ -256,6 +275,9 @@ class ImqDecoder : private DecoderWork {
 
   // How many times each grey level occurs in the decoded picture.
   std::array<int32_t, 256> ValueHistogram{};
+  // The sum of the decoded picture's samples (the label's CHECKSUM, when it has one),
+  // counted with the histogram; 0 before the first decode.
+  uint64_t PictureSampleSum = 0;
 
   // ---- Stretch statistics -----------------------------------------------------------
 
@@ -318,6 +340,19 @@ class ImqDecoder : private DecoderWork {
   int32_t WalkOneSymbol(int32_t node, const uint8_t* bits, int64_t& position, int64_t end);
   void DecodeLineByWalk();
   void DecodeLineByTable();
+  // Starts `lane` on a record of `length` bytes at `record` (8 readable bytes behind any of
+  // them), its samples going to `out`.
+  static TableLane StartLane(const uint8_t* record, int64_t length, uint8_t* out);
+  // Takes the lane up to four codes on (or one long code); false once it is finished.
+  bool TableRound(TableLane& lane, int32_t values);
+  // How many bytes of its record a finished lane used (DecodedLineBytes).
+  static int32_t LaneBytesUsed(const TableLane& lane, int64_t length, int32_t values);
+  // The image lines by the table decoder, two records at a time where both lie whole
+  // inside WorkBuffer; exactly as DecodeLine would one after the other.
+  void DecodeImageLinesByTable(uint8_t* picture);
+  // Puts the line just decoded (LineSamples) into the picture and counts how its record
+  // ended.
+  void FinishImageLine(uint8_t* picture, int32_t line);
   void BuildDecodeTable();
   const StepEntry* StepTableOf(int32_t node);
   void BuildHeavyPaths();

@@ -94,9 +94,8 @@ uint64_t SampleSum(std::span<const uint8_t> samples) {
 }
 
 uint64_t DecodedSampleSum(const ImqDecoder& decoder) {
-  const int64_t samples = std::clamp<int64_t>(int64_t{decoder.ImageWidth} * decoder.ImageHeight, 0,
-                                              static_cast<int64_t>(decoder.DecodedImage.size()));
-  return SampleSum({decoder.DecodedImage.data(), static_cast<size_t>(samples)});
+  // Counted by the decode along with the histogram: no second pass over the picture.
+  return decoder.PictureSampleSum;
 }
 
 }  // namespace tessaroy

@@ -151,7 +151,7 @@ struct FrameCheck {
   void operator()(std::span<const uint8_t> frame) {
     ++shown;
     const int64_t samples = int64_t{state.ImageWidth} * state.ImageHeight;
-    if (state.display_output == ImageState::DisplayOutput::kRaster) {
+    if (state.HandsOverRaster()) {
       Require(frame.size() == static_cast<size_t>(samples), "raster of the wrong size");
       Require(!state.FrameBuffer.held(), "a raster display obtained the frame buffer");
       return;
@@ -232,7 +232,10 @@ void FuzzRender(std::span<const uint8_t> input) {
   state->WorkBuffer.Release();
   LoadAndRender(*state, first, control);
   // The converter's grey outputs take the raster instead of the frame.
-  if ((control.counts & 0x10) != 0) state->display_output = ImageState::DisplayOutput::kRaster;
+  if ((control.counts & 0x10) != 0) {
+    state->display_output = (control.counts & 0x20) != 0 ? ImageState::DisplayOutput::kRasterAnyOrder
+                                                         : ImageState::DisplayOutput::kRaster;
+  }
   RenderControl next = control;
   next.defaults = static_cast<uint8_t>(~control.defaults);
   LoadAndRender(*state, second, next);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "render/raster.h"
+#include "render/view_geometry.h"
 
 namespace tessaroy {
 
@@ -17,7 +18,7 @@ constexpr char kNoDisplayBuffers[] = "there is not enough memory for the display
 
 DisplayBuffers::DisplayBuffers(ImageState& state) noexcept : state_(state) {
   const bool work = state_.WorkBuffer.Obtain();
-  const bool frame = state_.display_output == ImageState::DisplayOutput::kRaster || state_.FrameBuffer.Obtain();
+  const bool frame = state_.HandsOverRaster() || state_.FrameBuffer.Obtain();
   ok_ = work && frame;
 }
 
@@ -35,7 +36,10 @@ void ImageState::RestoreWorkBuffer() {
 
 void ImageState::RenderPipeline() {
   FillMissingPixels();
-  FlipRows();
+  // Rows in file order are the shown picture's top row first while Flip is off.
+  RasterTopRowFirst = display_output == DisplayOutput::kRasterAnyOrder && FilterFlags[Flip] == 0 &&
+                      FilterFlags[Despeckle] != 1 && ReductionFactor(FilterFlags) == 1;
+  if (!RasterTopRowFirst) FlipRows();
   RotateHalfTurn();
   DespeckleStrong();
   ApplyTone();
@@ -87,7 +91,7 @@ std::span<const uint8_t> ImageState::Raster() const {
 }
 
 std::span<const uint8_t> ImageState::Shown() const {
-  return display_output == DisplayOutput::kRaster ? Raster() : Frame();
+  return HandsOverRaster() ? Raster() : Frame();
 }
 
 Status ImageState::LoadDisplay(std::span<const uint8_t> file_bytes, const Step& after_decode,
@@ -136,6 +140,7 @@ Status ImageState::OriginalImageDisplay(const FrameSink& show) {
     FilterFlags.fill(0);
     BrightnessOffset = 0;
     ContrastStep = 0;
+    RasterTopRowFirst = false;
     FlipRows();
     WriteBmpHeader();
     WriteBmpPixels();

@@ -78,8 +78,15 @@ class ImageState : public ImqDecoder {
   // ImageWidth x ImageHeight samples of WorkBuffer, the bottom row of the shown picture
   // first, as the frame stores them. With kRaster FrameBuffer is not obtained and the BMP
   // writers do nothing; every other effect of the operations is the same.
-  enum class DisplayOutput { kFrame, kRaster };
+  // kRasterAnyOrder is kRaster for a caller that writes the rows in whichever order it
+  // wants: the rows may be left top row first (RasterTopRowFirst says so), which saves the
+  // reversal FlipRows makes for the bottom-up frame wherever no later stage depends on the
+  // rows' order (no despeckle, no reduced view).
+  enum class DisplayOutput { kFrame, kRaster, kRasterAnyOrder };
   DisplayOutput display_output = DisplayOutput::kFrame;
+  bool HandsOverRaster() const { return display_output != DisplayOutput::kFrame; }
+  // After a display: whether the raster handed over has the shown picture's top row first.
+  bool RasterTopRowFirst = false;
 
   // ---- The pipeline -----------------------------------------------------------------
 

@@ -6,9 +6,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "decode/geometry.h"
 #include "decode/heap_block.h"
+#include "decode/imq_decoder.h"
+#include "support/test_data.h"
 
 namespace tessaroy {
 namespace {
@@ -33,12 +38,40 @@ TEST(AllocateLargeBlock, AlignedAndWritableOverTheWholeSize) {
 TEST(HeapBlock, ObtainZeroFillsAFreshAndAHeldBlock) {
   HeapBlock block(static_cast<size_t>(kRasterBytes));
   ASSERT_TRUE(block.Obtain());
+  EXPECT_TRUE(block.TakeZeroed());
+  EXPECT_FALSE(block.TakeZeroed());
   EXPECT_TRUE(std::all_of(block.data(), block.data() + block.size(), [](uint8_t b) { return b == 0; }));
   std::memset(block.data(), 0x5A, block.size());
   ASSERT_TRUE(block.Obtain());
   EXPECT_TRUE(std::all_of(block.data(), block.data() + block.size(), [](uint8_t b) { return b == 0; }));
+  // Asked for writing, the block no longer counts as zero-filled.
+  EXPECT_FALSE(block.TakeZeroed());
   block.Release();
   EXPECT_FALSE(block.held());
+}
+
+// The decoder writes only a file's bytes into a block just obtained and clears behind its
+// picture only what the file left there, yet a file after a longer one, or after a larger
+// picture, decodes into the same picture and WorkBuffer as alone.
+TEST(HeapBlock, AShortFileAfterALongOneDecodesAsAlone) {
+  const std::vector<uint8_t> viking = testing::ReadBytes(testing::SamplePath("F429A13.IMQ"));
+  const std::vector<uint8_t> voyager = testing::ReadBytes(testing::SamplePath("c0896631.imq"));
+  // 8 x 8 samples from a file of 7,690 bytes: the file reaches past its picture.
+  const std::vector<uint8_t> small =
+      testing::ReadBytes(std::string(TESSAROY_SOURCE_DIR) + "/fuzz/layout_corpus/c0896631_8x8");
+  auto alone = std::make_unique<ImqDecoder>();
+  ASSERT_TRUE(alone->PlaceFileBytes(small).ok());
+  ASSERT_TRUE(alone->DecodeImqFile().ok());
+  ASSERT_EQ(alone->ImageWidth * alone->ImageHeight, 64);
+  auto after = std::make_unique<ImqDecoder>();
+  for (const auto* file : {&viking, &voyager, &small}) {
+    after->ResetCarryOver();
+    ASSERT_TRUE(after->PlaceFileBytes(*file).ok());
+    ASSERT_TRUE(after->DecodeImqFile().ok());
+  }
+  EXPECT_EQ(after->DecodedImage, alone->DecodedImage);
+  ASSERT_TRUE(after->WorkBuffer.held());
+  EXPECT_EQ(std::memcmp(after->WorkBuffer.data(), alone->WorkBuffer.data(), static_cast<size_t>(kRasterBytes)), 0);
 }
 
 }  // namespace

@@ -121,16 +121,29 @@ TEST(SampleSum, EqualsThePlainSum) {
   }
 }
 
-// The picture is ImageWidth x ImageHeight samples, whatever lies behind it.
+// The sum is counted by the decode, of the picture only (ImageWidth x ImageHeight
+// samples): a smaller picture after a larger one does not count what lies behind it, and a
+// failed decode keeps the sum of the picture it leaves in place. The sums are those the
+// independent decoders give (samples/README.md).
 TEST(DecodedSampleSum, CountsThePictureOnly) {
-  for (const auto& [width, height] : {std::pair{kLineLength, kLineCount}, std::pair{800, 800}, std::pair{0, 0}}) {
-    auto d = std::make_unique<ImqDecoder>();
-    d->ImageWidth = width;
-    d->ImageHeight = height;
-    std::fill(d->DecodedImage.begin(), d->DecodedImage.end(), uint8_t{7});
-    std::fill_n(d->DecodedImage.begin(), width * height, uint8_t{255});
-    EXPECT_EQ(DecodedSampleSum(*d), uint64_t{255} * static_cast<uint64_t>(width * height)) << width << " x " << height;
+  auto d = std::make_unique<ImqDecoder>();
+  const auto decode = [&d](const std::vector<uint8_t>& bytes) {
+    return d->PlaceFileBytes(bytes).ok() && d->DecodeImqFile().ok();
+  };
+  const auto picture_sum = [&d] {
+    return SampleSum({d->DecodedImage.data(), static_cast<size_t>(d->ImageWidth * d->ImageHeight)});
+  };
+  for (const auto& [name, sum] : {std::pair{"F429A13.IMQ", uint64_t{138'608'864}}, std::pair{"C2064910.IMQ", uint64_t{37'178'750}},
+                                  std::pair{"c0896631.imq", uint64_t{13'325'596}}, std::pair{"F429A13.IMQ", uint64_t{138'608'864}},
+                                  std::pair{"c3495731.imq", uint64_t{54'057'589}}}) {
+    ASSERT_TRUE(decode(testing::ReadBytes(testing::SamplePath(name)))) << name;
+    EXPECT_EQ(DecodedSampleSum(*d), sum) << name;
+    EXPECT_EQ(picture_sum(), sum) << name;
   }
+  EXPECT_FALSE(decode(std::vector<uint8_t>(5000, 0)));
+  EXPECT_EQ(DecodedSampleSum(*d), uint64_t{54'057'589});
+  d->ResetCarryOver();
+  EXPECT_EQ(DecodedSampleSum(*d), 0u);
 }
 
 // The real file states the sum of its picture; a fixture of ours says what we wrote.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "render/view_geometry.h"
 #include "tests/render/literal_pipeline.h"
 #include "tests/render/render_test_util.h"
 
@@ -260,54 +261,64 @@ TEST_F(DisplayTest, EveryStageOnChangesThePicture) {
 }
 
 // The raster output: the same operations in a second state that hands over only the
-// finished raster must show the frame's picture, without ever obtaining FrameBuffer.
+// finished raster must show the frame's picture, without ever obtaining FrameBuffer. A
+// raster in any order may come top row first, which it does whenever no stage after the
+// row reversal depends on the rows' order: that is the converter's plain conversion.
 TEST_F(DisplayTest, RasterOutputHoldsTheFramesPictureWithoutAFrameBuffer) {
-  ImageState raster_state;
-  raster_state.display_output = ImageState::DisplayOutput::kRaster;
-  raster_state.PrepareLoad();
-  std::vector<uint8_t> raster;
-  const ImageState::FrameSink keep_raster = [&](std::span<const uint8_t> shown) {
-    EXPECT_FALSE(raster_state.FrameBuffer.held());
-    raster.assign(shown.begin(), shown.end());
-  };
-  // The raster's rows are stored bottom-up, as the frame's.
-  const auto top_first = [](const std::vector<uint8_t>& stored) {
-    std::vector<uint8_t> shown(stored.size());
-    for (int32_t row = 0; row < kLineCount; ++row) {
-      std::copy_n(stored.begin() + static_cast<ptrdiff_t>(kLineCount - 1 - row) * kLineLength, kLineLength,
-                  shown.begin() + static_cast<ptrdiff_t>(row) * kLineLength);
-    }
-    return shown;
-  };
-
-  const Frame loaded = Load();
-  ASSERT_TRUE(raster_state.LoadDisplay(*file_, nullptr, keep_raster).ok());
-  ASSERT_EQ(raster.size(), static_cast<size_t>(kPictureSamples));
-  EXPECT_EQ(top_first(raster), ShownPicture(loaded));
-
-  for (const FrameCase& c : kFrameCases) {
-    SCOPED_TRACE(c.name);
-    const auto change = [&c](ImageState& state) {
-      return [&c, &state] {
-        state.FilterFlags = c.on;
-        state.StepBrightness(c.brightness_presses);
-        state.StepContrast(c.contrast_presses);
-      };
+  for (const auto output : {ImageState::DisplayOutput::kRaster, ImageState::DisplayOutput::kRasterAnyOrder}) {
+    const bool any_order = output == ImageState::DisplayOutput::kRasterAnyOrder;
+    SCOPED_TRACE(any_order ? "any order" : "bottom row first");
+    ImageState raster_state;
+    raster_state.display_output = output;
+    raster_state.PrepareLoad();
+    std::vector<uint8_t> raster;
+    const ImageState::FrameSink keep_raster = [&](std::span<const uint8_t> shown) {
+      EXPECT_FALSE(raster_state.FrameBuffer.held());
+      raster.assign(shown.begin(), shown.end());
     };
-    const Frame frame = Rerender(change(state_));
-    raster.clear();
-    ASSERT_TRUE(raster_state.RerenderDisplay(change(raster_state), keep_raster).ok());
-    EXPECT_EQ(top_first(raster), ShownPicture(frame));
-    EXPECT_EQ(raster_state.ContrastStep, state_.ContrastStep);
-  }
+    // The raster's rows as shown: stored bottom-up, as the frame's, unless it says otherwise.
+    const auto top_first = [&raster_state](const std::vector<uint8_t>& stored) {
+      if (raster_state.RasterTopRowFirst) return stored;
+      std::vector<uint8_t> shown(stored.size());
+      for (int32_t row = 0; row < kLineCount; ++row) {
+        std::copy_n(stored.begin() + static_cast<ptrdiff_t>(kLineCount - 1 - row) * kLineLength, kLineLength,
+                    shown.begin() + static_cast<ptrdiff_t>(row) * kLineLength);
+      }
+      return shown;
+    };
 
-  Frame original;
-  ASSERT_TRUE(state_.OriginalImageDisplay(Keep(original)).ok());
-  raster.clear();
-  ASSERT_TRUE(raster_state.OriginalImageDisplay(keep_raster).ok());
-  EXPECT_EQ(top_first(raster), ShownPicture(original));
-  EXPECT_FALSE(raster_state.WorkBuffer.held());
-  EXPECT_FALSE(raster_state.FrameBuffer.held());
+    const Frame loaded = Load();
+    ASSERT_TRUE(raster_state.LoadDisplay(*file_, nullptr, keep_raster).ok());
+    ASSERT_EQ(raster.size(), static_cast<size_t>(kPictureSamples));
+    EXPECT_EQ(raster_state.RasterTopRowFirst, any_order);
+    EXPECT_EQ(top_first(raster), ShownPicture(loaded));
+
+    for (const FrameCase& c : kFrameCases) {
+      SCOPED_TRACE(c.name);
+      const auto change = [&c](ImageState& state) {
+        return [&c, &state] {
+          state.FilterFlags = c.on;
+          state.StepBrightness(c.brightness_presses);
+          state.StepContrast(c.contrast_presses);
+        };
+      };
+      const Frame frame = Rerender(change(state_));
+      raster.clear();
+      ASSERT_TRUE(raster_state.RerenderDisplay(change(raster_state), keep_raster).ok());
+      EXPECT_EQ(top_first(raster), ShownPicture(frame));
+      EXPECT_EQ(raster_state.ContrastStep, state_.ContrastStep);
+      const bool order_free = c.on[Flip] == 0 && c.on[Despeckle] != 1 && ReductionFactor(c.on) == 1;
+      EXPECT_EQ(raster_state.RasterTopRowFirst, any_order && order_free);
+    }
+
+    Frame original;
+    ASSERT_TRUE(state_.OriginalImageDisplay(Keep(original)).ok());
+    raster.clear();
+    ASSERT_TRUE(raster_state.OriginalImageDisplay(keep_raster).ok());
+    EXPECT_EQ(top_first(raster), ShownPicture(original));
+    EXPECT_FALSE(raster_state.WorkBuffer.held());
+    EXPECT_FALSE(raster_state.FrameBuffer.held());
+  }
 }
 
 // ---- Failures: a clear reason, nothing shown, both buffers released ------------------
