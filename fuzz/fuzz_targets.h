@@ -81,6 +81,12 @@ void FuzzLayout(std::span<const uint8_t> input);
 inline constexpr size_t kMostNameBytes = 255;
 void FuzzWriters(std::span<const uint8_t> input);
 
+// The GDAL driver (gdal_target.cpp, built with it): the input as a file in GDAL's memory
+// file system, opened with the IMQ driver alone. An open must come only for a file the
+// driver's identification takes and our decoder decodes; the band, read whole and as a
+// window at its far corner, must be the decoded picture, and the metadata whole text.
+void FuzzGdal(std::span<const uint8_t> input);
+
 // The label written as a PDS3 label and read again by our reader: it ends, it states its
 // own records and picture, and each statement it carries from `label` comes back in
 // order under its keyword with its value, in its own kind or as text that holds it.

@@ -2,6 +2,7 @@
 // and every past crasher with it, and it times each input to find the slowest.
 //
 //   fuzz_replay [--times] decode|render|both|label|line|layout|writers <file or directory>...
+//   fuzz_replay_gdal [--times] gdal <file or directory>...   (the GDAL driver's target)
 //   fuzz_replay --times table|walk <file or directory>...
 //
 // The last form times one DecodeImqFile of each input with that line decoder alone (the
@@ -91,7 +92,12 @@ int main(int argc, char** argv) {
   const bool line = which == "line";
   const bool layout = which == "layout";
   const bool writers = which == "writers";
-  if (!decode && !render && !time_table && !time_walk && !label && !line && !layout && !writers) {
+#if defined(TESSAROY_FUZZ_GDAL)
+  const bool gdal = which == "gdal";
+#else
+  const bool gdal = false;
+#endif
+  if (!decode && !render && !time_table && !time_walk && !label && !line && !layout && !writers && !gdal) {
     std::fprintf(stderr, "fuzz_replay: unknown target \"%s\"\n", which.c_str());
     return 2;
   }
@@ -115,6 +121,9 @@ int main(int argc, char** argv) {
     if (line) tessaroy::fuzz::FuzzLine(bytes);
     if (layout) tessaroy::fuzz::FuzzLayout(bytes);
     if (writers) tessaroy::fuzz::FuzzWriters(bytes);
+#if defined(TESSAROY_FUZZ_GDAL)
+    if (gdal) tessaroy::fuzz::FuzzGdal(bytes);
+#endif
     double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     if (time_table || time_walk) {
       ms = TimeOneDecode(bytes, time_table ? tessaroy::LineDecoder::kTable : tessaroy::LineDecoder::kWalk);

@@ -5,8 +5,8 @@
 #
 #   scripts/fuzz-campaign.sh SECONDS [TARGET...]
 #
-# TARGET is line, layout, label or writers (the fast targets, the default), or decode or
-# render (the whole-file targets, for long runs). Work goes to build/fuzz/campaign/TARGET/
+# TARGET is line, layout, label or writers (the fast targets, the default), gdal (the GDAL
+# driver's open and read), or decode or render (the whole-file targets, for long runs). Work goes to build/fuzz/campaign/TARGET/
 # (log, new inputs, crashes); build/fuzz/campaign/summary.txt gets each target's
 # executions, rate, coverage and findings. The corpus of each target is fuzz/TARGET_corpus/
 # (the whole-file targets share fuzz/corpus/): its hand-made seeds at the top, what
@@ -16,7 +16,7 @@
 set -eu
 
 if [ $# -lt 1 ]; then
-  echo "usage: scripts/fuzz-campaign.sh SECONDS [line|layout|label|writers|decode|render]..." >&2
+  echo "usage: scripts/fuzz-campaign.sh SECONDS [line|layout|label|writers|gdal|decode|render]..." >&2
   exit 2
 fi
 seconds=$1
@@ -43,6 +43,7 @@ for t in $targets; do
     layout) corpus=fuzz/layout_corpus dict=fuzz/imq.dict max_len=32768 keep=4096 ;;
     label) corpus=fuzz/label_corpus dict=fuzz/label.dict max_len=8192 keep=1024 ;;
     writers) corpus=fuzz/writers_corpus dict=fuzz/label.dict max_len=8192 keep=2048 ;;
+    gdal) corpus=fuzz/gdal_corpus dict=fuzz/imq.dict max_len=32768 keep=8192 ;;
     decode) corpus=fuzz/corpus dict=fuzz/imq.dict max_len=65536 keep=8192 ;;
     render) corpus=fuzz/corpus dict=fuzz/imq.dict max_len=2100000 keep=8192 ;;
     *) echo "unknown target: $t" >&2; exit 2 ;;
