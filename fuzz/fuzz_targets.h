@@ -85,7 +85,12 @@ void FuzzWriters(std::span<const uint8_t> input);
 // file system, opened with the IMQ driver alone. An open must come only for a file the
 // driver's identification takes and our decoder decodes; the band, read whole and as a
 // window at its far corner, must be the decoded picture, and the metadata whole text.
-void FuzzGdal(std::span<const uint8_t> input);
+// kSmall, the fuzzer's, opens an .imq file only where its label names a layout of at
+// most kMostLayoutSide a side (a whole Viking picture decodes twice in 10 ms; the decode
+// and render targets take those), and anything else the driver must decline; kAll, the
+// replay's, opens every file.
+enum class GdalFiles { kSmall, kAll };
+void FuzzGdal(std::span<const uint8_t> input, GdalFiles files = GdalFiles::kSmall);
 
 // The label written as a PDS3 label and read again by our reader: it ends, it states its
 // own records and picture, and each statement it carries from `label` comes back in

@@ -34,24 +34,37 @@ void RegisterOnce() {
 
 }  // namespace
 
-void FuzzGdal(std::span<const uint8_t> input) {
+void FuzzGdal(std::span<const uint8_t> input, GdalFiles files) {
   RegisterOnce();
+  static auto decoder = std::make_unique<ImqDecoder>();
+  decoder->ResetCarryOver();
+  const bool placed = decoder->PlaceFileBytes(input).ok();
+  const bool ours = IsImqFile(input.first(std::min(input.size(), static_cast<size_t>(kIdentifyBytes))));
+  if (files == GdalFiles::kSmall && ours) {
+    // The picture's size from the file's own label, before anything is decoded.
+    if (!placed || !decoder->ReadImqLabel().ok() || !decoder->Layout.from_label) return;
+    const ImageLayout& layout = decoder->Layout;
+    if (layout.lines < 1 || layout.lines > kMostLayoutSide || layout.samples < 1 || layout.samples > kMostLayoutSide) {
+      return;
+    }
+  }
+
   const char* const path = "/vsimem/fuzz.imq";
   auto* copy = static_cast<GByte*>(CPLMalloc(input.empty() ? 1 : input.size()));
   if (!input.empty()) std::memcpy(copy, input.data(), input.size());
   VSIFCloseL(VSIFileFromMemBuffer(path, copy, input.size(), TRUE));
 
-  // The same bytes through our decoder, as a converter run decodes them.
-  static auto decoder = std::make_unique<ImqDecoder>();
-  decoder->ResetCarryOver();
-  const bool decoded = decoder->PlaceFileBytes(input).ok() && decoder->DecodeImqFile().ok();
+  // The same bytes through our decoder, as a converter run decodes them (a file that is not
+  // ours must be declined, so it needs no picture).
+  const bool decoded = ours && placed && decoder->DecodeImqFile().ok() && decoder->ImageWidth > 0 &&
+                       decoder->ImageHeight > 0;
 
   const char* const drivers[] = {"IMQ", nullptr};
   GDALDatasetH dataset = GDALOpenEx(path, GDAL_OF_RASTER | GDAL_OF_READONLY, drivers, nullptr, nullptr);
+  // The driver opens exactly what it identifies as ours and our decoder gives a picture for.
+  Require(dataset != nullptr || !decoded, "the driver declined a file our decoder gives a picture for");
   if (dataset != nullptr) {
-    // Opened: the driver identified the file as ours and decoded it, as we do.
-    Require(IsImqFile(input.first(std::min(input.size(), static_cast<size_t>(kIdentifyBytes)))),
-            "the driver opened a file it should have declined");
+    Require(ours, "the driver opened a file it should have declined");
     Require(decoded, "the driver opened a file our decoder gives no picture for");
     const int width = GDALGetRasterXSize(dataset);
     const int height = GDALGetRasterYSize(dataset);

@@ -122,7 +122,7 @@ int main(int argc, char** argv) {
     if (layout) tessaroy::fuzz::FuzzLayout(bytes);
     if (writers) tessaroy::fuzz::FuzzWriters(bytes);
 #if defined(TESSAROY_FUZZ_GDAL)
-    if (gdal) tessaroy::fuzz::FuzzGdal(bytes);
+    if (gdal) tessaroy::fuzz::FuzzGdal(bytes, tessaroy::fuzz::GdalFiles::kAll);
 #endif
     double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     if (time_table || time_walk) {

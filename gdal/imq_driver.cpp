@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "decode/file_report.h"
 #include "decode/identify.h"
@@ -21,9 +23,55 @@ namespace {
 using tessaroy::ImqDecoder;
 using tessaroy::Status;
 
+// Decoders between opens. A decoder's tables and buffers take some megabytes, which cost
+// more to obtain and fault in than a small picture costs to decode, and a program that
+// opens one file after another (gdalinfo over a folder, a script's loop) would obtain them
+// afresh each time. An open takes an idle decoder or makes one, decodes from a new
+// decoder's state (ResetCarryOver) and gives it back; a few are kept for the next opens.
+class DecoderPool {
+ public:
+  struct GiveBack {
+    void operator()(ImqDecoder* decoder) const noexcept { Instance().Return(decoder); }
+  };
+  using Lease = std::unique_ptr<ImqDecoder, GiveBack>;
+
+  static DecoderPool& Instance() {
+    static DecoderPool pool;
+    return pool;
+  }
+
+  // Throws std::bad_alloc when no decoder can be made.
+  Lease Take() {
+    ImqDecoder* decoder = nullptr;
+    {
+      std::lock_guard<std::mutex> hold(mutex_);
+      if (!idle_.empty()) {
+        decoder = idle_.back().release();
+        idle_.pop_back();
+      }
+    }
+    if (decoder == nullptr) decoder = new ImqDecoder();
+    decoder->ResetCarryOver();
+    return Lease(decoder);
+  }
+
+ private:
+  // As many as threads that commonly open at once; beyond that a decoder is freed.
+  static constexpr size_t kMostIdle = 4;
+
+  void Return(ImqDecoder* decoder) noexcept {
+    std::unique_ptr<ImqDecoder> returned(decoder);
+    std::lock_guard<std::mutex> hold(mutex_);
+    if (idle_.size() < kMostIdle) idle_.push_back(std::move(returned));
+  }
+
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<ImqDecoder>> idle_;
+};
+
 // A dataset holds only what it was opened with: the decoded picture, decoded once in Open
-// by a decoder of its own (no state is shared between datasets, so any number of them may
-// be read in parallel threads), and metadata set there too. Nothing is written back.
+// (no state is shared between datasets, so any number of them may be read in parallel
+// threads), and metadata set there too. Nothing is written back.
 class ImqDataset final : public GDALPamDataset {
  public:
   static int Identify(GDALOpenInfo* info);
@@ -36,7 +84,7 @@ class ImqDataset final : public GDALPamDataset {
   // Open without its guard: the decoder's and the picture's memory may run out.
   static GDALDataset* Load(GDALOpenInfo* info);
 
-  tessaroy::PictureBytes picture_;
+  std::vector<uint8_t> picture_;
 };
 
 // One Byte band, a block a line: the rows are in memory already, so a block is a copy.
@@ -113,9 +161,8 @@ GDALDataset* ImqDataset::Load(GDALOpenInfo* info) {
   auto fail = [name](const std::string& reason) { return Failure(name, reason); };
   if (info->eAccess == GA_Update) return fail("the IMQ driver reads .imq files only; it cannot update them");
 
-  // The decoder is large (its tables and buffers take some megabytes); it lives until the
-  // picture is taken from it.
-  auto decoder = std::make_unique<ImqDecoder>();
+  // The decoder goes back to the pool once the picture and the facts are copied from it.
+  DecoderPool::Lease decoder = DecoderPool::Instance().Take();
   VSILFILE* file = info->fpL;
   // The file's bytes straight into the decoder's buffer, as much of them as it takes.
   const ImqDecoder::FileFiller read = [file](std::span<uint8_t> into, size_t& size) {
@@ -127,7 +174,6 @@ GDALDataset* ImqDataset::Load(GDALOpenInfo* info) {
   };
   if (Status placed = decoder->PlaceFileBytes(read); !placed.ok()) return fail(placed.reason());
   if (Status decoded = decoder->DecodeImqFile(); !decoded.ok()) return fail(decoded.reason());
-  decoder->WorkBuffer.Release();
   if (decoder->ImageWidth <= 0 || decoder->ImageHeight <= 0) return fail("the picture has no lines");
 
   const tessaroy::FileReport report = tessaroy::MakeFileReport(*decoder);
@@ -138,7 +184,9 @@ GDALDataset* ImqDataset::Load(GDALOpenInfo* info) {
   auto dataset = std::make_unique<ImqDataset>();
   dataset->nRasterXSize = decoder->ImageWidth;
   dataset->nRasterYSize = decoder->ImageHeight;
-  dataset->picture_ = std::move(decoder->DecodedImage);
+  const size_t picture_bytes = static_cast<size_t>(decoder->ImageWidth) * static_cast<size_t>(decoder->ImageHeight);
+  dataset->picture_.assign(decoder->DecodedImage.begin(),
+                           decoder->DecodedImage.begin() + static_cast<std::ptrdiff_t>(picture_bytes));
   dataset->SetBand(1, new ImqBand(dataset.get()));
 
   // The first of each keyword, as the label model's Find answers.

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "decode/imq_decoder.h"
 #include "gdal/imq_driver.h"
 #include "support/damage.h"
 #include "support/param_names.h"
@@ -238,6 +239,32 @@ TEST(GdalDriver, DatasetsReadInParallelThreads) {
   }
   for (std::thread& t : threads) t.join();
   for (int t = 0; t < kThreads; ++t) EXPECT_EQ(digests[t], kSamples[t % 4].sha256) << "thread " << t;
+}
+
+// Opens share decoders one after another: a file opened after another decodes as a new
+// decoder decodes it (an empty first line starts from the last record and line samples
+// the decoder holds, which must be a new decoder's), and a dataset keeps its own picture
+// when the decoder goes on to the next file.
+TEST(GdalDriver, AnOpenAfterAnotherDecodesAsAlone) {
+  // Record 1121 is the first picture line.
+  const Bytes cut = testing::WithEmptyRecord(testing::ReadBytes(testing::SamplePath("F429A13.IMQ")), 1121);
+  ImqDecoder alone;
+  ASSERT_TRUE(alone.PlaceFileBytes(cut).ok());
+  ASSERT_TRUE(alone.DecodeImqFile().ok());
+  const Bytes expected(alone.DecodedImage.begin(),
+                       alone.DecodedImage.begin() + static_cast<std::ptrdiff_t>(alone.ImageWidth) * alone.ImageHeight);
+
+  const GDALDatasetUniquePtr viking = OpenRaster(testing::SamplePath(kSamples[0].name));
+  ASSERT_NE(viking, nullptr);
+  const MemoryFile file("empty-first-line.imq", cut);
+  for (int round = 0; round < 2; ++round) {
+    const GDALDatasetUniquePtr later = OpenRaster(file.path());
+    ASSERT_NE(later, nullptr);
+    EXPECT_EQ(later->GetRasterXSize(), alone.ImageWidth);
+    EXPECT_EQ(later->GetRasterYSize(), alone.ImageHeight);
+    EXPECT_TRUE(Pixels(*later) == expected) << "round " << round;
+  }
+  EXPECT_EQ(testing::Sha256Hex(Pixels(*viking)), kSamples[0].sha256);
 }
 
 // ---- Damaged and foreign files --------------------------------------------------------
