@@ -59,6 +59,9 @@ class DecoderPool {
   // As many as threads that commonly open at once; beyond that a decoder is freed.
   static constexpr size_t kMostIdle = 4;
 
+  // Room for every idle decoder now, so that giving one back never allocates.
+  DecoderPool() { idle_.reserve(kMostIdle); }
+
   void Return(ImqDecoder* decoder) noexcept {
     std::unique_ptr<ImqDecoder> returned(decoder);
     std::lock_guard<std::mutex> hold(mutex_);
