@@ -38,8 +38,9 @@ void FuzzGdal(std::span<const uint8_t> input, GdalFiles files) {
   RegisterOnce();
   static auto decoder = std::make_unique<ImqDecoder>();
   decoder->ResetCarryOver();
-  const bool placed = decoder->PlaceFileBytes(input).ok();
   const bool ours = IsImqFile(input.first(std::min(input.size(), static_cast<size_t>(kIdentifyBytes))));
+  // A file that is not ours needs no decode, so its bytes are not placed.
+  const bool placed = ours && decoder->PlaceFileBytes(input).ok();
   if (files == GdalFiles::kSmall && ours) {
     // The picture's size from the file's own label, before anything is decoded.
     if (!placed || !decoder->ReadImqLabel().ok() || !decoder->Layout.from_label) return;
