@@ -17,6 +17,7 @@
 #include "decode/identify.h"
 #include "decode/imq_decoder.h"
 #include "decode/label_facts.h"
+#include "decode/record_framing.h"
 
 namespace {
 
@@ -137,7 +138,14 @@ std::string ItemValue(const tessaroy::LabelStatement& statement) {
 }
 
 int ImqDataset::Identify(GDALOpenInfo* info) {
-  if (info->fpL == nullptr || !tessaroy::OpensAsPdsLabel(HeaderOf(info))) return FALSE;
+  if (info->fpL == nullptr) return FALSE;
+  // The first record decides whether a label opens the file; when it runs past the bytes
+  // GDAL read, read on to its end (at most a record's longest), as the converter reads it.
+  const tessaroy::RecordFrame first = tessaroy::FrameAt(HeaderOf(info), 0);
+  if (first.next > info->nHeaderBytes) {
+    info->TryToIngest(static_cast<int>(std::min<int64_t>(first.next, tessaroy::kIdentifyBytes)));
+  }
+  if (!tessaroy::OpensAsPdsLabel(HeaderOf(info))) return FALSE;
   // ENCODING_TYPE stands in the IMAGE object near the label's end, past the first kilobyte
   // GDAL reads: read on up to where any label ends.
   info->TryToIngest(static_cast<int>(tessaroy::kIdentifyBytes));

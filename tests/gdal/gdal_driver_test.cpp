@@ -198,6 +198,22 @@ TEST(GdalDriver, ReadsThroughGdalsFileLayer) {
   EXPECT_EQ(testing::Sha256Hex(Pixels(*dataset)), kSamples[2].sha256);
 }
 
+// GDAL reads a file's first kilobyte to choose a driver; a label whose first record is
+// longer (blanks to 2,000 bytes here) still opens, as the converter opens it, when ours is
+// the only driver asked (no other driver has had GDAL read on).
+TEST(GdalDriver, OpensALabelWhoseFirstRecordPassesGdalsFirstRead) {
+  const testing::Relabelling long_first{"LongFirstRecord",
+                                        [](std::vector<std::string>& label) { label[0].resize(2000, ' '); }};
+  const Bytes bytes = testing::Relabelled(testing::ReadBytes(testing::SamplePath("F429A13.IMQ")), long_first);
+  ASSERT_GT(testing::LengthAt(bytes, 0), 1024);
+  const MemoryFile file("long-first-record.imq", bytes);
+  const char* const only_ours[] = {"IMQ", nullptr};
+  const GDALDatasetUniquePtr dataset(GDALDataset::Open(file.path().c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, only_ours));
+  ASSERT_NE(dataset, nullptr);
+  EXPECT_STREQ(dataset->GetDriver()->GetDescription(), "IMQ");
+  EXPECT_EQ(testing::Sha256Hex(Pixels(*dataset)), kSamples[0].sha256);
+}
+
 // GDAL's strings end at a NUL byte; the label's text must go on past one.
 TEST(GdalDriver, LabelTextGoesOnPastANulByte) {
   const auto& all = testing::Relabellings();
