@@ -43,12 +43,13 @@ void TimeDecodes(benchmark::State& state, tessaroy::ImqDecoder& decoder, const s
   }
 }
 
-void DecodeViking(benchmark::State& state, tessaroy::LineDecoder how) {
+void DecodeViking(benchmark::State& state, tessaroy::LineDecoder how, int32_t threads = 2) {
   const std::string root = TESSAROY_SOURCE_DIR;
   const auto file = ReadAll(root + "/samples/F429A13.IMQ");
   const auto expected = ReadAll(root + "/tests/data/F429A13.decoded.raw");
   auto decoder = std::make_unique<tessaroy::ImqDecoder>();
   decoder->line_decoder = how;
+  decoder->line_threads = threads;
 
   // Check first: a decode that gives the wrong picture is not worth timing.
   if (!decoder->PlaceFileBytes(file).ok() || !decoder->DecodeImqFile().ok() ||
@@ -61,10 +62,11 @@ void DecodeViking(benchmark::State& state, tessaroy::LineDecoder how) {
 }
 
 void DecodeVoyager(benchmark::State& state, const char* name, const char* sha256, uint64_t sum,
-                   tessaroy::LineDecoder how) {
+                   tessaroy::LineDecoder how, int32_t threads = 2) {
   const auto file = ReadAll(std::string(TESSAROY_SOURCE_DIR) + "/samples/" + name);
   auto decoder = std::make_unique<tessaroy::ImqDecoder>();
   decoder->line_decoder = how;
+  decoder->line_threads = threads;
   if (!decoder->PlaceFileBytes(file).ok() || !decoder->DecodeImqFile().ok()) {
     state.SkipWithError("the file does not decode");
     return;
@@ -145,10 +147,15 @@ BENCHMARK_CAPTURE(ReadLabelModel, Viking, "F429A13.IMQ", "MARS")->Unit(benchmark
 BENCHMARK_CAPTURE(ReadLabelModel, Europa, "C2064910.IMQ", "EUROPA")->Unit(benchmark::kMicrosecond);
 BENCHMARK(ResetCarryOver)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(DecodeViking, Table, tessaroy::LineDecoder::kTable)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DecodeViking, TableOneThread, tessaroy::LineDecoder::kTable, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DecodeViking, ReferenceWalk, tessaroy::LineDecoder::kWalk)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DecodeVoyager, EuropaTable, "C2064910.IMQ",
                   "c1491b7e567aebad48cb1da53842919566e593cba3f90ade9e88b5ebd49b6300", 37'178'750,
                   tessaroy::LineDecoder::kTable)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DecodeVoyager, EuropaTableOneThread, "C2064910.IMQ",
+                  "c1491b7e567aebad48cb1da53842919566e593cba3f90ade9e88b5ebd49b6300", 37'178'750,
+                  tessaroy::LineDecoder::kTable, 1)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DecodeVoyager, NeptuneTable, "c0896631.imq",
                   "4bbc55969f98bf3afb3715459d9b57cf9528a96fc2c4a7ea3669504a50c17433", 13'325'596,

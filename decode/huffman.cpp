@@ -1,8 +1,13 @@
 // Huffman tree from the encoding histogram, and the first-difference line decoder.
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <bit>
 #include <cstring>
+#include <memory>
+#include <system_error>
+#include <thread>
 
 #include "decode/imq_decoder.h"
 #include "decode/record_framing.h"
@@ -93,8 +98,8 @@ bool ImqDecoder::BuildHuffmanTree() {
   }
   HuffmanRoot = next_slot - 1;
   BuildDecodeTable();
-  step_table_of_.assign(kNodeSlots + 1, -1);
-  step_tables_.clear();
+  step_cache_.table_of.assign(kNodeSlots + 1, -1);
+  step_cache_.tables.clear();
   BuildHeavyPaths();
   return true;
 }
@@ -220,9 +225,11 @@ void ImqDecoder::DecodeLineByWalk() {
   DecodedLineBytes = static_cast<int32_t>(k == values ? used : n);
 }
 
-const ImqDecoder::StepEntry* ImqDecoder::StepTableOf(int32_t node) {
-  if (step_table_of_[node] < 0) {
-    step_table_of_[node] = static_cast<int32_t>(step_tables_.size());
+const ImqDecoder::StepEntry* ImqDecoder::StepTableOf(StepCache& steps, int32_t node) const {
+  // A thread's own cache starts empty; the decoder's is sized with the tree.
+  if (steps.table_of.empty()) steps.table_of.assign(kNodeSlots + 1, -1);
+  if (steps.table_of[node] < 0) {
+    steps.table_of[node] = static_cast<int32_t>(steps.tables.size());
     for (uint32_t byte = 0; byte < (1u << kStepBits); ++byte) {
       StepEntry entry;
       int32_t at = node;
@@ -237,10 +244,10 @@ const ImqDecoder::StepEntry* ImqDecoder::StepTableOf(int32_t node) {
         }
       }
       entry.to = static_cast<uint16_t>(at);
-      step_tables_.push_back(entry);
+      steps.tables.push_back(entry);
     }
   }
-  return step_tables_.data() + step_table_of_[node];
+  return steps.tables.data() + steps.table_of[node];
 }
 
 // Follows the tree from `node`, starting at bit `position` of `bits`, until a leaf (its
@@ -250,7 +257,8 @@ const ImqDecoder::StepEntry* ImqDecoder::StepTableOf(int32_t node) {
 // least kStepBits bits, so the walk's work is bounded by the record's length.
 // Entry assumption: `bits` may be read 8 bytes from the byte holding any bit before `end`
 // (the slack behind CompressedLine); bits past `end` are never used.
-int32_t ImqDecoder::WalkOneSymbol(int32_t node, const uint8_t* bits, int64_t& position, int64_t end) {
+int32_t ImqDecoder::WalkOneSymbol(StepCache& steps, int32_t node, const uint8_t* bits, int64_t& position,
+                                  int64_t end) const {
   constexpr int64_t kRunBits = 57;  // bits a shifted 64-bit load always holds
   while (end - position >= kStepBits) {
     const int32_t g = heavy_start_[node];
@@ -278,7 +286,7 @@ int32_t ImqDecoder::WalkOneSymbol(int32_t node, const uint8_t* bits, int64_t& po
       continue;
     }
     const uint32_t byte = static_cast<uint32_t>(ahead >> (64 - kStepBits));
-    const StepEntry& e = StepTableOf(node)[byte];
+    const StepEntry& e = StepTableOf(steps, node)[byte];
     position += e.bits;
     if (e.leaf != 0) return e.to;
     node = e.to;
@@ -294,8 +302,9 @@ int32_t ImqDecoder::WalkOneSymbol(int32_t node, const uint8_t* bits, int64_t& po
   return 0;
 }
 
-TableLane ImqDecoder::StartLane(const uint8_t* record, int64_t length, uint8_t* out) {
+TableLane ImqDecoder::StartLane(StepCache& steps, const uint8_t* record, int64_t length, uint8_t* out) {
   TableLane lane;
+  lane.steps = &steps;
   lane.bits = record + 1;
   lane.end = length > 1 ? (length - 1) * 8 : 0;
   lane.out = out;
@@ -309,7 +318,7 @@ TableLane ImqDecoder::StartLane(const uint8_t* record, int64_t length, uint8_t* 
 // kLineLength). Bits behind the record's end may be loaded but an entry is only used when
 // all the bits it consumed lie inside the record, so they never change the result. Lanes
 // past the symbols of an entry are written but not counted.
-[[gnu::always_inline]] inline bool ImqDecoder::TableRound(TableLane& lane, int32_t values) {
+[[gnu::always_inline]] inline bool ImqDecoder::TableRound(TableLane& lane, int32_t values) const {
   int64_t position = lane.position;
   const int64_t end = lane.end;
   int32_t k = lane.k;
@@ -377,9 +386,9 @@ TableLane ImqDecoder::StartLane(const uint8_t* record, int64_t length, uint8_t* 
     int32_t v;
     if (table_shape_[prefix] == 0 && end - position >= kTableBits) {
       position += kTableBits;
-      v = WalkOneSymbol(static_cast<int32_t>(table_steps_[prefix]), lane.bits, position, end);
+      v = WalkOneSymbol(*lane.steps, static_cast<int32_t>(table_steps_[prefix]), lane.bits, position, end);
     } else {
-      v = WalkOneSymbol(HuffmanRoot, lane.bits, position, end);
+      v = WalkOneSymbol(*lane.steps, HuffmanRoot, lane.bits, position, end);
     }
     if (v == 0) {
       going = false;
@@ -404,7 +413,7 @@ void ImqDecoder::DecodeLineByTable() {
   const int64_t n = RecordLength;
   // A local copy: stores through the lane could alias the member.
   const int32_t values = Layout.line_values;
-  TableLane lane = StartLane(CompressedLine.data(), n, line_scratch_.data());
+  TableLane lane = StartLane(step_cache_, CompressedLine.data(), n, line_scratch_.data());
   while (TableRound(lane, values)) {
   }
   // Only the decoded samples replace the previous line's.
@@ -413,18 +422,134 @@ void ImqDecoder::DecodeLineByTable() {
   DecodedLineBytes = LaneBytesUsed(lane, n, values);
 }
 
+// Kept on cache lines of its own: the second thread writes it while the first works.
+struct alignas(64) ImqDecoder::LineRun {
+  int32_t stop = 0;  // the lines decoded end before this one
+  GreyCounts counts{};
+  int32_t lines_in_file = 0;
+  int32_t long_lines = 0;
+  RecordFrame last;     // the record of the last line decoded
+  TableLane last_lane;  // and its lane, its samples in one of `scratch`
+  StepCache steps;
+  std::array<std::array<uint8_t, kLineLength + kScratchSlack>, 3> scratch{};
+  // Set last of all: from then on the second thread touches nothing of the decode.
+  std::atomic<bool> done{false};
+};
+
+namespace {
+
+// Counts a picture's grey levels a little at a time behind its decode, where the decode
+// leaves the core idle waiting on its lookups: samples [counted, finished) of `picture`
+// are decoded and not yet counted.
+struct GreyTally {
+  DecoderWork::GreyCounts& counts;
+  const uint8_t* picture;
+  size_t counted;
+  size_t finished;
+
+  // Counts 24 samples when as many are waiting.
+  [[gnu::always_inline]] void Step() {
+    if (finished - counted < 24) return;
+    for (size_t i = 0; i < 24; i += 8) {
+      // The order of the samples does not matter to a count.
+      uint64_t eight;
+      std::memcpy(&eight, picture + counted + i, 8);
+      ++counts[0][eight & 0xFFu];
+      ++counts[1][(eight >> 8) & 0xFFu];
+      ++counts[2][(eight >> 16) & 0xFFu];
+      ++counts[3][(eight >> 24) & 0xFFu];
+      ++counts[0][(eight >> 32) & 0xFFu];
+      ++counts[1][(eight >> 40) & 0xFFu];
+      ++counts[2][(eight >> 48) & 0xFFu];
+      ++counts[3][eight >> 56];
+    }
+    counted += 24;
+  }
+  // Counts every sample waiting.
+  void CatchUp() {
+    CountGreyLevels(counts, picture + counted, finished - counted);
+    counted = finished;
+  }
+};
+
+// A record the table decoder reads where it lies: it has bytes, and 8 bytes may be loaded
+// at any of them inside the file's buffer.
+bool InPlace(const RecordFrame& f) {
+  return f.length > 0 && f.data + f.length + DecoderWork::kCompressedLineSlack <= kRasterBytes;
+}
+
+}  // namespace
+
+void ImqDecoder::DecodeWholeLines(uint8_t* picture, int64_t cursor, int32_t first, LineRun& run) const {
+  const int32_t lines = Layout.lines;
+  const int32_t values = Layout.line_values;
+  const auto samples = static_cast<size_t>(Layout.samples);
+  const std::span<const uint8_t> file(WorkBuffer.data(), static_cast<size_t>(kRasterBytes));
+  run.stop = first;
+  GreyTally tally{run.counts, picture, static_cast<size_t>(first) * samples, static_cast<size_t>(first) * samples};
+  const auto keep = [&](const RecordFrame& f, const TableLane& lane) {
+    std::memcpy(picture + static_cast<size_t>(run.stop) * samples, lane.out, samples);
+    tally.finished += samples;
+    if (f.data + f.length <= FileBytes) {
+      ++run.lines_in_file;
+      if (f.length - LaneBytesUsed(lane, f.length, values) > kMostSpareLineBytes) ++run.long_lines;
+    }
+    run.last = f;
+    run.last_lane = lane;
+    ++run.stop;
+  };
+  // Lanes write into the two buffers that do not hold the last line kept.
+  const auto spare = [&run](int i) {
+    int found = 0;
+    for (auto& buffer : run.scratch) {
+      if (buffer.data() != run.last_lane.out && found++ == i) return buffer.data();
+    }
+    return run.scratch[2].data();
+  };
+  int64_t at = cursor;
+  while (run.stop < lines) {
+    const RecordFrame a = FrameAt(file, at);
+    if (!InPlace(a)) break;
+    const RecordFrame b = FrameAt(file, a.next);
+    TableLane la = StartLane(run.steps, file.data() + a.data, a.length, spare(0));
+    if (run.stop + 1 < lines && InPlace(b)) {
+      TableLane lb = StartLane(run.steps, file.data() + b.data, b.length, spare(1));
+      for (;;) {
+        const bool going_a = TableRound(la, values);
+        const bool going_b = TableRound(lb, values);
+        tally.Step();
+        if (!going_a || !going_b) break;
+      }
+      while (TableRound(la, values)) {
+      }
+      while (TableRound(lb, values)) {
+      }
+      // A line its record leaves short takes the rest of its samples from the line
+      // before it: from there on the lines are the first thread's.
+      if (la.k != values) break;
+      keep(a, la);
+      if (lb.k != values) break;
+      keep(b, lb);
+      at = b.next;
+    } else {
+      while (TableRound(la, values)) {
+      }
+      if (la.k != values) break;
+      keep(a, la);
+      at = a.next;
+    }
+  }
+  tally.CatchUp();
+}
+
 void ImqDecoder::DecodeImageLinesByTable(uint8_t* picture) {
   const int32_t lines = Layout.lines;
   const int32_t values = Layout.line_values;
   const std::span<const uint8_t> file(WorkBuffer.data(), static_cast<size_t>(kRasterBytes));
-  // A record is decoded where it lies when it has bytes and 8 bytes may be loaded at any
-  // of them inside WorkBuffer; an empty record (its line starts from the last record's
-  // first byte) and one at the very end go through CompressedLine as DecodeLine has them.
-  const auto in_place = [](const RecordFrame& f) {
-    return f.length > 0 && f.data + f.length + kCompressedLineSlack <= kRasterBytes;
-  };
   // The record read last, as ReadLineRecord leaves it, once it decoded in place: copied
   // into RecordBuffer and CompressedLine only before a line that reads them, and at the end.
+  // Only the last record's bytes are ever read there (an empty record reads its first), so
+  // the records decoded in place before it need no copy.
   bool copy_pending = false;
   const auto settle_record = [this, &copy_pending] {
     if (!copy_pending) return;
@@ -432,6 +557,8 @@ void ImqDecoder::DecodeImageLinesByTable(uint8_t* picture) {
     CopyRecordData(CompressedLine.data(), kMaxRecordBytes);
     copy_pending = false;
   };
+  const auto samples = static_cast<size_t>(Layout.samples);
+  GreyTally tally{row_counts_, picture, 0, 0};
   const auto finish = [&](const RecordFrame& f, const TableLane& lane, int32_t line) {
     RecordLength = static_cast<int32_t>(f.length);
     record_data_ = f.data;
@@ -440,38 +567,108 @@ void ImqDecoder::DecodeImageLinesByTable(uint8_t* picture) {
     DecodedLineValues = lane.k;
     DecodedLineBytes = LaneBytesUsed(lane, f.length, values);
     FinishImageLine(picture, line);
+    tally.finished += samples;
     copy_pending = true;
   };
 
   int32_t line = 0;
-  while (line < lines) {
-    const RecordFrame a = FrameAt(file, RecordCursor);
-    const RecordFrame b = FrameAt(file, a.next);
-    if (line + 1 < lines && in_place(a) && in_place(b)) {
-      // Two lines at once: each lookup waits on the one before it in its own line only, so
-      // the two chains overlap.
-      TableLane la = StartLane(file.data() + a.data, a.length, line_scratch_.data());
-      TableLane lb = StartLane(file.data() + b.data, b.length, line_scratch_b_.data());
-      for (;;) {
-        const bool going_a = TableRound(la, values);
-        const bool going_b = TableRound(lb, values);
-        if (!going_a || !going_b) break;
+  // Lines [line, end) in file order; a record is decoded where it lies when InPlace, and
+  // otherwise (an empty record starts its line from the last record's first byte; one at
+  // the very end) through CompressedLine as DecodeLine has it.
+  const auto decode_until = [&](int32_t end) {
+    while (line < end) {
+      const RecordFrame a = FrameAt(file, RecordCursor);
+      const RecordFrame b = FrameAt(file, a.next);
+      if (line + 1 < end && InPlace(a) && InPlace(b)) {
+        // Two lines at once: each lookup waits on the one before it in its own line only,
+        // so the two chains overlap.
+        TableLane la = StartLane(step_cache_, file.data() + a.data, a.length, line_scratch_.data());
+        TableLane lb = StartLane(step_cache_, file.data() + b.data, b.length, line_scratch_b_.data());
+        for (;;) {
+          const bool going_a = TableRound(la, values);
+          const bool going_b = TableRound(lb, values);
+          tally.Step();
+          if (!going_a || !going_b) break;
+        }
+        while (TableRound(la, values)) {
+        }
+        while (TableRound(lb, values)) {
+        }
+        finish(a, la, line);
+        finish(b, lb, line + 1);
+        line += 2;
+      } else {
+        settle_record();
+        ReadLineRecord();
+        DecodeLine();
+        FinishImageLine(picture, line);
+        tally.finished += samples;
+        ++line;
       }
-      while (TableRound(la, values)) {
-      }
-      while (TableRound(lb, values)) {
-      }
-      finish(a, la, line);
-      finish(b, lb, line + 1);
-      line += 2;
-    } else {
-      settle_record();
-      ReadLineRecord();
-      DecodeLine();
-      FinishImageLine(picture, line);
-      ++line;
+    }
+  };
+
+  // A second thread takes the second half of the lines, as far as each of them owes
+  // nothing to the line before it (nearly always all of them); this thread decodes the
+  // first half, then goes on from wherever the second thread stopped.
+  int32_t split = lines;
+  std::unique_ptr<LineRun> run_holder;
+  // The thread of the decode before has long finished its work.
+  if (line_helper_.joinable()) line_helper_.join();
+  if (line_threads > 1 && lines >= kSplitLinesFrom) {
+    split = lines / 2;
+    int64_t at = RecordCursor;
+    for (int32_t i = 0; i < split; ++i) at = FrameAt(file, at).next;
+    try {
+      run_holder = std::make_unique<LineRun>();
+      line_helper_ = std::thread([this, picture, at, split, run = run_holder.get()] {
+        DecodeWholeLines(picture, at, split, *run);
+        run->done.store(true, std::memory_order_release);
+      });
+    } catch (const std::exception&) {
+      split = lines;  // no thread to be had: this one decodes them all
     }
   }
+  decode_until(split);
+  tally.CatchUp();
+  if (line_helper_.joinable()) {
+    // The second thread nearly always finishes within microseconds of this one. Waking a
+    // sleeping thread costs more than that on many machines, so its flag is watched for
+    // up to a fifth of a millisecond before this thread sleeps until it ends. It is joined
+    // at the next decode (or with the decoder) once it has ended on its own.
+    const LineRun& run = *run_holder;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
+    for (uint32_t spins = 1; !run.done.load(std::memory_order_acquire); ++spins) {
+      if (spins % 64 == 0 && std::chrono::steady_clock::now() > give_up) {
+        line_helper_.join();
+        break;
+      }
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#endif
+    }
+    if (run.stop > split) {
+      // As if this thread had decoded the second thread's lines itself.
+      const RecordFrame& f = run.last;
+      const TableLane& lane = run.last_lane;
+      RecordLength = static_cast<int32_t>(f.length);
+      record_data_ = f.data;
+      RecordCursor = f.next;
+      std::memcpy(LineSamples.data(), lane.out, static_cast<size_t>(lane.k));
+      DecodedLineValues = lane.k;
+      DecodedLineBytes = LaneBytesUsed(lane, f.length, values);
+      copy_pending = true;
+      for (size_t t = 0; t < row_counts_.size(); ++t) {
+        for (size_t v = 0; v < 256; ++v) row_counts_[t][v] += run.counts[t][v];
+      }
+      LinesInFile += run.lines_in_file;
+      LongLines += run.long_lines;
+      line = run.stop;
+      tally.counted = tally.finished = static_cast<size_t>(line) * samples;
+    }
+  }
+  decode_until(lines);
+  tally.CatchUp();
   settle_record();
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <thread>
 
 namespace tessaroy {
 
@@ -33,7 +34,14 @@ std::string NoPictureReason(int64_t file_bytes, const LabelModel& label) {
          "built (the file is damaged or not a compressed image)";
 }
 
-ImqDecoder::ImqDecoder() : DecodedImage(kRasterBytes, 0) {}
+ImqDecoder::ImqDecoder() : DecodedImage(kRasterBytes, 0) {
+  // One thread more only where there is a core for it.
+  if (std::thread::hardware_concurrency() < 2) line_threads = 1;
+}
+
+ImqDecoder::~ImqDecoder() {
+  if (line_helper_.joinable()) line_helper_.join();
+}
 
 ImqDecoder::FileFiller ImqDecoder::CopyFrom(std::span<const uint8_t> file) {
   return [file](std::span<uint8_t> into, size_t& size) {
@@ -212,26 +220,28 @@ Status ImqDecoder::DecodeImqFile() {
 void ImqDecoder::FinishImageLine(uint8_t* picture, int32_t line) {
   const auto samples = static_cast<size_t>(Layout.samples);
   std::memcpy(picture + static_cast<size_t>(line) * samples, LineSamples.data(), samples);
-  // The line's grey levels counted while it is at hand, four bytes a load, into four
-  // tables, which breaks the store-to-load chain of runs of equal samples.
-  const uint8_t* row = LineSamples.data();
-  size_t i = 0;
-  for (; i + 4 <= samples; i += 4) {
-    uint32_t four;
-    std::memcpy(&four, row + i, 4);
-    if constexpr (std::endian::native == std::endian::big) four = __builtin_bswap32(four);
-    ++row_counts_[0][four & 0xFFu];
-    ++row_counts_[1][(four >> 8) & 0xFFu];
-    ++row_counts_[2][(four >> 16) & 0xFFu];
-    ++row_counts_[3][four >> 24];
-  }
-  for (; i < samples; ++i) ++row_counts_[0][row[i]];
   // Records are read in file order, so once one reaches past the end all later ones do.
   if (record_data_ + RecordLength <= FileBytes) {
     ++LinesInFile;
     if (DecodedLineValues < Layout.line_values) ++ShortLines;
     if (RecordLength - DecodedLineBytes > kMostSpareLineBytes) ++LongLines;
   }
+}
+
+// Grey levels counted four bytes a load into four tables, which breaks the store-to-load
+// chain of runs of equal samples.
+void CountGreyLevels(DecoderWork::GreyCounts& counts, const uint8_t* row, size_t samples) {
+  size_t i = 0;
+  for (; i + 4 <= samples; i += 4) {
+    uint32_t four;
+    std::memcpy(&four, row + i, 4);
+    if constexpr (std::endian::native == std::endian::big) four = __builtin_bswap32(four);
+    ++counts[0][four & 0xFFu];
+    ++counts[1][(four >> 8) & 0xFFu];
+    ++counts[2][(four >> 16) & 0xFFu];
+    ++counts[3][four >> 24];
+  }
+  for (; i < samples; ++i) ++counts[0][row[i]];
 }
 
 void ImqDecoder::DecodeImageLines() {
@@ -254,6 +264,7 @@ void ImqDecoder::DecodeImageLines() {
       ReadLineRecord();
       DecodeLine();
       FinishImageLine(picture, line);
+      CountGreyLevels(row_counts_, LineSamples.data(), static_cast<size_t>(Layout.samples));
     }
   }
 

@@ -14,6 +14,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "decode/geometry.h"
@@ -146,8 +147,13 @@ struct DecoderWork {
     uint8_t bits = 0;   // bits taken
     uint8_t leaf = 0;   // 1 when `to` is a leaf's value
   };
-  std::vector<int32_t> step_table_of_;  // per node slot: offset in step_tables_, -1 when not built
-  std::vector<StepEntry> step_tables_;
+  // The step tables built so far for one tree. Each thread that decodes lines builds its
+  // own: the tables are filled in as the walk first needs them.
+  struct StepCache {
+    std::vector<int32_t> table_of;  // per node slot: offset in `tables`, -1 when not built
+    std::vector<StepEntry> tables;
+  };
+  StepCache step_cache_;
 
   // Heavy paths: from every inner node, the child with more leaves below it leads on to a
   // leaf. However deep a tree is, a code leaves its heavy path at most nine times (each
@@ -169,12 +175,20 @@ struct DecoderWork {
   static constexpr int32_t kScratchSlack = 8;
   std::array<uint8_t, kLineLength + kScratchSlack> line_scratch_{};
   std::array<uint8_t, kLineLength + kScratchSlack> line_scratch_b_{};
+  // Lines a picture must have before its lines are split between two threads.
+  static constexpr int32_t kSplitLinesFrom = 64;
   // The picture's grey levels as its lines are finished, in four tables summed at the end.
-  std::array<std::array<uint32_t, 256>, 4> row_counts_{};
+  using GreyCounts = std::array<std::array<uint32_t, 256>, 4>;
+  GreyCounts row_counts_{};
 };
+
+// Adds the grey levels of `samples` samples from `row` to `counts` (summed over its four
+// tables).
+void CountGreyLevels(DecoderWork::GreyCounts& counts, const uint8_t* row, size_t samples);
 
 // One line record being decoded by the table: where its codes are and how far it has come.
 struct TableLane {
+  DecoderWork::StepCache* steps = nullptr;  // the step tables of the thread decoding it
   const uint8_t* bits = nullptr;  // the record's second byte: the codes
   int64_t end = 0;                // bits of codes in the record
   int64_t position = 0;           // bits taken
@@ -217,7 +231,7 @@ struct DecoderProbe;
 class ImqDecoder : private DecoderWork {
  public:
   ImqDecoder();
-  virtual ~ImqDecoder() = default;
+  virtual ~ImqDecoder();
   ImqDecoder(const ImqDecoder&) = delete;
   ImqDecoder& operator=(const ImqDecoder&) = delete;
 
@@ -329,6 +343,10 @@ class ImqDecoder : private DecoderWork {
 
   // Which line decoder DecodeLine uses; the table unless a test or benchmark asks.
   LineDecoder line_decoder = LineDecoder::kTable;
+  // Threads the table decoder may use for one picture: 2 splits a picture of
+  // kSplitLinesFrom lines or more between this thread and one more. The picture is the
+  // same either way. One where the other cores are busy already (a batch's workers).
+  int32_t line_threads = 2;
 
  private:
   // The working state's probe for tests (tests/support/decoder_probe.h).
@@ -337,24 +355,34 @@ class ImqDecoder : private DecoderWork {
   void CopyRecordData(uint8_t* destination, int64_t capacity) const;
   // Reads the next record into CompressedLine, for DecodeLine.
   void ReadLineRecord();
-  int32_t WalkOneSymbol(int32_t node, const uint8_t* bits, int64_t& position, int64_t end);
+  int32_t WalkOneSymbol(StepCache& steps, int32_t node, const uint8_t* bits, int64_t& position, int64_t end) const;
   void DecodeLineByWalk();
   void DecodeLineByTable();
   // Starts `lane` on a record of `length` bytes at `record` (8 readable bytes behind any of
   // them), its samples going to `out`.
-  static TableLane StartLane(const uint8_t* record, int64_t length, uint8_t* out);
+  static TableLane StartLane(StepCache& steps, const uint8_t* record, int64_t length, uint8_t* out);
   // Takes the lane up to four codes on (or one long code); false once it is finished.
-  bool TableRound(TableLane& lane, int32_t values);
+  // Reads the decoder's tables only, so two threads may run lanes at once.
+  bool TableRound(TableLane& lane, int32_t values) const;
   // How many bytes of its record a finished lane used (DecodedLineBytes).
   static int32_t LaneBytesUsed(const TableLane& lane, int64_t length, int32_t values);
   // The image lines by the table decoder, two records at a time where both lie whole
   // inside WorkBuffer; exactly as DecodeLine would one after the other.
   void DecodeImageLinesByTable(uint8_t* picture);
+  // What a second thread decoded of a picture's later lines (DecodeWholeLines).
+  struct LineRun;
+  // Decodes lines from `first` on, whose record starts at `cursor`, for as long as each
+  // line's record lies in place and codes the whole line: such a line owes nothing to the
+  // lines before it. Writes only its rows of `picture` and `run`.
+  void DecodeWholeLines(uint8_t* picture, int64_t cursor, int32_t first, LineRun& run) const;
   // Puts the line just decoded (LineSamples) into the picture and counts how its record
   // ended.
   void FinishImageLine(uint8_t* picture, int32_t line);
+  // The thread that decoded the second half of the last picture, once it is done; joined
+  // at the next decode or with the decoder.
+  std::thread line_helper_;
   void BuildDecodeTable();
-  const StepEntry* StepTableOf(int32_t node);
+  const StepEntry* StepTableOf(StepCache& steps, int32_t node) const;
   void BuildHeavyPaths();
 };
 
