@@ -29,6 +29,7 @@ inline uint64_t LoadBigEndian64(const uint8_t* p) {
 }  // namespace
 
 bool ImqDecoder::BuildHuffmanTree() {
+  work_fresh_ = false;
   // In the classic layout the histogram is the two records after the label and one further
   // record; a label's layout names its first record, and it runs on over as many records
   // as it takes, up to the image lines. Bytes past the 2,044 that hold counts are ignored;
@@ -98,6 +99,7 @@ bool ImqDecoder::BuildHuffmanTree() {
   }
   HuffmanRoot = next_slot - 1;
   BuildDecodeTable();
+  BuildSharedStepTables();
   step_cache_.table_of.assign(kNodeSlots + 1, -1);
   step_cache_.tables.clear();
   BuildHeavyPaths();
@@ -139,6 +141,7 @@ void ImqDecoder::BuildHeavyPaths() {
 }
 
 void ImqDecoder::SortPendingList() {
+  work_fresh_ = false;
   // Stable by signed count: equal counts never pass each other, so a merged entry (first
   // in the list) lands ahead of the entries of equal count.
   PendingEntry* const begin = PendingList.data() + PendingFirst;
@@ -188,6 +191,7 @@ void ImqDecoder::BuildDecodeTable() {
 }
 
 void ImqDecoder::DecodeLine() {
+  work_fresh_ = false;
   if (line_decoder == LineDecoder::kWalk) {
     DecodeLineByWalk();
   } else {
@@ -225,27 +229,59 @@ void ImqDecoder::DecodeLineByWalk() {
   DecodedLineBytes = static_cast<int32_t>(k == values ? used : n);
 }
 
+// Every prefix of kStepBits bits walked from `node` at once: prefixes that share their
+// first bits share those steps, and a prefix that reaches a leaf fills the entries of
+// every byte that starts with it.
+void ImqDecoder::FillStepTable(int32_t node, StepEntry* table) const {
+  const auto fill = [this, table](const auto& self, int32_t at, uint32_t prefix, int taken) -> void {
+    const Node& n = HuffmanNodeTable[at];
+    for (uint32_t b = 0; b < 2; ++b) {
+      const int32_t next = b != 0 ? n.right : n.left;
+      const uint32_t longer = prefix << 1 | b;
+      const int32_t value = HuffmanNodeTable[next].value;
+      if (value == -1 && taken + 1 < kStepBits) {
+        self(self, next, longer, taken + 1);
+        continue;
+      }
+      StepEntry entry;
+      entry.bits = static_cast<uint8_t>(taken + 1);
+      entry.leaf = value != -1 ? 1 : 0;
+      entry.to = static_cast<uint16_t>(value != -1 ? value : next);
+      const int spare = kStepBits - (taken + 1);
+      std::fill_n(table + (longer << spare), size_t{1} << spare, entry);
+    }
+  };
+  fill(fill, node, 0, 0);
+}
+
+void ImqDecoder::BuildSharedStepTables() {
+  constexpr size_t kEntries = size_t{1} << kStepBits;
+  shared_steps_.table_of.assign(kNodeSlots + 1, -1);
+  int32_t count = 0;
+  const auto want = [&](int32_t node) {
+    if (shared_steps_.table_of[node] < 0) shared_steps_.table_of[node] = static_cast<int32_t>(kEntries) * count++;
+  };
+  want(HuffmanRoot);
+  for (size_t prefix = 0; prefix < table_shape_.size(); ++prefix) {
+    if (table_shape_[prefix] == 0) want(static_cast<int32_t>(table_steps_[prefix]));
+  }
+  shared_steps_.tables.assign(kEntries * static_cast<size_t>(count), StepEntry{});
+  for (int32_t node = 1; node <= kNodeSlots; ++node) {
+    if (shared_steps_.table_of[node] >= 0) FillStepTable(node, shared_steps_.tables.data() + shared_steps_.table_of[node]);
+  }
+}
+
 const ImqDecoder::StepEntry* ImqDecoder::StepTableOf(StepCache& steps, int32_t node) const {
-  // A thread's own cache starts empty; the decoder's is sized with the tree.
+  if (!shared_steps_.table_of.empty() && shared_steps_.table_of[node] >= 0) {
+    return shared_steps_.tables.data() + shared_steps_.table_of[node];
+  }
+  // A thread's own cache starts empty.
   if (steps.table_of.empty()) steps.table_of.assign(kNodeSlots + 1, -1);
   if (steps.table_of[node] < 0) {
-    steps.table_of[node] = static_cast<int32_t>(steps.tables.size());
-    for (uint32_t byte = 0; byte < (1u << kStepBits); ++byte) {
-      StepEntry entry;
-      int32_t at = node;
-      for (int bit = 0; bit < kStepBits; ++bit) {
-        const Node& n = HuffmanNodeTable[at];
-        at = ((byte >> (kStepBits - 1 - bit)) & 1u) != 0 ? n.right : n.left;
-        entry.bits = static_cast<uint8_t>(bit + 1);
-        if (HuffmanNodeTable[at].value != -1) {
-          entry.leaf = 1;
-          at = HuffmanNodeTable[at].value;
-          break;
-        }
-      }
-      entry.to = static_cast<uint16_t>(at);
-      steps.tables.push_back(entry);
-    }
+    const size_t at = steps.tables.size();
+    steps.table_of[node] = static_cast<int32_t>(at);
+    steps.tables.resize(at + (size_t{1} << kStepBits));
+    FillStepTable(node, steps.tables.data() + at);
   }
   return steps.tables.data() + steps.table_of[node];
 }
@@ -447,10 +483,10 @@ struct GreyTally {
   size_t counted;
   size_t finished;
 
-  // Counts 24 samples when as many are waiting.
+  // Counts 32 samples when as many are waiting: about what a round of two lanes decodes.
   [[gnu::always_inline]] void Step() {
-    if (finished - counted < 24) return;
-    for (size_t i = 0; i < 24; i += 8) {
+    if (finished - counted < 32) return;
+    for (size_t i = 0; i < 32; i += 8) {
       // The order of the samples does not matter to a count.
       uint64_t eight;
       std::memcpy(&eight, picture + counted + i, 8);
@@ -463,7 +499,7 @@ struct GreyTally {
       ++counts[2][(eight >> 48) & 0xFFu];
       ++counts[3][eight >> 56];
     }
-    counted += 24;
+    counted += 32;
   }
   // Counts every sample waiting.
   void CatchUp() {

@@ -68,13 +68,18 @@ void ImqDecoder::ResetCarryOver() {
   LowestCountedValue = 0;
   LowerQuartile = 0;
   UpperQuartile = 0;
-  // The working state whole: the record stream, the tree, its tables, the last line.
-  static_cast<DecoderWork&>(*this) = DecoderWork{};
+  // The working state whole: the record stream, the tree, its tables, the last line. A
+  // state nothing has changed since it was new is left as it is: a new state is built
+  // and copied in, which in a process that converts one file costs a good many fresh
+  // pages for nothing.
+  if (!work_fresh_) static_cast<DecoderWork&>(*this) = DecoderWork{};
+  work_fresh_ = true;
 }
 
 Status ImqDecoder::PlaceFileBytes(std::span<const uint8_t> file) { return PlaceFileBytes(CopyFrom(file)); }
 
 Status ImqDecoder::PlaceFileBytes(const FileFiller& fill) {
+  work_fresh_ = false;
   if (!WorkBuffer.held() && !WorkBuffer.Obtain()) return Status::Failure("not enough memory to read the file");
   // A block just obtained is zero already: only the file's bytes are written then.
   const bool zeroed = WorkBuffer.TakeZeroed();
@@ -101,6 +106,7 @@ void ImqDecoder::CopyRecordData(uint8_t* destination, int64_t capacity) const {
 }
 
 void ImqDecoder::ReadNextRecord() {
+  work_fresh_ = false;
   const RecordFrame frame = FrameAt({WorkBuffer.data(), static_cast<size_t>(kRasterBytes)}, RecordCursor);
   RecordLength = static_cast<int32_t>(frame.length);
   record_data_ = frame.data;
@@ -139,6 +145,7 @@ int32_t ImqDecoder::ReadLabelNumber(int32_t line, int32_t digit_positions) const
 }
 
 Status ImqDecoder::ReadImqLabel() {
+  work_fresh_ = false;
   if (!WorkBuffer.held()) return Status::Failure("no file bytes to decode");
 
   // A fresh label of 78 blanks and two zero bytes per line: nothing of an earlier file's
@@ -245,6 +252,7 @@ void CountGreyLevels(DecoderWork::GreyCounts& counts, const uint8_t* row, size_t
 }
 
 void ImqDecoder::DecodeImageLines() {
+  work_fresh_ = false;
   RecordCursor = 0;
   const int32_t first_record = Layout.from_label ? Layout.image_record : ImageStartRecord;
   for (int32_t r = 1; r < first_record; ++r) ReadNextRecord();

@@ -153,6 +153,10 @@ struct DecoderWork {
     std::vector<int32_t> table_of;  // per node slot: offset in `tables`, -1 when not built
     std::vector<StepEntry> tables;
   };
+  // The tables of the nodes a lookup of the first table can end at, and of the root: built
+  // with the tree, before any line is decoded, and shared by the threads that decode.
+  StepCache shared_steps_;
+  // The others, for this thread.
   StepCache step_cache_;
 
   // Heavy paths: from every inner node, the child with more leaves below it leads on to a
@@ -378,11 +382,18 @@ class ImqDecoder : private DecoderWork {
   // Puts the line just decoded (LineSamples) into the picture and counts how its record
   // ended.
   void FinishImageLine(uint8_t* picture, int32_t line);
+  // True while the working state is as new: set by the constructor and ResetCarryOver,
+  // cleared by every public operation that may change it (and by the tests' probe).
+  bool work_fresh_ = true;
   // The thread that decoded the second half of the last picture, once it is done; joined
   // at the next decode or with the decoder.
   std::thread line_helper_;
   void BuildDecodeTable();
   const StepEntry* StepTableOf(StepCache& steps, int32_t node) const;
+  // Writes the 2^kStepBits entries of `node`'s step table into `table`.
+  void FillStepTable(int32_t node, StepEntry* table) const;
+  // Builds shared_steps_ for the tree and its first table.
+  void BuildSharedStepTables();
   void BuildHeavyPaths();
 };
 

@@ -57,6 +57,7 @@ class RecordWalk {
 }  // namespace
 
 void ImqDecoder::ChooseImageLayout() {
+  work_fresh_ = false;
   const LayoutChoice choice = ChooseLayout(
       Label, LabelLineCount, ImageStartRecord,
       {WorkBuffer.data(), static_cast<size_t>(std::clamp<int64_t>(FileBytes, 0, kRasterBytes))});

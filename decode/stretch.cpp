@@ -13,6 +13,7 @@ constexpr int64_t kMeanCeiling = 150;
 }  // namespace
 
 void ImqDecoder::ComputeAutoStretch() {
+  work_fresh_ = false;
   const auto& h = ValueHistogram;
   const auto sum_range = [&h](int first, int last) {
     int64_t s = 0;

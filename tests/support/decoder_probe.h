@@ -7,10 +7,16 @@
 namespace tessaroy::testing {
 
 struct DecoderProbe {
-  static DecoderWork& Work(ImqDecoder& decoder) { return decoder; }
+  static DecoderWork& Work(ImqDecoder& decoder) {
+    decoder.work_fresh_ = false;
+    return decoder;
+  }
   static const DecoderWork& Work(const ImqDecoder& decoder) { return decoder; }
   // The next record as the next image line's, as DecodeImageLines reads it.
-  static void ReadLineRecord(ImqDecoder& decoder) { decoder.ReadLineRecord(); }
+  static void ReadLineRecord(ImqDecoder& decoder) {
+    decoder.work_fresh_ = false;
+    decoder.ReadLineRecord();
+  }
 };
 
 inline DecoderWork& Work(ImqDecoder& decoder) { return DecoderProbe::Work(decoder); }
