@@ -309,7 +309,6 @@ int RunOptions(const Options& options, std::ostream& out, std::ostream& err, boo
   Reporter reporter(out, err, jobs.size(), show_progress, options.mode == Mode::kIndex && !out_is_terminal);
   std::atomic<size_t> next{0};
   const bool headings = jobs.size() > 1;
-  const int workers = WorkerCount(options, jobs.size());
   auto work = [&] {
     std::unique_ptr<ImageState> state;
     try {
@@ -319,8 +318,10 @@ int RunOptions(const Options& options, std::ostream& out, std::ostream& err, boo
     }
     if (state) {
       state->PrepareLoad();
-      // With several workers the other cores have files of their own.
-      if (workers > 1) state->line_threads = 1;
+      // Each picture on this worker's thread alone: with several workers the other cores
+      // have files of their own, and a process that converts one file ends before a
+      // second thread has paid for its start (measured: 6 % slower with one).
+      state->line_threads = 1;
     }
     for (size_t i = next++; i < jobs.size(); i = next++) {
       FileResult result;
@@ -345,6 +346,7 @@ int RunOptions(const Options& options, std::ostream& out, std::ostream& err, boo
     }
   };
 
+  const int workers = WorkerCount(options, jobs.size());
   // cfitsio sets itself up on its first use, and two workers starting that at once race.
   // So it is loaded and set up here, before any worker starts, and only for FITS: every
   // other run leaves it unloaded. Should that fail, each file says why when it is written.

@@ -1,13 +1,9 @@
 // Huffman tree from the encoding histogram, and the first-difference line decoder.
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <bit>
 #include <cstring>
 #include <memory>
-#include <system_error>
-#include <thread>
 
 #include "decode/imq_decoder.h"
 #include "decode/record_framing.h"
@@ -468,8 +464,12 @@ struct alignas(64) ImqDecoder::LineRun {
   TableLane last_lane;  // and its lane, its samples in one of `scratch`
   StepCache steps;
   std::array<std::array<uint8_t, kLineLength + kScratchSlack>, 3> scratch{};
-  // Set last of all: from then on the second thread touches nothing of the decode.
-  std::atomic<bool> done{false};
+  // What the second thread is given.
+  const ImqDecoder* decoder = nullptr;
+  uint8_t* picture = nullptr;
+  int64_t cursor = 0;
+  int32_t first = 0;
+  bool failed = false;  // the run stopped on an exception: none of it is to be used
 };
 
 namespace {
@@ -649,41 +649,41 @@ void ImqDecoder::DecodeImageLinesByTable(uint8_t* picture) {
   // first half, then goes on from wherever the second thread stopped.
   int32_t split = lines;
   std::unique_ptr<LineRun> run_holder;
-  // The thread of the decode before has long finished its work.
-  if (line_helper_.joinable()) line_helper_.join();
   if (line_threads > 1 && lines >= kSplitLinesFrom) {
     split = lines / 2;
-    int64_t at = RecordCursor;
-    for (int32_t i = 0; i < split; ++i) at = FrameAt(file, at).next;
     try {
       run_holder = std::make_unique<LineRun>();
-      line_helper_ = std::thread([this, picture, at, split, run = run_holder.get()] {
-        DecodeWholeLines(picture, at, split, *run);
-        run->done.store(true, std::memory_order_release);
-      });
-    } catch (const std::exception&) {
-      split = lines;  // no thread to be had: this one decodes them all
+    } catch (const std::bad_alloc&) {
+      split = lines;  // this thread decodes them all
+    }
+  }
+  if (run_holder) {
+    LineRun& run = *run_holder;
+    run.decoder = this;
+    run.picture = picture;
+    run.first = split;
+    run.stop = split;
+    run.cursor = RecordCursor;
+    for (int32_t i = 0; i < split; ++i) run.cursor = FrameAt(file, run.cursor).next;
+    const auto job = [](void* context) {
+      auto& r = *static_cast<LineRun*>(context);
+      try {
+        r.decoder->DecodeWholeLines(r.picture, r.cursor, r.first, r);
+      } catch (...) {
+        r.failed = true;
+      }
+    };
+    if (!line_helper_.Post(job, &run)) {
+      run_holder.reset();
+      split = lines;  // no thread to be had
     }
   }
   decode_until(split);
   tally.CatchUp();
-  if (line_helper_.joinable()) {
-    // The second thread nearly always finishes within microseconds of this one. Waking a
-    // sleeping thread costs more than that on many machines, so its flag is watched for
-    // up to a fifth of a millisecond before this thread sleeps until it ends. It is joined
-    // at the next decode (or with the decoder) once it has ended on its own.
+  if (run_holder) {
+    line_helper_.Wait();
     const LineRun& run = *run_holder;
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
-    for (uint32_t spins = 1; !run.done.load(std::memory_order_acquire); ++spins) {
-      if (spins % 64 == 0 && std::chrono::steady_clock::now() > give_up) {
-        line_helper_.join();
-        break;
-      }
-#if defined(__x86_64__) || defined(__i386__)
-      __builtin_ia32_pause();
-#endif
-    }
-    if (run.stop > split) {
+    if (!run.failed && run.stop > split) {
       // As if this thread had decoded the second thread's lines itself.
       const RecordFrame& f = run.last;
       const TableLane& lane = run.last_lane;

@@ -39,9 +39,7 @@ ImqDecoder::ImqDecoder() : DecodedImage(kRasterBytes, 0) {
   if (std::thread::hardware_concurrency() < 2) line_threads = 1;
 }
 
-ImqDecoder::~ImqDecoder() {
-  if (line_helper_.joinable()) line_helper_.join();
-}
+ImqDecoder::~ImqDecoder() = default;
 
 ImqDecoder::FileFiller ImqDecoder::CopyFrom(std::span<const uint8_t> file) {
   return [file](std::span<uint8_t> into, size_t& size) {
@@ -184,6 +182,13 @@ Status ImqDecoder::ReadImqLabel() {
 }
 
 Status ImqDecoder::DecodeImqFile() {
+  // The thread that may take half the lines wakes while the label and the tree are read.
+  const bool split = line_decoder == LineDecoder::kTable && line_threads > 1;
+  if (split) line_helper_.Wake();
+  struct Rest {
+    LineHelper& helper;
+    ~Rest() { helper.Rest(); }
+  } rest{line_helper_};
   const ImageLayout previous_layout = Layout;
   const LayoutFault previous_problem = LayoutProblem;
   LabelModel previous_label = std::move(Label);

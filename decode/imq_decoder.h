@@ -14,12 +14,12 @@
 #include <functional>
 #include <span>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "decode/geometry.h"
 #include "decode/heap_block.h"
 #include "decode/label_model.h"
+#include "decode/line_helper.h"
 #include "decode/status.h"
 
 namespace tessaroy {
@@ -385,9 +385,8 @@ class ImqDecoder : private DecoderWork {
   // True while the working state is as new: set by the constructor and ResetCarryOver,
   // cleared by every public operation that may change it (and by the tests' probe).
   bool work_fresh_ = true;
-  // The thread that decoded the second half of the last picture, once it is done; joined
-  // at the next decode or with the decoder.
-  std::thread line_helper_;
+  // The second thread a picture's lines may be split with.
+  LineHelper line_helper_;
   void BuildDecodeTable();
   const StepEntry* StepTableOf(StepCache& steps, int32_t node) const;
   // Writes the 2^kStepBits entries of `node`'s step table into `table`.

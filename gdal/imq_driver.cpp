@@ -51,7 +51,11 @@ class DecoderPool {
         idle_.pop_back();
       }
     }
-    if (decoder == nullptr) decoder = new ImqDecoder();
+    if (decoder == nullptr) {
+      decoder = new ImqDecoder();
+      // No thread of our own inside the host program: it decides how its work is spread.
+      decoder->line_threads = 1;
+    }
     decoder->ResetCarryOver();
     return Lease(decoder);
   }

@@ -1,0 +1,96 @@
+#include "decode/line_helper.h"
+
+#include <chrono>
+#include <system_error>
+
+namespace tessaroy {
+
+namespace {
+
+inline void Pause() noexcept {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
+// Spins while `state` holds `value`, for at most `limit`; true when it changed. Waking a
+// sleeping thread takes tens of microseconds on many machines, longer than the waits
+// this covers.
+bool SpinWhile(const std::atomic<int>& state, int value, std::chrono::microseconds limit) noexcept {
+  const auto give_up = std::chrono::steady_clock::now() + limit;
+  for (uint32_t spins = 1; state.load(std::memory_order_acquire) == value; ++spins) {
+    if (spins % 64 == 0 && std::chrono::steady_clock::now() > give_up) return false;
+    Pause();
+  }
+  return true;
+}
+
+}  // namespace
+
+LineHelper::~LineHelper() {
+  if (!thread_.joinable()) return;
+  state_.store(kQuit, std::memory_order_release);
+  state_.notify_one();
+  thread_.join();
+}
+
+void LineHelper::Wake() noexcept {
+  if (!thread_.joinable()) {
+    try {
+      thread_ = std::thread([this] { Run(); });
+    } catch (const std::system_error&) {
+      return;
+    }
+  }
+  int expected = kAsleep;
+  if (state_.compare_exchange_strong(expected, kAwake, std::memory_order_acq_rel)) state_.notify_one();
+}
+
+bool LineHelper::Post(void (*job)(void*), void* context) noexcept {
+  if (!thread_.joinable()) Wake();
+  if (!thread_.joinable()) return false;
+  job_ = job;
+  context_ = context;
+  state_.store(kJob, std::memory_order_release);
+  state_.notify_one();
+  return true;
+}
+
+void LineHelper::Wait() noexcept {
+  // The two halves of a picture nearly always end within microseconds of each other.
+  if (!SpinWhile(state_, kJob, std::chrono::microseconds(200))) {
+    for (int s = state_.load(std::memory_order_acquire); s == kJob; s = state_.load(std::memory_order_acquire)) {
+      state_.wait(kJob, std::memory_order_acquire);
+    }
+  }
+  state_.store(kAsleep, std::memory_order_release);
+}
+
+void LineHelper::Rest() noexcept {
+  int expected = kAwake;
+  state_.compare_exchange_strong(expected, kAsleep, std::memory_order_acq_rel);
+}
+
+void LineHelper::Run() noexcept {
+  for (;;) {
+    const int s = state_.load(std::memory_order_acquire);
+    if (s == kQuit) return;
+    if (s == kJob) {
+      job_(context_);
+      state_.store(kDone, std::memory_order_release);
+      state_.notify_one();
+    } else if (s == kAwake) {
+      // Woken as a decode starts: its label and tables take a little while, and the job
+      // follows. Back to sleep when none comes.
+      if (!SpinWhile(state_, kAwake, std::chrono::microseconds(2000))) {
+        int expected = kAwake;
+        state_.compare_exchange_strong(expected, kAsleep, std::memory_order_acq_rel);
+      }
+    } else {
+      // Asleep, or done and not yet collected.
+      state_.wait(s, std::memory_order_acquire);
+    }
+  }
+}
+
+}  // namespace tessaroy
