@@ -105,14 +105,20 @@ void DecodeSlowest(benchmark::State& state, const char* name) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(file.size()));
 }
 
-// What the converter adds before every file: the decoder back to its start-up state, to
-// set against the decode that follows (DecodeViking/Table).
+// What the converter adds before every file but the first: the decoder back to its
+// start-up state after a decode, to set against the decode that follows
+// (DecodeViking/Table). Each reset follows a decode (not timed): a state nothing has
+// changed is left as it is.
 void ResetCarryOver(benchmark::State& state) {
   const std::string root = TESSAROY_SOURCE_DIR;
   const auto file = ReadAll(root + "/samples/F429A13.IMQ");
   const auto expected = ReadAll(root + "/tests/data/F429A13.decoded.raw");
   auto decoder = std::make_unique<tessaroy::ImqDecoder>();
+  decoder->line_threads = 1;
   for (auto _ : state) {
+    state.PauseTiming();
+    if (!decoder->PlaceFileBytes(file).ok() || !decoder->DecodeImqFile().ok()) state.SkipWithError("decode failed");
+    state.ResumeTiming();
     decoder->ResetCarryOver();
     benchmark::ClobberMemory();
   }

@@ -474,34 +474,15 @@ struct alignas(64) ImqDecoder::LineRun {
 
 namespace {
 
-// Counts a picture's grey levels a little at a time behind its decode, where the decode
-// leaves the core idle waiting on its lookups: samples [counted, finished) of `picture`
-// are decoded and not yet counted.
+// Counts a picture's grey levels behind its decode, a line or two at a time while their
+// rows are still in the cache: samples [counted, finished) of `picture` are decoded and
+// not yet counted.
 struct GreyTally {
   DecoderWork::GreyCounts& counts;
   const uint8_t* picture;
   size_t counted;
   size_t finished;
 
-  // Counts 32 samples when as many are waiting: about what a round of two lanes decodes.
-  [[gnu::always_inline]] void Step() {
-    if (finished - counted < 32) return;
-    for (size_t i = 0; i < 32; i += 8) {
-      // The order of the samples does not matter to a count.
-      uint64_t eight;
-      std::memcpy(&eight, picture + counted + i, 8);
-      ++counts[0][eight & 0xFFu];
-      ++counts[1][(eight >> 8) & 0xFFu];
-      ++counts[2][(eight >> 16) & 0xFFu];
-      ++counts[3][(eight >> 24) & 0xFFu];
-      ++counts[0][(eight >> 32) & 0xFFu];
-      ++counts[1][(eight >> 40) & 0xFFu];
-      ++counts[2][(eight >> 48) & 0xFFu];
-      ++counts[3][eight >> 56];
-    }
-    counted += 32;
-  }
-  // Counts every sample waiting.
   void CatchUp() {
     CountGreyLevels(counts, picture + counted, finished - counted);
     counted = finished;
@@ -553,7 +534,6 @@ void ImqDecoder::DecodeWholeLines(uint8_t* picture, int64_t cursor, int32_t firs
       for (;;) {
         const bool going_a = TableRound(la, values);
         const bool going_b = TableRound(lb, values);
-        tally.Step();
         if (!going_a || !going_b) break;
       }
       while (TableRound(la, values)) {
@@ -566,6 +546,7 @@ void ImqDecoder::DecodeWholeLines(uint8_t* picture, int64_t cursor, int32_t firs
       keep(a, la);
       if (lb.k != values) break;
       keep(b, lb);
+      tally.CatchUp();
       at = b.next;
     } else {
       while (TableRound(la, values)) {
@@ -623,7 +604,6 @@ void ImqDecoder::DecodeImageLinesByTable(uint8_t* picture) {
         for (;;) {
           const bool going_a = TableRound(la, values);
           const bool going_b = TableRound(lb, values);
-          tally.Step();
           if (!going_a || !going_b) break;
         }
         while (TableRound(la, values)) {
@@ -632,6 +612,7 @@ void ImqDecoder::DecodeImageLinesByTable(uint8_t* picture) {
         }
         finish(a, la, line);
         finish(b, lb, line + 1);
+        tally.CatchUp();
         line += 2;
       } else {
         settle_record();
