@@ -435,6 +435,20 @@ TableLane ImqDecoder::StartLane(StepCache& steps, const uint8_t* record, int64_t
   return going;
 }
 
+// Two lines at once: each lookup waits on the one before it in its own line only, so the
+// two chains overlap. Then whichever line is left on its own.
+[[gnu::always_inline]] inline void ImqDecoder::DecodeTwoLanes(TableLane& a, TableLane& b, int32_t values) const {
+  for (;;) {
+    const bool going_a = TableRound(a, values);
+    const bool going_b = TableRound(b, values);
+    if (!going_a || !going_b) break;
+  }
+  while (TableRound(a, values)) {
+  }
+  while (TableRound(b, values)) {
+  }
+}
+
 int32_t ImqDecoder::LaneBytesUsed(const TableLane& lane, int64_t length, int32_t values) {
   return static_cast<int32_t>(lane.k == values ? std::min<int64_t>(length, 1 + (lane.position + 7) / 8) : length);
 }
@@ -531,15 +545,7 @@ void ImqDecoder::DecodeWholeLines(uint8_t* picture, int64_t cursor, int32_t firs
     TableLane la = StartLane(run.steps, file.data() + a.data, a.length, spare(0));
     if (run.stop + 1 < lines && InPlace(b)) {
       TableLane lb = StartLane(run.steps, file.data() + b.data, b.length, spare(1));
-      for (;;) {
-        const bool going_a = TableRound(la, values);
-        const bool going_b = TableRound(lb, values);
-        if (!going_a || !going_b) break;
-      }
-      while (TableRound(la, values)) {
-      }
-      while (TableRound(lb, values)) {
-      }
+      DecodeTwoLanes(la, lb, values);
       // A line its record leaves short takes the rest of its samples from the line
       // before it: from there on the lines are the first thread's.
       if (la.k != values) break;
@@ -576,16 +582,20 @@ void ImqDecoder::DecodeImageLinesByTable(uint8_t* picture) {
   };
   const auto samples = static_cast<size_t>(Layout.samples);
   GreyTally tally{row_counts_, picture, 0, 0};
-  const auto finish = [&](const RecordFrame& f, const TableLane& lane, int32_t line) {
+  // The state a line decoded in place leaves, as ReadLineRecord and DecodeLine leave it.
+  const auto take_line = [&](const RecordFrame& f, const TableLane& lane) {
     RecordLength = static_cast<int32_t>(f.length);
     record_data_ = f.data;
     RecordCursor = f.next;
     std::memcpy(LineSamples.data(), lane.out, static_cast<size_t>(lane.k));
     DecodedLineValues = lane.k;
     DecodedLineBytes = LaneBytesUsed(lane, f.length, values);
+    copy_pending = true;
+  };
+  const auto finish = [&](const RecordFrame& f, const TableLane& lane, int32_t line) {
+    take_line(f, lane);
     FinishImageLine(picture, line);
     tally.finished += samples;
-    copy_pending = true;
   };
 
   int32_t line = 0;
@@ -597,19 +607,9 @@ void ImqDecoder::DecodeImageLinesByTable(uint8_t* picture) {
       const RecordFrame a = FrameAt(file, RecordCursor);
       const RecordFrame b = FrameAt(file, a.next);
       if (line + 1 < end && InPlace(a) && InPlace(b)) {
-        // Two lines at once: each lookup waits on the one before it in its own line only,
-        // so the two chains overlap.
         TableLane la = StartLane(step_cache_, file.data() + a.data, a.length, line_scratch_.data());
         TableLane lb = StartLane(step_cache_, file.data() + b.data, b.length, line_scratch_b_.data());
-        for (;;) {
-          const bool going_a = TableRound(la, values);
-          const bool going_b = TableRound(lb, values);
-          if (!going_a || !going_b) break;
-        }
-        while (TableRound(la, values)) {
-        }
-        while (TableRound(lb, values)) {
-        }
+        DecodeTwoLanes(la, lb, values);
         finish(a, la, line);
         finish(b, lb, line + 1);
         tally.CatchUp();
@@ -666,15 +666,7 @@ void ImqDecoder::DecodeImageLinesByTable(uint8_t* picture) {
     const LineRun& run = *run_holder;
     if (!run.failed && run.stop > split) {
       // As if this thread had decoded the second thread's lines itself.
-      const RecordFrame& f = run.last;
-      const TableLane& lane = run.last_lane;
-      RecordLength = static_cast<int32_t>(f.length);
-      record_data_ = f.data;
-      RecordCursor = f.next;
-      std::memcpy(LineSamples.data(), lane.out, static_cast<size_t>(lane.k));
-      DecodedLineValues = lane.k;
-      DecodedLineBytes = LaneBytesUsed(lane, f.length, values);
-      copy_pending = true;
+      take_line(run.last, run.last_lane);
       for (size_t t = 0; t < row_counts_.size(); ++t) {
         for (size_t v = 0; v < 256; ++v) row_counts_[t][v] += run.counts[t][v];
       }

@@ -368,6 +368,8 @@ class ImqDecoder : private DecoderWork {
   // Takes the lane up to four codes on (or one long code); false once it is finished.
   // Reads the decoder's tables only, so two threads may run lanes at once.
   bool TableRound(TableLane& lane, int32_t values) const;
+  // Takes two lanes to their ends, round by round together.
+  void DecodeTwoLanes(TableLane& a, TableLane& b, int32_t values) const;
   // How many bytes of its record a finished lane used (DecodedLineBytes).
   static int32_t LaneBytesUsed(const TableLane& lane, int64_t length, int32_t values);
   // The image lines by the table decoder, two records at a time where both lie whole
