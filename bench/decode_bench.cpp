@@ -1,5 +1,6 @@
-// Decoding the real Viking picture from memory: the table decoder and the literal
-// bit-by-bit walk, each checked against the known picture before it is timed. The three
+// Decoding the real Viking picture from memory: the table decoder (on two threads as the
+// viewer runs it, and on one as the converter does) and the literal bit-by-bit walk, each
+// checked against the known picture before it is timed. The three
 // Voyager pictures (800 x 800, their layout from the label) beside it, each checked against
 // the SHA-256 and byte sum that independent decoders give. Then the costliest files we
 // know of for the line decoder, to compare with the real pictures.
