@@ -659,9 +659,18 @@ void ImqDecoder::DecodeImageLinesByTable(uint8_t* picture) {
       split = lines;  // no thread to be had
     }
   }
+  // Should this thread's half end in an exception, the second thread is waited for before
+  // the run it writes into goes.
+  struct WaitForHelper {
+    LineHelper* helper;
+    ~WaitForHelper() {
+      if (helper != nullptr) helper->Wait();
+    }
+  } wait_on_unwind{run_holder ? &line_helper_ : nullptr};
   decode_until(split);
   tally.CatchUp();
   if (run_holder) {
+    wait_on_unwind.helper = nullptr;
     line_helper_.Wait();
     const LineRun& run = *run_holder;
     if (!run.failed && run.stop > split) {
