@@ -1,6 +1,7 @@
 // Huffman tree from the encoding histogram, and the first-difference line decoder.
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <memory>
@@ -470,20 +471,54 @@ void ImqDecoder::DecodeLineByTable() {
 
 // Kept on cache lines of its own: the second thread writes it while the first works.
 struct alignas(64) ImqDecoder::LineRun {
-  int32_t stop = 0;  // the lines decoded end before this one
+  // Lines [front, back) are still to be had: the first thread takes them from the front,
+  // the second from the back, each a few at a time, so the two meet wherever the one that
+  // started later or ran slower leaves off.
+  alignas(64) std::atomic<uint64_t> bounds{0};
+  // Limits of the two ends, narrowed only by tests that place the meeting point.
+  int32_t front_limit = 0;
+  int32_t back_floor = 0;
+  alignas(64) int32_t low = 0;  // the lowest line the second thread kept (lines when none)
   GreyCounts counts{};
   int32_t lines_in_file = 0;
   int32_t long_lines = 0;
-  RecordFrame last;     // the record of the last line decoded
-  TableLane last_lane;  // and its lane, its samples in one of `scratch`
+  RecordFrame last;     // the record of the picture's last line, when kept here
+  TableLane last_lane;  // and its lane, its samples in `last_samples`
   StepCache steps;
-  std::array<std::array<uint8_t, kLineLength + kScratchSlack>, 3> scratch{};
+  std::array<std::array<uint8_t, kLineLength + kScratchSlack>, 2> scratch{};
+  std::array<uint8_t, kLineLength + kScratchSlack> last_samples{};
+  std::vector<int64_t> cursors;  // where each line's record starts
   // What the second thread is given.
   const ImqDecoder* decoder = nullptr;
   uint8_t* picture = nullptr;
-  int64_t cursor = 0;
-  int32_t first = 0;
+  int64_t cursor = 0;  // the record of the picture's first line
   bool failed = false;  // the run stopped on an exception: none of it is to be used
+
+  static uint64_t Bounds(int32_t front, int32_t back) {
+    return (uint64_t{static_cast<uint32_t>(front)} << 32) | static_cast<uint32_t>(back);
+  }
+  // Takes up to `count` lines from the front, never past `limit`; returns the end of what
+  // was taken ([front, end)), front itself when nothing is left.
+  int32_t TakeFront(int32_t front, int32_t count) {
+    uint64_t now = bounds.load(std::memory_order_acquire);
+    for (;;) {
+      const auto back = static_cast<int32_t>(now & 0xFFFFFFFFu);
+      const int32_t end = std::min({front + count, back, front_limit});
+      if (end <= front) return front;
+      if (bounds.compare_exchange_weak(now, Bounds(end, back), std::memory_order_acq_rel)) return end;
+    }
+  }
+  // Takes up to `count` lines from the back; returns the start of what was taken ([start,
+  // back)), back itself when nothing is left.
+  int32_t TakeBack(int32_t back, int32_t count) {
+    uint64_t now = bounds.load(std::memory_order_acquire);
+    for (;;) {
+      const auto front = static_cast<int32_t>(now >> 32);
+      const int32_t start = std::max({back - count, front, back_floor});
+      if (start >= back) return back;
+      if (bounds.compare_exchange_weak(now, Bounds(front, start), std::memory_order_acq_rel)) return start;
+    }
+  }
 };
 
 namespace {
@@ -509,60 +544,72 @@ bool InPlace(const RecordFrame& f) {
   return f.length > 0 && f.data + f.length + DecoderWork::kCompressedLineSlack <= kRasterBytes;
 }
 
+// Lines the first thread takes at a time, and the second: the second thread's share is
+// checked after every two lines, so that it gives up little when it stops early.
+constexpr int32_t kFrontLines = 8;
+constexpr int32_t kBackLines = 2;
+
 }  // namespace
 
-void ImqDecoder::DecodeWholeLines(uint8_t* picture, int64_t cursor, int32_t first, LineRun& run) const {
+void ImqDecoder::DecodeLinesFromEnd(LineRun& run) const {
   const int32_t lines = Layout.lines;
   const int32_t values = Layout.line_values;
   const auto samples = static_cast<size_t>(Layout.samples);
   const std::span<const uint8_t> file(WorkBuffer.data(), static_cast<size_t>(kRasterBytes));
-  run.stop = first;
-  GreyTally tally{run.counts, picture, static_cast<size_t>(first) * samples, static_cast<size_t>(first) * samples};
-  const auto keep = [&](const RecordFrame& f, const TableLane& lane) {
-    std::memcpy(picture + static_cast<size_t>(run.stop) * samples, lane.out, samples);
-    tally.finished += samples;
+  run.low = lines;
+  // The records follow one another from the first line's: where each starts is known only
+  // by going through those before it.
+  run.cursors.resize(static_cast<size_t>(lines));
+  for (int64_t at = run.cursor; int64_t& c : run.cursors) {
+    c = at;
+    at = FrameAt(file, at).next;
+  }
+  // Keeps line `line` if its record coded it whole; false when it did not, and with it
+  // every line below it goes to the first thread.
+  const auto keep = [&](int32_t line, const RecordFrame& f, const TableLane& lane) {
+    if (lane.k != values) return false;
+    std::memcpy(run.picture + static_cast<size_t>(line) * samples, lane.out, samples);
+    CountGreyLevels(run.counts, run.picture + static_cast<size_t>(line) * samples, samples);
     if (f.data + f.length <= FileBytes) {
       ++run.lines_in_file;
       if (f.length - LaneBytesUsed(lane, f.length, values) > kMostSpareLineBytes) ++run.long_lines;
     }
-    run.last = f;
-    run.last_lane = lane;
-    ++run.stop;
-  };
-  // Lanes write into the two buffers that do not hold the last line kept.
-  const auto spare = [&run](int i) {
-    int found = 0;
-    for (auto& buffer : run.scratch) {
-      if (buffer.data() != run.last_lane.out && found++ == i) return buffer.data();
+    if (line == lines - 1) {
+      std::memcpy(run.last_samples.data(), lane.out, static_cast<size_t>(lane.k));
+      run.last = f;
+      run.last_lane = lane;
+      run.last_lane.out = run.last_samples.data();
     }
-    return run.scratch[2].data();
+    run.low = line;
+    return true;
   };
-  int64_t at = cursor;
-  while (run.stop < lines) {
-    const RecordFrame a = FrameAt(file, at);
-    if (!InPlace(a)) break;
-    const RecordFrame b = FrameAt(file, a.next);
-    TableLane la = StartLane(run.steps, file.data() + a.data, a.length, spare(0));
-    if (run.stop + 1 < lines && InPlace(b)) {
-      TableLane lb = StartLane(run.steps, file.data() + b.data, b.length, spare(1));
-      DecodeTwoLanes(la, lb, values);
-      // A line its record leaves short takes the rest of its samples from the line
-      // before it: from there on the lines are the first thread's.
-      if (la.k != values) break;
-      keep(a, la);
-      if (lb.k != values) break;
-      keep(b, lb);
-      tally.CatchUp();
-      at = b.next;
+  for (int32_t back = lines; back > 0;) {
+    const int32_t start = run.TakeBack(back, kBackLines);
+    if (start == back) return;
+    // The higher line first: should it not be whole, neither is kept.
+    const int32_t hi = back - 1;
+    const RecordFrame a = FrameAt(file, run.cursors[static_cast<size_t>(hi)]);
+    if (!InPlace(a)) return;
+    TableLane la = StartLane(run.steps, file.data() + a.data, a.length, run.scratch[0].data());
+    if (start < hi) {
+      const RecordFrame b = FrameAt(file, run.cursors[static_cast<size_t>(start)]);
+      if (InPlace(b)) {
+        TableLane lb = StartLane(run.steps, file.data() + b.data, b.length, run.scratch[1].data());
+        DecodeTwoLanes(la, lb, values);
+        if (!keep(hi, a, la) || !keep(start, b, lb)) return;
+      } else {
+        while (TableRound(la, values)) {
+        }
+        keep(hi, a, la);
+        return;
+      }
     } else {
       while (TableRound(la, values)) {
       }
-      if (la.k != values) break;
-      keep(a, la);
-      at = a.next;
+      if (!keep(hi, a, la)) return;
     }
+    back = start;
   }
-  tally.CatchUp();
 }
 
 void ImqDecoder::DecodeImageLinesByTable(uint8_t* picture) {
@@ -625,63 +672,68 @@ void ImqDecoder::DecodeImageLinesByTable(uint8_t* picture) {
     }
   };
 
-  // A second thread takes the second half of the lines, as far as each of them owes
-  // nothing to the line before it (nearly always all of them); this thread decodes the
-  // first half, then goes on from wherever the second thread stopped.
-  int32_t split = lines;
+  // A second thread decodes lines from the last one down, as far as each of them owes
+  // nothing to the line before it (nearly always all of them), while this thread decodes
+  // from the first line up; they meet wherever they are when their ends touch. Then this
+  // thread goes on from wherever the second thread stopped, so that a thread that starts
+  // late (waking one can take a millisecond) or runs slower leaves only less to do.
   std::unique_ptr<LineRun> run_holder;
   if (line_threads > 1 && lines >= kSplitLinesFrom) {
-    split = lines / 2;
     try {
       run_holder = std::make_unique<LineRun>();
     } catch (const std::bad_alloc&) {
-      split = lines;  // this thread decodes them all
+      // This thread decodes them all.
     }
   }
   if (run_holder) {
     LineRun& run = *run_holder;
     run.decoder = this;
     run.picture = picture;
-    run.first = split;
-    run.stop = split;
     run.cursor = RecordCursor;
-    for (int32_t i = 0; i < split; ++i) run.cursor = FrameAt(file, run.cursor).next;
+    run.low = lines;
+    run.front_limit = meeting_line_ >= 0 ? std::min(meeting_line_, lines) : lines;
+    run.back_floor = meeting_line_ >= 0 ? std::min(meeting_line_, lines) : 0;
+    run.bounds.store(LineRun::Bounds(0, lines), std::memory_order_relaxed);
     const auto job = [](void* context) {
       auto& r = *static_cast<LineRun*>(context);
       try {
-        r.decoder->DecodeWholeLines(r.picture, r.cursor, r.first, r);
+        r.decoder->DecodeLinesFromEnd(r);
       } catch (...) {
         r.failed = true;
       }
     };
-    if (!line_helper_.Post(job, &run)) {
-      run_holder.reset();
-      split = lines;  // no thread to be had
-    }
+    if (!line_helper_.Post(job, &run)) run_holder.reset();  // no thread to be had
   }
-  // Should this thread's half end in an exception, the second thread is waited for before
-  // the run it writes into goes.
-  struct WaitForHelper {
-    LineHelper* helper;
-    ~WaitForHelper() {
-      if (helper != nullptr) helper->Wait();
-    }
-  } wait_on_unwind{run_holder ? &line_helper_ : nullptr};
-  decode_until(split);
-  tally.CatchUp();
   if (run_holder) {
-    wait_on_unwind.helper = nullptr;
-    line_helper_.Wait();
-    const LineRun& run = *run_holder;
-    if (!run.failed && run.stop > split) {
-      // As if this thread had decoded the second thread's lines itself.
+    LineRun& run = *run_holder;
+    // The second thread's part, taken back if it has not begun, else waited for; also
+    // before the run it writes into goes, should this thread's part end in an exception.
+    // A meeting point a test placed is kept to: the second thread's part always runs.
+    struct Collect {
+      LineHelper* helper;
+      bool may_withdraw;
+      void operator()() {
+        if (helper != nullptr && !(may_withdraw && helper->Withdraw())) helper->Wait();
+        helper = nullptr;
+      }
+      ~Collect() { (*this)(); }
+    } collect{&line_helper_, meeting_line_ < 0};
+    for (int32_t end = run.TakeFront(line, kFrontLines); end > line; end = run.TakeFront(line, kFrontLines)) {
+      decode_until(end);
+    }
+    collect();
+    if (!run.failed && run.low < lines) {
+      // The lines the second thread took and gave back, then the rest as if this thread
+      // had decoded the second thread's lines itself.
+      decode_until(run.low);
+      tally.CatchUp();
       take_line(run.last, run.last_lane);
       for (size_t t = 0; t < row_counts_.size(); ++t) {
         for (size_t v = 0; v < 256; ++v) row_counts_[t][v] += run.counts[t][v];
       }
       LinesInFile += run.lines_in_file;
       LongLines += run.long_lines;
-      line = run.stop;
+      line = lines;
       tally.counted = tally.finished = static_cast<size_t>(line) * samples;
     }
   }

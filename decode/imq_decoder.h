@@ -375,12 +375,16 @@ class ImqDecoder : private DecoderWork {
   // The image lines by the table decoder, two records at a time where both lie whole
   // inside WorkBuffer; exactly as DecodeLine would one after the other.
   void DecodeImageLinesByTable(uint8_t* picture);
-  // What a second thread decoded of a picture's later lines (DecodeWholeLines).
+  // What a second thread decodes of a picture's lines (DecodeLinesFromEnd).
   struct LineRun;
-  // Decodes lines from `first` on, whose record starts at `cursor`, for as long as each
-  // line's record lies in place and codes the whole line: such a line owes nothing to the
-  // lines before it. Writes only its rows of `picture` and `run`.
-  void DecodeWholeLines(uint8_t* picture, int64_t cursor, int32_t first, LineRun& run) const;
+  // Decodes lines from the picture's last one down, taking them from `run` a few at a
+  // time, for as long as each line's record lies in place and codes the whole line: such
+  // a line owes nothing to the lines before it. Writes only its rows of the picture and
+  // `run`.
+  void DecodeLinesFromEnd(LineRun& run) const;
+  // Where the two threads meet, for tests that must place it: -1 lets them meet wherever
+  // they are.
+  int32_t meeting_line_ = -1;
   // Puts the line just decoded (LineSamples) into the picture and counts how its record
   // ended.
   void FinishImageLine(uint8_t* picture, int32_t line);

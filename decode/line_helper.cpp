@@ -3,6 +3,10 @@
 #include <chrono>
 #include <system_error>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 namespace tessaroy {
 
 namespace {
@@ -25,6 +29,22 @@ bool SpinWhile(const std::atomic<int>& state, int value, std::chrono::microsecon
   return true;
 }
 
+// Moves this thread off processor `cpu` when it runs there: a thread woken from sleep is
+// often placed on the processor of the thread that woke it, and the two then share it
+// until the scheduler moves one, which can take longer than the whole job.
+void LeaveProcessor(int cpu) noexcept {
+#if defined(__linux__)
+  if (cpu < 0 || sched_getcpu() != cpu) return;
+  cpu_set_t allowed;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0 || CPU_COUNT(&allowed) < 2) return;
+  cpu_set_t others = allowed;
+  CPU_CLR(cpu, &others);
+  if (sched_setaffinity(0, sizeof others, &others) == 0) sched_setaffinity(0, sizeof allowed, &allowed);
+#else
+  (void)cpu;
+#endif
+}
+
 }  // namespace
 
 LineHelper::~LineHelper() {
@@ -32,6 +52,12 @@ LineHelper::~LineHelper() {
   state_.store(kQuit, std::memory_order_release);
   state_.notify_one();
   thread_.join();
+}
+
+void LineHelper::NoteCaller() noexcept {
+#if defined(__linux__)
+  caller_cpu_.store(sched_getcpu(), std::memory_order_relaxed);
+#endif
 }
 
 void LineHelper::Wake() noexcept {
@@ -42,8 +68,14 @@ void LineHelper::Wake() noexcept {
       return;
     }
   }
-  int expected = kAsleep;
-  if (state_.compare_exchange_strong(expected, kAwake, std::memory_order_acq_rel)) state_.notify_one();
+  NoteCaller();
+  // From sleep, or from the wait after the last job, to awake; any other state stays.
+  for (int s = state_.load(std::memory_order_acquire); s == kAsleep || s == kLinger;) {
+    if (state_.compare_exchange_weak(s, kAwake, std::memory_order_acq_rel)) {
+      if (s == kAsleep) state_.notify_one();
+      return;
+    }
+  }
 }
 
 bool LineHelper::Post(void (*job)(void*), void* context) noexcept {
@@ -51,19 +83,24 @@ bool LineHelper::Post(void (*job)(void*), void* context) noexcept {
   if (!thread_.joinable()) return false;
   job_ = job;
   context_ = context;
+  NoteCaller();
   state_.store(kJob, std::memory_order_release);
   state_.notify_one();
   return true;
 }
 
 void LineHelper::Wait() noexcept {
-  // The two halves of a picture nearly always end within microseconds of each other.
-  if (!SpinWhile(state_, kJob, std::chrono::microseconds(200))) {
-    for (int s = state_.load(std::memory_order_acquire); s == kJob; s = state_.load(std::memory_order_acquire)) {
-      state_.wait(kJob, std::memory_order_acquire);
-    }
+  // The two parts of a picture nearly always end within microseconds of each other.
+  for (int s = state_.load(std::memory_order_acquire); s == kJob || s == kRunning;
+       s = state_.load(std::memory_order_acquire)) {
+    if (!SpinWhile(state_, s, std::chrono::microseconds(200))) state_.wait(s, std::memory_order_acquire);
   }
-  state_.store(kAsleep, std::memory_order_release);
+  state_.store(kLinger, std::memory_order_release);
+}
+
+bool LineHelper::Withdraw() noexcept {
+  int expected = kJob;
+  return state_.compare_exchange_strong(expected, kLinger, std::memory_order_acq_rel);
 }
 
 void LineHelper::Rest() noexcept {
@@ -76,14 +113,20 @@ void LineHelper::Run() noexcept {
     const int s = state_.load(std::memory_order_acquire);
     if (s == kQuit) return;
     if (s == kJob) {
+      int expected = kJob;
+      if (!state_.compare_exchange_strong(expected, kRunning, std::memory_order_acq_rel)) continue;  // withdrawn
+      LeaveProcessor(caller_cpu_.load(std::memory_order_relaxed));
       job_(context_);
       state_.store(kDone, std::memory_order_release);
       state_.notify_one();
-    } else if (s == kAwake) {
-      // Woken as a decode starts: its label and tables take a little while, and the job
-      // follows. Back to sleep when none comes.
-      if (!SpinWhile(state_, kAwake, std::chrono::microseconds(2000))) {
-        int expected = kAwake;
+    } else if (s == kAwake || s == kLinger) {
+      // Woken as a decode starts (its label and tables take a little while, and the job
+      // follows), or just done with one, when the next picture may be close behind (Next
+      // held down, a timed scan). Back to sleep when none comes: waking a sleeping thread
+      // can take a millisecond, most of a picture's decode.
+      LeaveProcessor(caller_cpu_.load(std::memory_order_relaxed));
+      if (!SpinWhile(state_, s, std::chrono::microseconds(2000))) {
+        int expected = s;
         state_.compare_exchange_strong(expected, kAsleep, std::memory_order_acq_rel);
       }
     } else {

@@ -1,15 +1,17 @@
-// A picture's lines decoded on two threads: the second thread takes the second half of the
-// lines, as far as each of them owes nothing to the line before it. Whatever the records
-// near the split are like (empty, short, past the file's end), the decode must be the one
-// the single thread and the literal walk give, down to the state the next file starts
-// from.
+// A picture's lines decoded on two threads: the first thread takes lines from the top, the
+// second from the bottom, as far as each of them owes nothing to the line before it, and
+// they meet wherever they are. Whatever the records near the meeting point are like (empty,
+// short, past the file's end), and wherever it falls, the decode must be the one the single
+// thread and the literal walk give, down to the state the next file starts from.
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
 #include <ostream>
+#include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "decode/imq_decoder.h"
@@ -112,13 +114,25 @@ void ExpectSameDecode(const ImqDecoder& a, const ImqDecoder& b, const std::strin
   EXPECT_EQ(std::memcmp(wa.CompressedLine.data(), wb.CompressedLine.data(), n), 0);
 }
 
-class SplitDecode : public ::testing::TestWithParam<SplitCase> {};
+// Where the two threads meet: wherever their speeds take them, or placed: at the first
+// line (the second thread takes every line it can, from the last up), or in the middle,
+// the line the cases change the records around.
+enum class Meeting { kWherever, kFirstLine, kMiddle };
+
+void PrintTo(Meeting m, std::ostream* os) {
+  *os << (m == Meeting::kWherever ? "Wherever" : m == Meeting::kFirstLine ? "FirstLine" : "Middle");
+}
+
+class SplitDecode : public ::testing::TestWithParam<std::tuple<SplitCase, Meeting>> {};
 
 TEST_P(SplitDecode, GivesTheOneThreadDecodeAndLeavesTheSameState) {
-  const SplitCase& c = GetParam();
+  const auto& [c, meeting] = GetParam();
   const size_t split_record = c.first_line_record + static_cast<size_t>(c.lines / 2);
   const std::vector<uint8_t> file = c.change(testing::ReadBytes(testing::SamplePath(c.sample)), split_record);
   auto split = Decoder(LineDecoder::kTable, 2);
+  if (meeting != Meeting::kWherever) {
+    testing::DecoderProbe::SetMeetingLine(*split, meeting == Meeting::kFirstLine ? 0 : c.lines / 2);
+  }
   auto single = Decoder(LineDecoder::kTable, 1);
   auto walk = Decoder(LineDecoder::kWalk, 1);
   for (ImqDecoder* d : {split.get(), single.get(), walk.get()}) Decode(*d, file);
@@ -140,7 +154,7 @@ constexpr size_t kNeptuneFirstLine = 62;
 
 INSTANTIATE_TEST_SUITE_P(
     Records, SplitDecode,
-    ::testing::Values(SplitCase{"Viking", "F429A13.IMQ", kVikingFirstLine, 1056, Unchanged},
+    ::testing::Combine(::testing::Values(SplitCase{"Viking", "F429A13.IMQ", kVikingFirstLine, 1056, Unchanged},
                       SplitCase{"VikingEmptyAtSplit", "F429A13.IMQ", kVikingFirstLine, 1056, EmptyAtSplit},
                       SplitCase{"VikingEmptyAfterSplit", "F429A13.IMQ", kVikingFirstLine, 1056, EmptyAfterSplit},
                       SplitCase{"VikingEmptyBeforeSplit", "F429A13.IMQ", kVikingFirstLine, 1056, EmptyBeforeSplit},
@@ -152,7 +166,12 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{"Neptune", "c0896631.imq", kNeptuneFirstLine, 800, Unchanged},
                       SplitCase{"NeptuneShortAtSplit", "c0896631.imq", kNeptuneFirstLine, 800, ShortAtSplit},
                       SplitCase{"NeptuneShortLastLine", "c0896631.imq", kNeptuneFirstLine, 800, ShortLastLine}),
-    [](const ::testing::TestParamInfo<SplitCase>& test) { return std::string(test.param.name); });
+                       ::testing::Values(Meeting::kWherever, Meeting::kFirstLine, Meeting::kMiddle)),
+    [](const ::testing::TestParamInfo<std::tuple<SplitCase, Meeting>>& test) {
+      std::ostringstream meeting;
+      PrintTo(std::get<1>(test.param), &meeting);
+      return std::string(std::get<0>(test.param).name) + "_Meeting" + meeting.str();
+    });
 
 }  // namespace
 }  // namespace tessaroy
