@@ -544,10 +544,10 @@ bool InPlace(const RecordFrame& f) {
   return f.length > 0 && f.data + f.length + DecoderWork::kCompressedLineSlack <= kRasterBytes;
 }
 
-// Lines the first thread takes at a time, and the second: the second thread's share is
-// checked after every two lines, so that it gives up little when it stops early.
+// Lines each thread takes at a time: few enough that the two end within a few lines'
+// time of each other, enough that taking them costs little.
 constexpr int32_t kFrontLines = 8;
-constexpr int32_t kBackLines = 2;
+constexpr int32_t kBackLines = 8;
 
 }  // namespace
 
@@ -564,50 +564,68 @@ void ImqDecoder::DecodeLinesFromEnd(LineRun& run) const {
     c = at;
     at = FrameAt(file, at).next;
   }
-  // Keeps line `line` if its record coded it whole; false when it did not, and with it
-  // every line below it goes to the first thread.
-  const auto keep = [&](int32_t line, const RecordFrame& f, const TableLane& lane) {
-    if (lane.k != values) return false;
-    std::memcpy(run.picture + static_cast<size_t>(line) * samples, lane.out, samples);
-    CountGreyLevels(run.counts, run.picture + static_cast<size_t>(line) * samples, samples);
-    if (f.data + f.length <= FileBytes) {
-      ++run.lines_in_file;
-      if (f.length - LaneBytesUsed(lane, f.length, values) > kMostSpareLineBytes) ++run.long_lines;
-    }
-    if (line == lines - 1) {
-      std::memcpy(run.last_samples.data(), lane.out, static_cast<size_t>(lane.k));
-      run.last = f;
-      run.last_lane = lane;
-      run.last_lane.out = run.last_samples.data();
-    }
-    run.low = line;
-    return true;
+  // Each share of lines [start, back) is decoded in file order, two at a time. Its lines
+  // above the highest one that is not whole (its record out of place, or coding the line
+  // short) are kept; that line and those below it go back to the first thread, and the
+  // work ends there.
+  struct Ended {
+    bool counted = false;  // lies inside the file (LinesInFile)
+    bool long_record = false;
   };
+  std::array<Ended, kBackLines> ended{};
   for (int32_t back = lines; back > 0;) {
     const int32_t start = run.TakeBack(back, kBackLines);
     if (start == back) return;
-    // The higher line first: should it not be whole, neither is kept.
-    const int32_t hi = back - 1;
-    const RecordFrame a = FrameAt(file, run.cursors[static_cast<size_t>(hi)]);
-    if (!InPlace(a)) return;
-    TableLane la = StartLane(run.steps, file.data() + a.data, a.length, run.scratch[0].data());
-    if (start < hi) {
-      const RecordFrame b = FrameAt(file, run.cursors[static_cast<size_t>(start)]);
-      if (InPlace(b)) {
-        TableLane lb = StartLane(run.steps, file.data() + b.data, b.length, run.scratch[1].data());
-        DecodeTwoLanes(la, lb, values);
-        if (!keep(hi, a, la) || !keep(start, b, lb)) return;
-      } else {
-        while (TableRound(la, values)) {
-        }
-        keep(hi, a, la);
+    int32_t not_whole = start - 1;  // the highest line of the share that is not whole
+    const auto done = [&](int32_t line, const RecordFrame& f, const TableLane& lane) {
+      if (lane.k != values) {
+        not_whole = line;
         return;
       }
-    } else {
-      while (TableRound(la, values)) {
+      std::memcpy(run.picture + static_cast<size_t>(line) * samples, lane.out, samples);
+      Ended& e = ended[static_cast<size_t>(line - start)];
+      e.counted = f.data + f.length <= FileBytes;
+      e.long_record = e.counted && f.length - LaneBytesUsed(lane, f.length, values) > kMostSpareLineBytes;
+      if (line == lines - 1) {
+        std::memcpy(run.last_samples.data(), lane.out, static_cast<size_t>(lane.k));
+        run.last = f;
+        run.last_lane = lane;
+        run.last_lane.out = run.last_samples.data();
       }
-      if (!keep(hi, a, la)) return;
+    };
+    for (int32_t line = start; line < back;) {
+      const RecordFrame a = FrameAt(file, run.cursors[static_cast<size_t>(line)]);
+      const RecordFrame b = line + 1 < back ? FrameAt(file, run.cursors[static_cast<size_t>(line + 1)]) : RecordFrame{};
+      if (!InPlace(a)) {
+        not_whole = line;
+        ++line;
+      } else if (line + 1 < back && InPlace(b)) {
+        TableLane la = StartLane(run.steps, file.data() + a.data, a.length, run.scratch[0].data());
+        TableLane lb = StartLane(run.steps, file.data() + b.data, b.length, run.scratch[1].data());
+        DecodeTwoLanes(la, lb, values);
+        done(line, a, la);
+        done(line + 1, b, lb);
+        line += 2;
+      } else {
+        TableLane la = StartLane(run.steps, file.data() + a.data, a.length, run.scratch[0].data());
+        while (TableRound(la, values)) {
+        }
+        done(line, a, la);
+        ++line;
+      }
     }
+    const int32_t kept_from = not_whole + 1;
+    if (kept_from < back) {
+      CountGreyLevels(run.counts, run.picture + static_cast<size_t>(kept_from) * samples,
+                      static_cast<size_t>(back - kept_from) * samples);
+      for (int32_t line = kept_from; line < back; ++line) {
+        const Ended& e = ended[static_cast<size_t>(line - start)];
+        run.lines_in_file += e.counted ? 1 : 0;
+        run.long_lines += e.long_record ? 1 : 0;
+      }
+      run.low = kept_from;
+    }
+    if (not_whole >= start) return;
     back = start;
   }
 }

@@ -69,13 +69,8 @@ void LineHelper::Wake() noexcept {
     }
   }
   NoteCaller();
-  // From sleep, or from the wait after the last job, to awake; any other state stays.
-  for (int s = state_.load(std::memory_order_acquire); s == kAsleep || s == kLinger;) {
-    if (state_.compare_exchange_weak(s, kAwake, std::memory_order_acq_rel)) {
-      if (s == kAsleep) state_.notify_one();
-      return;
-    }
-  }
+  int expected = kAsleep;
+  if (state_.compare_exchange_strong(expected, kAwake, std::memory_order_acq_rel)) state_.notify_one();
 }
 
 bool LineHelper::Post(void (*job)(void*), void* context) noexcept {
@@ -95,12 +90,12 @@ void LineHelper::Wait() noexcept {
        s = state_.load(std::memory_order_acquire)) {
     if (!SpinWhile(state_, s, std::chrono::microseconds(200))) state_.wait(s, std::memory_order_acquire);
   }
-  state_.store(kLinger, std::memory_order_release);
+  state_.store(kAsleep, std::memory_order_release);
 }
 
 bool LineHelper::Withdraw() noexcept {
   int expected = kJob;
-  return state_.compare_exchange_strong(expected, kLinger, std::memory_order_acq_rel);
+  return state_.compare_exchange_strong(expected, kAsleep, std::memory_order_acq_rel);
 }
 
 void LineHelper::Rest() noexcept {
@@ -119,14 +114,12 @@ void LineHelper::Run() noexcept {
       job_(context_);
       state_.store(kDone, std::memory_order_release);
       state_.notify_one();
-    } else if (s == kAwake || s == kLinger) {
-      // Woken as a decode starts (its label and tables take a little while, and the job
-      // follows), or just done with one, when the next picture may be close behind (Next
-      // held down, a timed scan). Back to sleep when none comes: waking a sleeping thread
-      // can take a millisecond, most of a picture's decode.
+    } else if (s == kAwake) {
+      // Woken as a decode starts: its label and tables take a little while, and the job
+      // follows. Back to sleep when none comes.
       LeaveProcessor(caller_cpu_.load(std::memory_order_relaxed));
-      if (!SpinWhile(state_, s, std::chrono::microseconds(2000))) {
-        int expected = s;
+      if (!SpinWhile(state_, kAwake, std::chrono::microseconds(2000))) {
+        int expected = kAwake;
         state_.compare_exchange_strong(expected, kAsleep, std::memory_order_acq_rel);
       }
     } else {

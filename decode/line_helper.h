@@ -1,7 +1,6 @@
 // A second thread for decoding part of a picture, kept from one picture to the next. It
 // sleeps between pictures; a decode wakes it as it starts, so that by the time the lines
-// are reached the thread is running and takes its part at once. After a job it stays
-// awake a little while for the next one.
+// are reached the thread is running and takes its part at once.
 #pragma once
 
 #include <atomic>
@@ -31,7 +30,7 @@ class LineHelper {
   void Rest() noexcept;
 
  private:
-  enum State : int { kAsleep, kAwake, kJob, kRunning, kDone, kLinger, kQuit };
+  enum State : int { kAsleep, kAwake, kJob, kRunning, kDone, kQuit };
   void Run() noexcept;
   void NoteCaller() noexcept;
 
