@@ -182,7 +182,7 @@ Status ImqDecoder::ReadImqLabel() {
 }
 
 Status ImqDecoder::DecodeImqFile() {
-  // The thread that may take half the lines wakes while the label and the tree are read.
+  // The thread that may take part of the lines wakes while the label and the tree are read.
   const bool split = line_decoder == LineDecoder::kTable && line_threads > 1;
   if (split) line_helper_.Wake();
   struct Rest {

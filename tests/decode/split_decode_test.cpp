@@ -38,7 +38,7 @@ struct SplitCase {
   const char* sample;
   size_t first_line_record;  // the record of the picture's first line
   int32_t lines;
-  // Changes the sample around line `split` (lines / 2, the first of the second thread's).
+  // Changes the sample around line `split` (lines / 2, where the middle meeting point lies).
   std::vector<uint8_t> (*change)(const std::vector<uint8_t>& file, size_t split_record);
 };
 
