@@ -497,8 +497,8 @@ struct alignas(64) ImqDecoder::LineRun {
   static uint64_t Bounds(int32_t front, int32_t back) {
     return (uint64_t{static_cast<uint32_t>(front)} << 32) | static_cast<uint32_t>(back);
   }
-  // Takes up to `count` lines from the front, never past `limit`; returns the end of what
-  // was taken ([front, end)), front itself when nothing is left.
+  // Takes up to `count` lines from the front, never past front_limit; returns the end of
+  // what was taken ([front, end)), front itself when nothing is left.
   int32_t TakeFront(int32_t front, int32_t count) {
     uint64_t now = bounds.load(std::memory_order_acquire);
     for (;;) {
@@ -508,8 +508,8 @@ struct alignas(64) ImqDecoder::LineRun {
       if (bounds.compare_exchange_weak(now, Bounds(end, back), std::memory_order_acq_rel)) return end;
     }
   }
-  // Takes up to `count` lines from the back; returns the start of what was taken ([start,
-  // back)), back itself when nothing is left.
+  // Takes up to `count` lines from the back, never below back_floor; returns the start of
+  // what was taken ([start, back)), back itself when nothing is left.
   int32_t TakeBack(int32_t back, int32_t count) {
     uint64_t now = bounds.load(std::memory_order_acquire);
     for (;;) {
@@ -556,7 +556,6 @@ void ImqDecoder::DecodeLinesFromEnd(LineRun& run) const {
   const int32_t values = Layout.line_values;
   const auto samples = static_cast<size_t>(Layout.samples);
   const std::span<const uint8_t> file(WorkBuffer.data(), static_cast<size_t>(kRasterBytes));
-  run.low = lines;
   // The records follow one another from the first line's: where each starts is known only
   // by going through those before it.
   run.cursors.resize(static_cast<size_t>(lines));
@@ -690,9 +689,9 @@ void ImqDecoder::DecodeImageLinesByTable(uint8_t* picture) {
     }
   };
 
-  // A second thread decodes lines from the last one down, as far as each of them owes
-  // nothing to the line before it (nearly always all of them), while this thread decodes
-  // from the first line up; they meet wherever they are when their ends touch. Then this
+  // A second thread takes lines from the last one up, a few at a time, as far as each of
+  // them owes nothing to the line before it (nearly always all of them), while this
+  // thread takes them from the first line down; they meet wherever they are when their ends touch. Then this
   // thread goes on from wherever the second thread stopped, so that a thread that starts
   // late (waking one can take a millisecond) or runs slower leaves only less to do.
   std::unique_ptr<LineRun> run_holder;

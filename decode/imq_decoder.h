@@ -377,10 +377,10 @@ class ImqDecoder : private DecoderWork {
   void DecodeImageLinesByTable(uint8_t* picture);
   // What a second thread decodes of a picture's lines (DecodeLinesFromEnd).
   struct LineRun;
-  // Decodes lines from the picture's last one down, taking them from `run` a few at a
-  // time, for as long as each line's record lies in place and codes the whole line: such
-  // a line owes nothing to the lines before it. Writes only its rows of the picture and
-  // `run`.
+  // Decodes lines from the picture's bottom, taking them from `run` a few at a time (each
+  // share in file order), for as long as each line's record lies in place and codes the
+  // whole line: such a line owes nothing to the lines before it. Writes only its rows of
+  // the picture and `run`; the caller sets `run.low` to the picture's line count first.
   void DecodeLinesFromEnd(LineRun& run) const;
   // Where the two threads meet, for tests that must place it: -1 lets them meet wherever
   // they are.

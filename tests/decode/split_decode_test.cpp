@@ -115,7 +115,7 @@ void ExpectSameDecode(const ImqDecoder& a, const ImqDecoder& b, const std::strin
 }
 
 // Where the two threads meet: wherever their speeds take them, or placed: at the first
-// line (the second thread takes every line it can, from the last up), or in the middle,
+// line (the second thread takes every line it can, from the bottom), or in the middle,
 // the line the cases change the records around.
 enum class Meeting { kWherever, kFirstLine, kMiddle };
 
