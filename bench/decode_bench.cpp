@@ -1,6 +1,5 @@
-// Decoding the real Viking picture from memory: the table decoder (on two threads as the
-// viewer runs it, and on one as the converter does) and the literal bit-by-bit walk, each
-// checked against the known picture before it is timed. The three
+// Decoding the real Viking picture from memory: the table decoder and the literal
+// bit-by-bit walk, each checked against the known picture before it is timed. The three
 // Voyager pictures (800 x 800, their layout from the label) beside it, each checked against
 // the SHA-256 and byte sum that independent decoders give. Then the costliest files we
 // know of for the line decoder, to compare with the real pictures.
@@ -44,13 +43,12 @@ void TimeDecodes(benchmark::State& state, tessaroy::ImqDecoder& decoder, const s
   }
 }
 
-void DecodeViking(benchmark::State& state, tessaroy::LineDecoder how, int32_t threads = 2) {
+void DecodeViking(benchmark::State& state, tessaroy::LineDecoder how) {
   const std::string root = TESSAROY_SOURCE_DIR;
   const auto file = ReadAll(root + "/samples/F429A13.IMQ");
   const auto expected = ReadAll(root + "/tests/data/F429A13.decoded.raw");
   auto decoder = std::make_unique<tessaroy::ImqDecoder>();
   decoder->line_decoder = how;
-  decoder->line_threads = threads;
 
   // Check first: a decode that gives the wrong picture is not worth timing.
   if (!decoder->PlaceFileBytes(file).ok() || !decoder->DecodeImqFile().ok() ||
@@ -63,11 +61,10 @@ void DecodeViking(benchmark::State& state, tessaroy::LineDecoder how, int32_t th
 }
 
 void DecodeVoyager(benchmark::State& state, const char* name, const char* sha256, uint64_t sum,
-                   tessaroy::LineDecoder how, int32_t threads = 2) {
+                   tessaroy::LineDecoder how) {
   const auto file = ReadAll(std::string(TESSAROY_SOURCE_DIR) + "/samples/" + name);
   auto decoder = std::make_unique<tessaroy::ImqDecoder>();
   decoder->line_decoder = how;
-  decoder->line_threads = threads;
   if (!decoder->PlaceFileBytes(file).ok() || !decoder->DecodeImqFile().ok()) {
     state.SkipWithError("the file does not decode");
     return;
@@ -115,7 +112,6 @@ void ResetCarryOver(benchmark::State& state) {
   const auto file = ReadAll(root + "/samples/F429A13.IMQ");
   const auto expected = ReadAll(root + "/tests/data/F429A13.decoded.raw");
   auto decoder = std::make_unique<tessaroy::ImqDecoder>();
-  decoder->line_threads = 1;
   for (auto _ : state) {
     state.PauseTiming();
     if (!decoder->PlaceFileBytes(file).ok() || !decoder->DecodeImqFile().ok()) state.SkipWithError("decode failed");
@@ -154,15 +150,10 @@ BENCHMARK_CAPTURE(ReadLabelModel, Viking, "F429A13.IMQ", "MARS")->Unit(benchmark
 BENCHMARK_CAPTURE(ReadLabelModel, Europa, "C2064910.IMQ", "EUROPA")->Unit(benchmark::kMicrosecond);
 BENCHMARK(ResetCarryOver)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(DecodeViking, Table, tessaroy::LineDecoder::kTable)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(DecodeViking, TableOneThread, tessaroy::LineDecoder::kTable, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DecodeViking, ReferenceWalk, tessaroy::LineDecoder::kWalk)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DecodeVoyager, EuropaTable, "C2064910.IMQ",
                   "c1491b7e567aebad48cb1da53842919566e593cba3f90ade9e88b5ebd49b6300", 37'178'750,
                   tessaroy::LineDecoder::kTable)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(DecodeVoyager, EuropaTableOneThread, "C2064910.IMQ",
-                  "c1491b7e567aebad48cb1da53842919566e593cba3f90ade9e88b5ebd49b6300", 37'178'750,
-                  tessaroy::LineDecoder::kTable, 1)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DecodeVoyager, NeptuneTable, "c0896631.imq",
                   "4bbc55969f98bf3afb3715459d9b57cf9528a96fc2c4a7ea3669504a50c17433", 13'325'596,

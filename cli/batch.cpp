@@ -318,10 +318,6 @@ int RunOptions(const Options& options, std::ostream& out, std::ostream& err, boo
     }
     if (state) {
       state->PrepareLoad();
-      // Each picture on this worker's thread alone: with several workers the other cores
-      // have files of their own, and a process that converts one file ends before a
-      // second thread has paid for its start (measured: 6 % slower with one).
-      state->line_threads = 1;
     }
     for (size_t i = next++; i < jobs.size(); i = next++) {
       FileResult result;

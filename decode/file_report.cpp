@@ -47,59 +47,67 @@ FileProblem Problem(ProblemKind kind, int64_t found, int64_t expected, std::stri
 
 }  // namespace
 
-FileReport MakeFileReport(const ImqDecoder& decoder) {
-  FileReport report;
-  report.kind = KindOf(decoder.Label);
-  if (report.kind != ImageKind::kNotPds) {
-    const LabelFacts facts = ReadLabelFacts(decoder.Label);
-    report.target = facts.target;
-    report.image_time = facts.image_time;
+std::vector<FileProblem> FindFileProblems(const Picture& picture) {
+  std::vector<FileProblem> problems;
+  if (KindOf(picture.label) == ImageKind::kNotPds) {
+    problems.push_back(Problem(ProblemKind::kNoLabel, 0, 0, {}, "the file has no PDS label"));
   }
-  report.width = decoder.ImageWidth;
-  report.height = decoder.ImageHeight;
-
-  if (report.kind == ImageKind::kNotPds) {
-    report.problems.push_back(Problem(ProblemKind::kNoLabel, 0, 0, {}, "the file has no PDS label"));
-  }
-  if (decoder.LayoutProblem.kind != LayoutFault::Kind::kNone) {
-    const std::string detail = LayoutFaultText(decoder.LayoutProblem);
-    report.problems.push_back(Problem(ProblemKind::kBadLayout, 0, 0, detail,
+  if (picture.layout_problem.kind != LayoutFault::Kind::kNone) {
+    const std::string detail = LayoutFaultText(picture.layout_problem);
+    problems.push_back(Problem(ProblemKind::kBadLayout, 0, 0, detail,
                                       "the label's image layout is not usable (" + detail +
                                           "); the Viking layout was used instead"));
   }
-  const int32_t lines = decoder.ImageHeight;
-  if (decoder.LinesInFile < lines) {
-    report.problems.push_back(Problem(ProblemKind::kTruncated, decoder.LinesInFile, lines, {},
+  const int32_t lines = picture.height;
+  const int32_t in_file = picture.LinesInFile();
+  const int32_t short_lines = picture.CountLines(LineSource::kShortRecord);
+  const int32_t long_lines = picture.CountLines(LineSource::kLongRecord);
+  if (in_file < lines) {
+    problems.push_back(Problem(ProblemKind::kTruncated, in_file, lines, {},
                                       "the file ends before the last image line (" +
-                                          std::to_string(decoder.LinesInFile) + " of " + std::to_string(lines) +
+                                          std::to_string(in_file) + " of " + std::to_string(lines) +
                                           " lines)"));
   }
-  if (decoder.ShortLines > 0) {
-    report.problems.push_back(Problem(ProblemKind::kShortRecords, decoder.ShortLines, decoder.LinesInFile, {},
-                                      std::to_string(decoder.ShortLines) + " of " +
-                                          std::to_string(decoder.LinesInFile) +
+  if (short_lines > 0) {
+    problems.push_back(Problem(ProblemKind::kShortRecords, short_lines, in_file, {},
+                                      std::to_string(short_lines) + " of " +
+                                          std::to_string(in_file) +
                                           " image records are shorter than their line"));
   }
-  if (decoder.LongLines > 0) {
-    report.problems.push_back(Problem(ProblemKind::kLongRecords, decoder.LongLines, decoder.LinesInFile, {},
-                                      std::to_string(decoder.LongLines) + " of " +
-                                          std::to_string(decoder.LinesInFile) +
+  if (long_lines > 0) {
+    problems.push_back(Problem(ProblemKind::kLongRecords, long_lines, in_file, {},
+                                      std::to_string(long_lines) + " of " +
+                                          std::to_string(in_file) +
                                           " image records are longer than their line"));
   }
-  const LabelChecksum checksum = FindLabelChecksum(decoder);
+  const LabelChecksum checksum = FindLabelChecksum(picture.label);
   if (checksum.kind != LabelChecksum::Kind::kMissing) {
-    const uint64_t sum = DecodedSampleSum(decoder);
+    const uint64_t sum = picture.sample_sum;
     const auto found = static_cast<int64_t>(sum);
     if (checksum.kind == LabelChecksum::Kind::kUnreadable) {
-      report.problems.push_back(Problem(ProblemKind::kChecksumMismatch, found, 0, checksum.text,
+      problems.push_back(Problem(ProblemKind::kChecksumMismatch, found, 0, checksum.text,
                                         UnreadableChecksumText(checksum, sum)));
     } else if (checksum.value != sum) {
-      report.problems.push_back(Problem(ProblemKind::kChecksumMismatch, found, static_cast<int64_t>(checksum.value),
+      problems.push_back(Problem(ProblemKind::kChecksumMismatch, found, static_cast<int64_t>(checksum.value),
                                         {},
                                         "the sample sum " + std::to_string(sum) + " differs from the label's CHECKSUM " +
                                             std::to_string(checksum.value)));
     }
   }
+  return problems;
+}
+
+FileReport MakeFileReport(const Picture& picture) {
+  FileReport report;
+  report.kind = KindOf(picture.label);
+  if (report.kind != ImageKind::kNotPds) {
+    const LabelFacts facts = ReadLabelFacts(picture.label);
+    report.target = facts.target;
+    report.image_time = facts.image_time;
+  }
+  report.width = picture.width;
+  report.height = picture.height;
+  report.problems = picture.problems;
   return report;
 }
 

@@ -9,35 +9,13 @@
 #include <string_view>
 #include <vector>
 
-#include "decode/imq_decoder.h"
+#include "decode/picture.h"
+#include "decode/problems.h"
 
 namespace tessaroy {
 
 // From the label's SPACECRAFT_NAME; kNotPds when the file has no PDS label.
 enum class ImageKind { kVikingOrbiter1, kVikingOrbiter2, kVoyager1, kVoyager2, kOtherPds, kNotPds };
-
-enum class ProblemKind {
-  kNoLabel,           // the file does not start with a PDS label
-  kBadLayout,         // the label's layout was not usable; the classic one was used
-  kTruncated,         // the file ends before the last image line
-  kShortRecords,      // image records that run out before their line is complete
-  kLongRecords,       // image records with bytes to spare after their line is complete
-  kChecksumMismatch,  // the sample sum is not the label's CHECKSUM (or that is not a number)
-};
-
-struct FileProblem {
-  ProblemKind kind = ProblemKind::kNoLabel;
-  // kTruncated: the lines in the file and the picture's lines. kShortRecords and
-  // kLongRecords: those records and the image records in the file. kChecksumMismatch: the
-  // sample sum and the label's CHECKSUM (0 when it is not a number).
-  int64_t found = 0;
-  int64_t expected = 0;
-  // kChecksumMismatch: the CHECKSUM as written when it is not a number. kBadLayout: what
-  // is wrong with the layout.
-  std::string detail;
-  // The problem in plain English, without the file name: lower case first, no full stop.
-  std::string sentence;
-};
 
 struct FileReport {
   ImageKind kind = ImageKind::kNotPds;
@@ -50,8 +28,10 @@ struct FileReport {
   bool clean() const { return problems.empty(); }
 };
 
-// The report of the file the decoder decoded last (after a successful DecodeImqFile).
-FileReport MakeFileReport(const ImqDecoder& decoder);
+// What is wrong with a decoded picture (a Picture's `problems`, which DecodeImq fills).
+std::vector<FileProblem> FindFileProblems(const Picture& picture);
+// The report of a decoded picture.
+FileReport MakeFileReport(const Picture& picture);
 
 // "no-label", "bad-layout", "truncated", "short-records", "long-records",
 // "checksum-mismatch".

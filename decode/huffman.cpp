@@ -1,10 +1,8 @@
 // Huffman tree from the encoding histogram, and the first-difference line decoder.
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cstring>
-#include <memory>
 
 #include "decode/imq_decoder.h"
 #include "decode/record_framing.h"
@@ -32,7 +30,7 @@ bool ImqDecoder::BuildHuffmanTree() {
   // as it takes, up to the image lines. Bytes past the 2,044 that hold counts are ignored;
   // counts the records do not reach are 0, so a file decodes the same way whatever was
   // decoded before it.
-  const int32_t first_record = Layout.from_label ? Layout.histogram_record : LabelLineCount + 2;
+  const int32_t first_record = Layout.from_label ? Layout.histogram_record : Classic.line_count + 2;
   const int32_t records = Layout.from_label ? Layout.image_record - Layout.histogram_record : 2;
   RecordCursor = 0;
   for (int32_t r = 1; r < first_record; ++r) ReadNextRecord();
@@ -96,7 +94,6 @@ bool ImqDecoder::BuildHuffmanTree() {
   }
   HuffmanRoot = next_slot - 1;
   BuildDecodeTable();
-  BuildSharedStepTables();
   step_cache_.table_of.assign(kNodeSlots + 1, -1);
   step_cache_.tables.clear();
   BuildHeavyPaths();
@@ -251,28 +248,7 @@ void ImqDecoder::FillStepTable(int32_t node, StepEntry* table) const {
   fill(fill, node, 0, 0);
 }
 
-void ImqDecoder::BuildSharedStepTables() {
-  constexpr size_t kEntries = size_t{1} << kStepBits;
-  shared_steps_.table_of.assign(kNodeSlots + 1, -1);
-  int32_t count = 0;
-  const auto want = [&](int32_t node) {
-    if (shared_steps_.table_of[node] < 0) shared_steps_.table_of[node] = static_cast<int32_t>(kEntries) * count++;
-  };
-  want(HuffmanRoot);
-  for (size_t prefix = 0; prefix < table_shape_.size(); ++prefix) {
-    if (table_shape_[prefix] == 0) want(static_cast<int32_t>(table_steps_[prefix]));
-  }
-  shared_steps_.tables.assign(kEntries * static_cast<size_t>(count), StepEntry{});
-  for (int32_t node = 1; node <= kNodeSlots; ++node) {
-    if (shared_steps_.table_of[node] >= 0) FillStepTable(node, shared_steps_.tables.data() + shared_steps_.table_of[node]);
-  }
-}
-
 const ImqDecoder::StepEntry* ImqDecoder::StepTableOf(StepCache& steps, int32_t node) const {
-  if (!shared_steps_.table_of.empty() && shared_steps_.table_of[node] >= 0) {
-    return shared_steps_.tables.data() + shared_steps_.table_of[node];
-  }
-  // A thread's own cache starts empty.
   if (steps.table_of.empty()) steps.table_of.assign(kNodeSlots + 1, -1);
   if (steps.table_of[node] < 0) {
     const size_t at = steps.tables.size();
@@ -469,58 +445,6 @@ void ImqDecoder::DecodeLineByTable() {
   DecodedLineBytes = LaneBytesUsed(lane, n, values);
 }
 
-// Kept on cache lines of its own: the second thread writes it while the first works.
-struct alignas(64) ImqDecoder::LineRun {
-  // Lines [front, back) are still to be had: the first thread takes them from the front,
-  // the second from the back, each a few at a time, so the two meet wherever the one that
-  // started later or ran slower leaves off.
-  alignas(64) std::atomic<uint64_t> bounds{0};
-  // Limits of the two ends, narrowed only by tests that place the meeting point.
-  int32_t front_limit = 0;
-  int32_t back_floor = 0;
-  alignas(64) int32_t low = 0;  // the lowest line the second thread kept (lines when none)
-  GreyCounts counts{};
-  int32_t lines_in_file = 0;
-  int32_t long_lines = 0;
-  RecordFrame last;     // the record of the picture's last line, when kept here
-  TableLane last_lane;  // and its lane, its samples in `last_samples`
-  StepCache steps;
-  std::array<std::array<uint8_t, kLineLength + kScratchSlack>, 2> scratch{};
-  std::array<uint8_t, kLineLength + kScratchSlack> last_samples{};
-  std::vector<int64_t> cursors;  // where each line's record starts
-  // What the second thread is given.
-  const ImqDecoder* decoder = nullptr;
-  uint8_t* picture = nullptr;
-  int64_t cursor = 0;  // the record of the picture's first line
-  bool failed = false;  // the run stopped on an exception: none of it is to be used
-
-  static uint64_t Bounds(int32_t front, int32_t back) {
-    return (uint64_t{static_cast<uint32_t>(front)} << 32) | static_cast<uint32_t>(back);
-  }
-  // Takes up to `count` lines from the front, never past front_limit; returns the end of
-  // what was taken ([front, end)), front itself when nothing is left.
-  int32_t TakeFront(int32_t front, int32_t count) {
-    uint64_t now = bounds.load(std::memory_order_acquire);
-    for (;;) {
-      const auto back = static_cast<int32_t>(now & 0xFFFFFFFFu);
-      const int32_t end = std::min({front + count, back, front_limit});
-      if (end <= front) return front;
-      if (bounds.compare_exchange_weak(now, Bounds(end, back), std::memory_order_acq_rel)) return end;
-    }
-  }
-  // Takes up to `count` lines from the back, never below back_floor; returns the start of
-  // what was taken ([start, back)), back itself when nothing is left.
-  int32_t TakeBack(int32_t back, int32_t count) {
-    uint64_t now = bounds.load(std::memory_order_acquire);
-    for (;;) {
-      const auto front = static_cast<int32_t>(now >> 32);
-      const int32_t start = std::max({back - count, front, back_floor});
-      if (start >= back) return back;
-      if (bounds.compare_exchange_weak(now, Bounds(front, start), std::memory_order_acq_rel)) return start;
-    }
-  }
-};
-
 namespace {
 
 // Counts a picture's grey levels behind its decode, a line or two at a time while their
@@ -544,90 +468,7 @@ bool InPlace(const RecordFrame& f) {
   return f.length > 0 && f.data + f.length + DecoderWork::kCompressedLineSlack <= kRasterBytes;
 }
 
-// Lines each thread takes at a time: few enough that the two end within a few lines'
-// time of each other, enough that taking them costs little.
-constexpr int32_t kFrontLines = 8;
-constexpr int32_t kBackLines = 8;
-
 }  // namespace
-
-void ImqDecoder::DecodeLinesFromEnd(LineRun& run) const {
-  const int32_t lines = Layout.lines;
-  const int32_t values = Layout.line_values;
-  const auto samples = static_cast<size_t>(Layout.samples);
-  const std::span<const uint8_t> file(WorkBuffer.data(), static_cast<size_t>(kRasterBytes));
-  // The records follow one another from the first line's: where each starts is known only
-  // by going through those before it.
-  run.cursors.resize(static_cast<size_t>(lines));
-  for (int64_t at = run.cursor; int64_t& c : run.cursors) {
-    c = at;
-    at = FrameAt(file, at).next;
-  }
-  // Each share of lines [start, back) is decoded in file order, two at a time. Its lines
-  // above the highest one that is not whole (its record out of place, or coding the line
-  // short) are kept; that line and those below it go back to the first thread, and the
-  // work ends there.
-  struct Ended {
-    bool counted = false;  // lies inside the file (LinesInFile)
-    bool long_record = false;
-  };
-  std::array<Ended, kBackLines> ended{};
-  for (int32_t back = lines; back > 0;) {
-    const int32_t start = run.TakeBack(back, kBackLines);
-    if (start == back) return;
-    int32_t not_whole = start - 1;  // the highest line of the share that is not whole
-    const auto done = [&](int32_t line, const RecordFrame& f, const TableLane& lane) {
-      if (lane.k != values) {
-        not_whole = line;
-        return;
-      }
-      std::memcpy(run.picture + static_cast<size_t>(line) * samples, lane.out, samples);
-      Ended& e = ended[static_cast<size_t>(line - start)];
-      e.counted = f.data + f.length <= FileBytes;
-      e.long_record = e.counted && f.length - LaneBytesUsed(lane, f.length, values) > kMostSpareLineBytes;
-      if (line == lines - 1) {
-        std::memcpy(run.last_samples.data(), lane.out, static_cast<size_t>(lane.k));
-        run.last = f;
-        run.last_lane = lane;
-        run.last_lane.out = run.last_samples.data();
-      }
-    };
-    for (int32_t line = start; line < back;) {
-      const RecordFrame a = FrameAt(file, run.cursors[static_cast<size_t>(line)]);
-      const RecordFrame b = line + 1 < back ? FrameAt(file, run.cursors[static_cast<size_t>(line + 1)]) : RecordFrame{};
-      if (!InPlace(a)) {
-        not_whole = line;
-        ++line;
-      } else if (line + 1 < back && InPlace(b)) {
-        TableLane la = StartLane(run.steps, file.data() + a.data, a.length, run.scratch[0].data());
-        TableLane lb = StartLane(run.steps, file.data() + b.data, b.length, run.scratch[1].data());
-        DecodeTwoLanes(la, lb, values);
-        done(line, a, la);
-        done(line + 1, b, lb);
-        line += 2;
-      } else {
-        TableLane la = StartLane(run.steps, file.data() + a.data, a.length, run.scratch[0].data());
-        while (TableRound(la, values)) {
-        }
-        done(line, a, la);
-        ++line;
-      }
-    }
-    const int32_t kept_from = not_whole + 1;
-    if (kept_from < back) {
-      CountGreyLevels(run.counts, run.picture + static_cast<size_t>(kept_from) * samples,
-                      static_cast<size_t>(back - kept_from) * samples);
-      for (int32_t line = kept_from; line < back; ++line) {
-        const Ended& e = ended[static_cast<size_t>(line - start)];
-        run.lines_in_file += e.counted ? 1 : 0;
-        run.long_lines += e.long_record ? 1 : 0;
-      }
-      run.low = kept_from;
-    }
-    if (not_whole >= start) return;
-    back = start;
-  }
-}
 
 void ImqDecoder::DecodeImageLinesByTable(uint8_t* picture) {
   const int32_t lines = Layout.lines;
@@ -689,71 +530,6 @@ void ImqDecoder::DecodeImageLinesByTable(uint8_t* picture) {
     }
   };
 
-  // A second thread takes lines from the last one up, a few at a time, as far as each of
-  // them owes nothing to the line before it (nearly always all of them), while this
-  // thread takes them from the first line down; they meet wherever they are when their ends touch. Then this
-  // thread goes on from wherever the second thread stopped, so that a thread that starts
-  // late (waking one can take a millisecond) or runs slower leaves only less to do.
-  std::unique_ptr<LineRun> run_holder;
-  if (line_threads > 1 && lines >= kSplitLinesFrom) {
-    try {
-      run_holder = std::make_unique<LineRun>();
-    } catch (const std::bad_alloc&) {
-      // This thread decodes them all.
-    }
-  }
-  if (run_holder) {
-    LineRun& run = *run_holder;
-    run.decoder = this;
-    run.picture = picture;
-    run.cursor = RecordCursor;
-    run.low = lines;
-    run.front_limit = meeting_line_ >= 0 ? std::min(meeting_line_, lines) : lines;
-    run.back_floor = meeting_line_ >= 0 ? std::min(meeting_line_, lines) : 0;
-    run.bounds.store(LineRun::Bounds(0, lines), std::memory_order_relaxed);
-    const auto job = [](void* context) {
-      auto& r = *static_cast<LineRun*>(context);
-      try {
-        r.decoder->DecodeLinesFromEnd(r);
-      } catch (...) {
-        r.failed = true;
-      }
-    };
-    if (!line_helper_.Post(job, &run)) run_holder.reset();  // no thread to be had
-  }
-  if (run_holder) {
-    LineRun& run = *run_holder;
-    // The second thread's part, taken back if it has not begun, else waited for; also
-    // before the run it writes into goes, should this thread's part end in an exception.
-    // A meeting point a test placed is kept to: the second thread's part always runs.
-    struct Collect {
-      LineHelper* helper;
-      bool may_withdraw;
-      void operator()() {
-        if (helper != nullptr && !(may_withdraw && helper->Withdraw())) helper->Wait();
-        helper = nullptr;
-      }
-      ~Collect() { (*this)(); }
-    } collect{&line_helper_, meeting_line_ < 0};
-    for (int32_t end = run.TakeFront(line, kFrontLines); end > line; end = run.TakeFront(line, kFrontLines)) {
-      decode_until(end);
-    }
-    collect();
-    if (!run.failed && run.low < lines) {
-      // The lines the second thread took and gave back, then the rest as if this thread
-      // had decoded the second thread's lines itself.
-      decode_until(run.low);
-      tally.CatchUp();
-      take_line(run.last, run.last_lane);
-      for (size_t t = 0; t < row_counts_.size(); ++t) {
-        for (size_t v = 0; v < 256; ++v) row_counts_[t][v] += run.counts[t][v];
-      }
-      LinesInFile += run.lines_in_file;
-      LongLines += run.long_lines;
-      line = lines;
-      tally.counted = tally.finished = static_cast<size_t>(line) * samples;
-    }
-  }
   decode_until(lines);
   tally.CatchUp();
   settle_record();

@@ -56,7 +56,6 @@ std::optional<ExposureSeconds> ExposureOf(const LabelStatement& statement) {
 
 }  // namespace
 
-LabelFacts ReadLabelFacts(const ImqDecoder& decoder) { return ReadLabelFacts(decoder.Label); }
 
 LabelFacts ReadLabelFacts(const LabelModel& label) {
   LabelFacts facts;
@@ -86,7 +85,6 @@ LabelFacts ReadLabelFacts(const LabelModel& label) {
   return facts;
 }
 
-std::vector<LabelStatement> TopLevelKeywords(const ImqDecoder& decoder) { return TopLevelKeywords(decoder.Label); }
 
 std::vector<LabelStatement> TopLevelKeywords(const LabelModel& label) {
   std::vector<LabelStatement> keywords;

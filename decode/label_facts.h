@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "decode/imq_decoder.h"
+#include "decode/label_model.h"
 #include "decode/label_model.h"
 
 namespace tessaroy {
@@ -46,8 +46,6 @@ struct LabelFacts {
   std::optional<int64_t> orbit_number;              // ORBIT_NUMBER when a whole number
 };
 
-// The facts of the label of the decoder's last decode.
-LabelFacts ReadLabelFacts(const ImqDecoder& decoder);
 LabelFacts ReadLabelFacts(const LabelModel& label);
 
 // The same facts with their texts as the converter prints them (decode/visible_text.h):
@@ -56,7 +54,6 @@ LabelFacts VisibleFacts(LabelFacts facts);
 
 // The label's top-level statements with a value (OBJECT, GROUP and what is in them left
 // out), in label order, for outputs that carry the label's keywords along.
-std::vector<LabelStatement> TopLevelKeywords(const ImqDecoder& decoder);
 std::vector<LabelStatement> TopLevelKeywords(const LabelModel& label);
 
 // "1977-08-20T19:19:31Z" as "1977-08-20T19:19:31" (FITS DATE-OBS), "1977:08:20 19:19:31"

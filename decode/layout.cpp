@@ -6,6 +6,7 @@
 #include <span>
 
 #include "decode/imq_decoder.h"
+#include "decode/layout.h"
 #include "decode/label_model.h"
 #include "decode/record_framing.h"
 
@@ -59,7 +60,7 @@ class RecordWalk {
 void ImqDecoder::ChooseImageLayout() {
   work_fresh_ = false;
   const LayoutChoice choice = ChooseLayout(
-      Label, LabelLineCount, ImageStartRecord,
+      Label, Classic.line_count, Classic.image_start_record,
       {WorkBuffer.data(), static_cast<size_t>(std::clamp<int64_t>(FileBytes, 0, kRasterBytes))});
   Layout = choice.layout;
   LayoutProblem = choice.problem;
@@ -125,15 +126,13 @@ LayoutChoice ChooseLayout(const LabelModel& label, int32_t label_lines, int32_t 
   in_range("LINE_SUFFIX_BYTES", suffix, 0, kPictureSamples);
   if (fault.kind != Fault::kNone) return fail();
 
-  // Sizes: a line's values fit LineSamples, the picture fits DecodedImage and WorkBuffer,
-  // its BMP frame fits FrameBuffer.
+  // Sizes: a line's values fit the line buffer, the picture the decoder's picture buffer.
   const int64_t line_values = samples + suffix;
   if (line_values > kLineLength) {
     fault = {Fault::kLineTooLong, "LINE_SAMPLES", line_values, kLineLength};
     return fail();
   }
-  const int64_t most_lines = std::min<int64_t>(kPictureSamples / samples,
-                                               (kFrameBufferBytes - kBmpHeaderBytes) / BmpRowBytes(static_cast<int32_t>(samples)));
+  const int64_t most_lines = kPictureSamples / samples;
   if (lines > most_lines) {
     fault = {Fault::kPictureTooLarge, "LINES", lines * samples, most_lines * samples};
     return fail();

@@ -2,6 +2,7 @@
 // bad input; an operation it cannot complete says why in plain words.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -23,6 +24,32 @@ class [[nodiscard]] Status {
     if (reason_.empty()) reason_ = "unknown failure";
   }
   std::string reason_;
+};
+
+// A value, or the Status that says why there is none.
+template <typename T>
+class [[nodiscard]] Result {
+ public:
+  Result(T value) : value_(std::move(value)) {}  // NOLINT(google-explicit-constructor)
+  // A failure; an ok Status here is a programming error and reads as "unknown failure".
+  Result(Status failure)  // NOLINT(google-explicit-constructor)
+      : status_(failure.ok() ? Status::Failure("unknown failure") : std::move(failure)) {}
+
+  bool ok() const noexcept { return value_.has_value(); }
+  const Status& status() const noexcept { return status_; }
+
+  // Only when ok().
+  T& value() & { return *value_; }
+  const T& value() const& { return *value_; }
+  T&& value() && { return std::move(*value_); }
+  T* operator->() { return &*value_; }
+  const T* operator->() const { return &*value_; }
+  T& operator*() & { return *value_; }
+  const T& operator*() const& { return *value_; }
+
+ private:
+  Status status_;
+  std::optional<T> value_;
 };
 
 }  // namespace tessaroy

@@ -53,8 +53,6 @@ class DecoderPool {
     }
     if (decoder == nullptr) {
       decoder = new ImqDecoder();
-      // No thread of our own inside the host program: it decides how its work is spread.
-      decoder->line_threads = 1;
     }
     decoder->ResetCarryOver();
     return Lease(decoder);

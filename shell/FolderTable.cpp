@@ -262,8 +262,6 @@ void RunWorker(const std::shared_ptr<FolderWork>& work) {
   } catch (const std::bad_alloc&) {
     return;  // the other workers go on; rows without them stay as they are
   }
-  // The workers share the cores already: each picture on its worker's thread alone.
-  decoder->line_threads = 1;
   const auto facts = static_cast<int>(work->facts_jobs.size());
   for (int job = work->next_facts++; job < facts && !work->cancelled; job = work->next_facts++) {
     const auto& [row, name] = work->facts_jobs[static_cast<size_t>(job)];

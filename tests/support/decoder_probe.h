@@ -12,9 +12,6 @@ struct DecoderProbe {
     return decoder;
   }
   static const DecoderWork& Work(const ImqDecoder& decoder) { return decoder; }
-  // Where the two threads that decode a picture's lines meet: the first takes the lines
-  // before `line`, the second those from it on (-1: wherever they are).
-  static void SetMeetingLine(ImqDecoder& decoder, int32_t line) { decoder.meeting_line_ = line; }
   // The next record as the next image line's, as DecodeImageLines reads it.
   static void ReadLineRecord(ImqDecoder& decoder) {
     decoder.work_fresh_ = false;
