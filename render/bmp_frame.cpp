@@ -1,4 +1,5 @@
-// WriteBmpHeader and WriteBmpPixels: the 24-bit BMP file image in FrameBuffer.
+// WriteBmpHeader and WriteBmpPixels: the 24-bit BMP file image in FrameBuffer; and the
+// same file image of a frame for Save and Print.
 #include <array>
 #include <bit>
 #include <cstring>
@@ -7,12 +8,16 @@
 #include <tmmintrin.h>
 #endif
 
+#include "render/frame.h"
 #include "render/image_state.h"
 #include "render/raster.h"
 
 namespace tessaroy {
 
 namespace {
+// Writes the header of a frame with the ten size bytes `size` into the first
+// kBmpHeaderBytes of `f` (bytes 37 to 53 are left as they are: zero).
+void WriteHeader(uint8_t* f, const std::array<uint8_t, 10>& size);
 // Bytes 0 to 36 of the header with the size fields still zero; 37 to 53 stay as the zero
 // fill left them.
 constexpr std::array<uint8_t, 37> kHeaderTemplate = {
@@ -22,9 +27,13 @@ constexpr std::array<uint8_t, 37> kHeaderTemplate = {
 
 void ImageState::WriteBmpHeader() {
   if (!FrameBuffer.held()) return;
-  uint8_t* const f = FrameBuffer.data();
+  WriteHeader(FrameBuffer.data(), BmpSizeBytes);
+}
+
+namespace {
+
+void WriteHeader(uint8_t* f, const std::array<uint8_t, 10>& size) {
   std::memcpy(f, kHeaderTemplate.data(), kHeaderTemplate.size());
-  const auto& size = BmpSizeBytes;
   f[2] = size[0];
   f[3] = size[1];
   f[4] = size[2];
@@ -36,8 +45,6 @@ void ImageState::WriteBmpHeader() {
   f[35] = size[8];
   f[36] = size[9];
 }
-
-namespace {
 
 #if defined(__x86_64__) || defined(__i386__)
 #define TESSAROY_HAVE_SHUFFLE 1
@@ -112,6 +119,43 @@ void ImageState::WriteBmpPixels() {
     SpreadGrey(in, out, ImageWidth);
     std::memset(out + pixel_bytes, 0, static_cast<size_t>(row_bytes - pixel_bytes));
   }
+}
+
+Frame FrameOfRaster(const ImageState& state, std::span<const uint8_t> raster) {
+  Frame frame;
+  const int32_t samples = raster::PictureSamples(state.ImageWidth, state.ImageHeight, raster.size());
+  if (samples == 0) return frame;
+  frame.width = state.ImageWidth;
+  frame.height = state.ImageHeight;
+  if (state.RasterTopRowFirst) {
+    frame.pixels.assign(raster.begin(), raster.begin() + samples);
+    return frame;
+  }
+  frame.pixels.resize(static_cast<size_t>(samples));
+  const auto w = static_cast<size_t>(frame.width);
+  for (int32_t row = 0; row < frame.height; ++row) {
+    std::memcpy(frame.pixels.data() + static_cast<size_t>(row) * w,
+                raster.data() + static_cast<size_t>(frame.height - 1 - row) * w, w);
+  }
+  return frame;
+}
+
+std::vector<uint8_t> BmpFile(const Frame& frame) {
+  if (frame.width <= 0 || frame.height <= 0 ||
+      frame.pixels.size() != static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height)) {
+    return {};
+  }
+  const int64_t row_bytes = BmpRowBytes(frame.width);
+  const int64_t pixel_bytes = int64_t{frame.width} * 3;
+  std::vector<uint8_t> file(static_cast<size_t>(BmpFileSize(frame.width, frame.height)), 0);
+  WriteHeader(file.data(), BmpSizeBytesOf(frame.width, frame.height));
+  // Bottom-up: the frame's last row first.
+  uint8_t* out = file.data() + kBmpHeaderBytes;
+  for (int32_t row = frame.height - 1; row >= 0; --row, out += row_bytes) {
+    SpreadGrey(frame.pixels.data() + static_cast<size_t>(row) * static_cast<size_t>(frame.width), out, frame.width);
+    if (row_bytes > pixel_bytes) std::memset(out + pixel_bytes, 0, static_cast<size_t>(row_bytes - pixel_bytes));
+  }
+  return file;
 }
 
 }  // namespace tessaroy

@@ -27,10 +27,48 @@ DisplayBuffers::~DisplayBuffers() {
   state_.FrameBuffer.Release();
 }
 
+std::array<uint8_t, 10> BmpSizeBytesOf(int32_t width, int32_t height) {
+  const auto file = static_cast<uint32_t>(BmpFileSize(width, height));
+  const auto pixels = static_cast<uint32_t>(file - kBmpHeaderBytes);
+  const auto w = static_cast<uint32_t>(width);
+  const auto h = static_cast<uint32_t>(height);
+  const auto byte = [](uint32_t v, int i) { return static_cast<uint8_t>(v >> (8 * i)); };
+  return {byte(file, 0), byte(file, 1), byte(file, 2), byte(w, 0), byte(w, 1),
+          byte(h, 0),    byte(h, 1),    byte(pixels, 0), byte(pixels, 1), byte(pixels, 2)};
+}
+
+void ImageState::Show(std::shared_ptr<const Picture> picture) {
+  if (picture == nullptr) return;
+  picture_ = std::move(picture);
+  ImageWidth = picture_->width;
+  ImageHeight = picture_->height;
+  BmpSizeBytes = BmpSizeBytesOf(ImageWidth, ImageHeight);
+  DespeckleFirstSample = 2 * ImageWidth + 1;
+  DespeckleLastSample = (ImageHeight - 1) * ImageWidth - 3;
+  ComputeAutoStretch();
+}
+
+void ImageState::ResetCarryOver() {
+  picture_.reset();
+  ImageWidth = 0;
+  ImageHeight = 0;
+  BmpSizeBytes.fill(0);
+  DespeckleFirstSample = 0;
+  DespeckleLastSample = 0;
+  LowestCountedValue = 0;
+  LowerQuartile = 0;
+  UpperQuartile = 0;
+  StretchGain = 0;
+  StretchOffsetStep = 0;
+}
+
 void ImageState::RestoreWorkBuffer() {
   if (!WorkBuffer.held()) return;
-  const size_t copied = std::min(DecodedImage.size(), WorkBuffer.size());
-  if (copied > 0) std::memcpy(WorkBuffer.data(), DecodedImage.data(), copied);
+  size_t copied = 0;
+  if (picture_ != nullptr) {
+    copied = std::min(picture_->samples.size(), WorkBuffer.size());
+    if (copied > 0) std::memcpy(WorkBuffer.data(), picture_->samples.data(), copied);
+  }
   std::memset(WorkBuffer.data() + copied, 0, WorkBuffer.size() - copied);
 }
 
@@ -51,7 +89,7 @@ void ImageState::RenderPipeline() {
 }
 
 Status ImageState::CheckRenderable() const {
-  if (ImageWidth == 0 && ImageHeight == 0) return Status::Failure("no picture has been decoded yet");
+  if (picture_ == nullptr) return Status::Failure("no picture has been decoded yet");
   const int32_t samples = raster::PictureSamples(ImageWidth, ImageHeight, WorkBuffer.size());
   if (samples == 0 || BmpFileSize(ImageWidth, ImageHeight) > kFrameBufferBytes) {
     return Status::Failure("the picture's size (" + std::to_string(ImageWidth) + " x " +
@@ -94,17 +132,14 @@ std::span<const uint8_t> ImageState::Shown() const {
   return HandsOverRaster() ? Raster() : Frame();
 }
 
-Status ImageState::LoadDisplay(std::span<const uint8_t> file_bytes, const Step& after_decode,
+Status ImageState::LoadDisplay(std::shared_ptr<const Picture> picture, const Step& after_decode,
                                const FrameSink& show) {
-  return LoadDisplay(CopyFrom(file_bytes), after_decode, show);
-}
-
-Status ImageState::LoadDisplay(const FileFiller& fill, const Step& after_decode, const FrameSink& show) {
   return RunDisplay([&]() -> Status {
+    if (picture == nullptr) return Status::Failure("no picture has been decoded yet");
     DisplayBuffers buffers(*this);
     if (!buffers.ok()) return Status::Failure(kNoDisplayBuffers);
-    if (Status placed = PlaceFileBytes(fill); !placed.ok()) return placed;
-    if (Status decoded = DecodeImqFile(); !decoded.ok()) return decoded;
+    Show(std::move(picture));
+    RestoreWorkBuffer();
     if (after_decode) after_decode();
     FilterFlags = DefaultFilterFlags;
     BrightnessOffset = 0;

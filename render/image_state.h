@@ -1,18 +1,22 @@
-// The state of the one image being viewed and the render pipeline that turns it into a
-// 24-bit BMP file image.
+// The state of the one picture being viewed and the render pipeline that turns it into a
+// frame: a grey raster to show, or the 24-bit BMP file image to save and print.
 //
-// ImageState extends the decoder with the switches, the adjustments, the despeckle
-// thresholds and the frame buffer. The stages are members without arguments that work
-// in place on WorkBuffer; RenderPipeline runs all ten in order. A display operation holds
-// WorkBuffer and FrameBuffer only while it runs (see DisplayBuffers).
+// ImageState holds a decoded Picture (decode/picture.h) with the switches, the
+// adjustments, the despeckle thresholds, the stretch points and the display buffers. The
+// stages are members without arguments that work in place on WorkBuffer; RenderPipeline
+// runs all ten in order. A display operation holds WorkBuffer and FrameBuffer only while it
+// runs (see DisplayBuffers).
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 
-#include "decode/imq_decoder.h"
+#include "decode/heap_block.h"
+#include "decode/picture.h"
+#include "decode/status.h"
 
 namespace tessaroy {
 
@@ -30,6 +34,8 @@ enum FilterIndex : int {
 };
 using FilterSwitches = std::array<int32_t, kFilterCount>;
 
+// Grey levels that one step of StretchOffsetStep takes off a stretched sample.
+inline constexpr int32_t kStretchOffsetLevels = 20;
 // Grey level of the field around the half and quarter views.
 inline constexpr uint8_t kReducedViewBackground = 160;
 // One press of "Brightness Up" or "Brightness Down".
@@ -51,9 +57,50 @@ struct ToneLine {
 ToneLine ToneLineOf(bool stretch, int32_t stretch_gain, int32_t stretch_offset_step, int32_t contrast_step,
                     int32_t brightness_offset);
 
-class ImageState : public ImqDecoder {
+// The BMP header's ten size bytes of a width x height frame: file size (3), width (2),
+// height (2), pixel-data size (3), each least significant byte first.
+std::array<uint8_t, 10> BmpSizeBytesOf(int32_t width, int32_t height);
+
+class ImageState {
  public:
   ImageState() = default;
+  ImageState(const ImageState&) = delete;
+  ImageState& operator=(const ImageState&) = delete;
+
+  // ---- The picture ------------------------------------------------------------------
+
+  // Takes `picture` as the one to display: its size, the BMP size bytes and the despeckle
+  // window follow from it, and the stretch points from its histogram. Null is ignored.
+  void Show(std::shared_ptr<const Picture> picture);
+  // The picture shown; null before the first.
+  const std::shared_ptr<const Picture>& picture() const { return picture_; }
+
+  // Returns the stretch points and the picture to what a new state starts with: what a
+  // picture leaves for the next (a stretch point no grey level reaches keeps the last
+  // picture's) is then forgotten. The viewer never calls this.
+  void ResetCarryOver();
+
+  int32_t ImageWidth = 0;
+  int32_t ImageHeight = 0;
+  // The ten size bytes of the BMP header (BmpSizeBytesOf the picture's size).
+  std::array<uint8_t, 10> BmpSizeBytes{};
+  // The despeckle window: the samples whose eight neighbours all lie inside the picture.
+  int32_t DespeckleFirstSample = 0;
+  int32_t DespeckleLastSample = 0;
+
+  // ---- Stretch statistics, from the picture's histogram -----------------------------
+
+  int32_t LowestCountedValue = 0;
+  int32_t LowerQuartile = 0;
+  int32_t UpperQuartile = 0;
+  int32_t StretchGain = 0;
+  int32_t StretchOffsetStep = 0;
+  // Sets the five from the picture's histogram (Show calls it).
+  void ComputeAutoStretch();
+
+  // The display operation's raster: a copy of the picture that the stages change in
+  // place. Obtained and released by the display operations.
+  HeapBlock WorkBuffer{kRasterBytes};
 
   // ---- Switches and adjustments -----------------------------------------------------
 
@@ -120,14 +167,11 @@ class ImageState : public ImqDecoder {
   using FrameSink = std::function<void(std::span<const uint8_t> frame)>;
   using Step = std::function<void()>;
 
-  // Load: file bytes in, DecodeImqFile, `after_decode` (the caller's own steps, such as
-  // listing the label), DefaultFilterFlags into FilterFlags, both adjustments 0,
-  // RenderPipeline, `show`. On failure nothing is shown and DecodedImage keeps the
-  // previous picture when the decode stopped before the image lines.
-  Status LoadDisplay(std::span<const uint8_t> file_bytes, const Step& after_decode,
-                     const FrameSink& show);
-  // The same with the file read straight into WorkBuffer (see PlaceFileBytes).
-  Status LoadDisplay(const FileFiller& fill, const Step& after_decode, const FrameSink& show);
+  // Load: Show(picture), its samples into WorkBuffer, `after_decode` (the caller's own
+  // steps, such as listing the label), DefaultFilterFlags into FilterFlags, both
+  // adjustments 0, RenderPipeline, `show`. A null picture fails, and the state keeps the
+  // one it had.
+  Status LoadDisplay(std::shared_ptr<const Picture> picture, const Step& after_decode, const FrameSink& show);
   // Toolbar change: RestoreWorkBuffer, `change` (toggles a switch or steps an
   // adjustment), RenderPipeline, `show`.
   Status RerenderDisplay(const Step& change, const FrameSink& show);
@@ -142,8 +186,8 @@ class ImageState : public ImqDecoder {
   void StepBrightness(int32_t presses);
   void StepContrast(int32_t presses);
 
-  // Ok when a picture has been decoded and its size fits WorkBuffer and FrameBuffer; the
-  // display operations check this before they render.
+  // Ok when a picture is shown and its size fits WorkBuffer and FrameBuffer; the display
+  // operations check this before they render.
   Status CheckRenderable() const;
   // All of FrameBuffer while it is held (empty otherwise): what the display operations
   // hand to their FrameSink with DisplayOutput::kFrame.
@@ -159,6 +203,7 @@ class ImageState : public ImqDecoder {
   template <typename Body>
   Status RunDisplay(Body&& body) noexcept;
   bool display_running_ = false;
+  std::shared_ptr<const Picture> picture_;
   // Frame() or Raster(), as display_output says.
   std::span<const uint8_t> Shown() const;
 

@@ -1,7 +1,7 @@
 // Automatic contrast stretch: a gain from the spread of the picture's brightness and an
 // offset that brings its stretched mean below 150.
 
-#include "decode/imq_decoder.h"
+#include "render/image_state.h"
 
 namespace tessaroy {
 
@@ -12,9 +12,9 @@ constexpr int64_t kMeanCeiling = 150;
 
 }  // namespace
 
-void ImqDecoder::ComputeAutoStretch() {
-  work_fresh_ = false;
-  const auto& h = ValueHistogram;
+void ImageState::ComputeAutoStretch() {
+  if (picture_ == nullptr) return;
+  const auto& h = picture_->histogram;
   const auto sum_range = [&h](int first, int last) {
     int64_t s = 0;
     for (int v = first; v <= last; ++v) s += h[v];
