@@ -16,8 +16,7 @@ bool OpensAsPdsLabel(std::span<const uint8_t> head) {
 }
 
 bool NamesImqEncoding(const LabelModel& label) {
-  const LabelStatement* encoding = label.FindInObject("IMAGE", "ENCODING_TYPE");
-  if (encoding == nullptr) encoding = label.Find("ENCODING_TYPE");
+  const LabelStatement* encoding = label.FindForImage("ENCODING_TYPE");
   return encoding != nullptr && SameLetters(encoding->value, kImqEncoding);
 }
 

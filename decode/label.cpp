@@ -19,8 +19,7 @@ std::vector<std::string> WholeLabelLines(const LabelModel& label) {
 }
 
 LabelChecksum FindLabelChecksum(const LabelModel& label) {
-  const LabelStatement* statement = label.FindInObject("IMAGE", "CHECKSUM");
-  if (statement == nullptr) statement = label.Find("CHECKSUM");
+  const LabelStatement* statement = label.FindForImage("CHECKSUM");
   if (statement == nullptr || statement->kind == LabelValueKind::kNone) return {};
   LabelChecksum found;
   std::string_view digits = statement->value;

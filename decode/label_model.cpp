@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 #include "decode/record_framing.h"
@@ -155,6 +156,85 @@ std::string JoinedText(std::string_view raw, const std::vector<size_t>& ends) {
 // (what a record ends in, CR-LF, LF, CR or nothing, is taken off first). Records are the
 // label's lines: any byte inside one, a NUL, a CR or an LF too, is a character like any
 // other, so the line ends are kept apart from the text, by position.
+// An ODL integer as written (decimal with a sign, or based such as 2#1111#), when it fits
+// in 63 bits.
+std::optional<int64_t> ParseInteger(const LabelStatement& statement) {
+  std::string_view text = statement.value;
+  int radix = 10;
+  if (const size_t hash = text.find('#'); hash != std::string_view::npos) {
+    radix = std::stoi(std::string(text.substr(0, hash)));
+    text = text.substr(hash + 1, text.size() - hash - 2);
+  }
+  bool negative = false;
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  constexpr int64_t kMost = std::numeric_limits<int64_t>::max();
+  int64_t value = 0;
+  for (const char c : text) {
+    const int digit = IsDigit(c) ? c - '0' : Upper(c) - 'A' + 10;
+    if (value > (kMost - digit) / radix) return std::nullopt;
+    value = value * radix + digit;
+  }
+  return negative ? -value : value;
+}
+
+// A real as written, finite. strtod reads the same grammar (and no locale sets the point
+// here: the C locale is the one a program starts in, and neither program changes
+// LC_NUMERIC).
+std::optional<double> ParseReal(const std::string& text) {
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  if (end != text.c_str() + text.size() || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+// The top-level elements of a set or sequence as written ("(A, 'B', (1, 2))"): A, B and
+// (1, 2).
+std::vector<std::string> CollectionItems(std::string_view value) {
+  std::vector<std::string> items;
+  if (value.size() < 2) return items;
+  const std::string_view inside = value.substr(1, value.size() - 2);
+  size_t start = 0;
+  int depth = 0;
+  const auto take = [&](size_t end) {
+    std::string_view item = Trim(inside.substr(start, end - start));
+    if (item.size() >= 2 && (item.front() == '"' || item.front() == '\'') && item.back() == item.front()) {
+      item = item.substr(1, item.size() - 2);
+    }
+    if (!item.empty()) items.emplace_back(item);
+  };
+  for (size_t k = 0; k < inside.size(); ++k) {
+    const char c = inside[k];
+    if (c == '"' || c == '\'') {
+      const size_t close = inside.find(c, k + 1);
+      k = close == std::string_view::npos ? inside.size() - 1 : close;
+      continue;
+    }
+    if (c == '(' || c == '{') ++depth;
+    if ((c == ')' || c == '}') && depth > 0) --depth;
+    if (c == ',' && depth == 0) {
+      take(k);
+      start = k + 1;
+    }
+  }
+  take(inside.size());
+  return items;
+}
+
+void TypeValue(LabelStatement& s) {
+  if (s.kind == LabelValueKind::kInteger) {
+    s.integer = ParseInteger(s);
+    if (s.integer) s.number = static_cast<double>(*s.integer);
+  } else if (s.kind == LabelValueKind::kReal) {
+    s.number = ParseReal(s.value);
+  } else if (s.kind == LabelValueKind::kSequence || s.kind == LabelValueKind::kSet) {
+    s.items = CollectionItems(s.value);
+  }
+}
+
+
 class Reader {
  public:
   Reader(std::string text, std::vector<size_t> record_starts)
@@ -393,6 +473,7 @@ void LabelModel::Parse() {
   statements_.clear();
   Reader reader(std::move(text), std::move(starts));
   ended_ = reader.Read(statements_);
+  for (LabelStatement& statement : statements_) TypeValue(statement);
   // Records after the one holding END are no label. Without END there is no telling where
   // the label stops, and what follows it (a histogram, a picture, another format) reads as
   // statements of noise: only the first records count, as many as a label ever lists.
@@ -425,6 +506,28 @@ const LabelStatement* LabelModel::FindInObject(std::string_view object, std::str
   return nullptr;
 }
 
+const LabelStatement* LabelModel::Lookup(std::string_view path) const {
+  int32_t parent = -1;
+  for (;;) {
+    const size_t dot = path.find('.');
+    const std::string_view name = path.substr(0, dot);
+    const LabelStatement* found = nullptr;
+    for (size_t i = parent < 0 ? 0 : static_cast<size_t>(parent) + 1; i < statements_.size(); ++i) {
+      const LabelStatement& s = statements_[i];
+      if (parent >= 0 && s.parent < parent) break;  // the object has closed
+      if (s.parent != parent) continue;
+      const bool container = s.keyword == "OBJECT" || s.keyword == "GROUP";
+      if (dot == std::string_view::npos ? SameLetters(s.keyword, name) : container && SameLetters(s.value, name)) {
+        found = &s;
+        break;
+      }
+    }
+    if (found == nullptr || dot == std::string_view::npos) return found;
+    parent = static_cast<int32_t>(found - statements_.data());
+    path.remove_prefix(dot + 1);
+  }
+}
+
 bool LabelModel::IsPds() const {
   const LabelStatement* first = First();
   if (first == nullptr) return false;
@@ -433,47 +536,15 @@ bool LabelModel::IsPds() const {
 
 std::optional<int64_t> LabelIntegerValue(const LabelStatement& statement,
                                          std::initializer_list<std::string_view> units) {
-  if (statement.kind != LabelValueKind::kInteger) return std::nullopt;
+  if (!statement.integer) return std::nullopt;
   if (!statement.unit.empty() &&
       std::none_of(units.begin(), units.end(), [&](std::string_view u) { return SameLetters(u, statement.unit); })) {
     return std::nullopt;
   }
-  std::string_view text = statement.value;
-  int radix = 10;
-  if (const size_t hash = text.find('#'); hash != std::string_view::npos) {
-    radix = std::stoi(std::string(text.substr(0, hash)));
-    text = text.substr(hash + 1, text.size() - hash - 2);
-  }
-  bool negative = false;
-  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-    negative = text.front() == '-';
-    text.remove_prefix(1);
-  }
-  constexpr int64_t kMost = std::numeric_limits<int64_t>::max();
-  int64_t value = 0;
-  for (const char c : text) {
-    const int digit = IsDigit(c) ? c - '0' : Upper(c) - 'A' + 10;
-    if (value > (kMost - digit) / radix) return std::nullopt;
-    value = value * radix + digit;
-  }
-  return negative ? -value : value;
+  return statement.integer;
 }
 
-std::optional<double> LabelNumberValue(const LabelStatement& statement) {
-  if (statement.kind == LabelValueKind::kInteger) {
-    const auto whole = LabelIntegerValue(statement, {statement.unit});
-    if (whole) return static_cast<double>(*whole);
-    return std::nullopt;
-  }
-  if (statement.kind != LabelValueKind::kReal) return std::nullopt;
-  // strtod reads the same grammar (and no locale sets the point here: the C locale is
-  // the one a program starts in, and neither program changes LC_NUMERIC).
-  const std::string text = statement.value;
-  char* end = nullptr;
-  const double value = std::strtod(text.c_str(), &end);
-  if (end != text.c_str() + text.size() || !std::isfinite(value)) return std::nullopt;
-  return value;
-}
+std::optional<double> LabelNumberValue(const LabelStatement& statement) { return statement.number; }
 
 LabelValueKind BareValueKind(std::string_view text) {
   if (IsDecimalInteger(text) || IsBasedInteger(text)) return LabelValueKind::kInteger;

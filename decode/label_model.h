@@ -42,6 +42,15 @@ struct LabelStatement {
   int32_t parent = -1;
   // The label record the statement starts in, from 1.
   int32_t record = 0;
+
+  // The value typed once, as the label is read:
+  // a kInteger that fits in 63 bits (decimal or based), whatever its unit;
+  std::optional<int64_t> integer;
+  // a kInteger or kReal as a finite number, whatever its unit;
+  std::optional<double> number;
+  // the elements of a kSequence or kSet at its top level, texts and symbols without their
+  // quotes, nested collections as written.
+  std::vector<std::string> items;
 };
 
 class LabelModel {
@@ -66,6 +75,15 @@ class LabelModel {
   // The first statement with this keyword directly inside the first top-level OBJECT whose
   // value is `object` (not in an object nested in it), or nullptr.
   const LabelStatement* FindInObject(std::string_view object, std::string_view keyword) const;
+  // A statement by its path: "CHECKSUM" at the top level, "IMAGE.CHECKSUM" directly in the
+  // first top-level OBJECT or GROUP named IMAGE, "A.B.C" on down (any letter case), or
+  // nullptr.
+  const LabelStatement* Lookup(std::string_view path) const;
+  // What a label says of its picture: `keyword` in its IMAGE object, else at its top level.
+  const LabelStatement* FindForImage(std::string_view keyword) const {
+    const LabelStatement* in_image = FindInObject("IMAGE", keyword);
+    return in_image != nullptr ? in_image : Find(keyword);
+  }
   // The first statement of the label, or nullptr for an empty one.
   const LabelStatement* First() const { return statements_.empty() ? nullptr : &statements_.front(); }
   // Whether the label opens as a PDS label: its first keyword names the standard, as an
