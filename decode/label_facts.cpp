@@ -91,7 +91,7 @@ std::vector<LabelStatement> TopLevelKeywords(const LabelModel& label) {
   for (const LabelStatement& s : label.statements()) {
     const bool structure = s.keyword == "OBJECT" || s.keyword == "GROUP" || s.keyword == "END_OBJECT" ||
                            s.keyword == "END_GROUP";
-    if (s.parent == -1 && !structure && s.kind != LabelValueKind::kNone) keywords.push_back(s);
+    if (s.object == -1 && !structure && s.kind != LabelValueKind::kNone) keywords.push_back(s);
   }
   return keywords;
 }

@@ -21,6 +21,8 @@ constexpr int32_t kMostUnendedRecords = 100;
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+// What pads a record or a file's end: NUL bytes, and the Ctrl-Z some systems end text with.
+bool IsPadding(char c) { return c == '\0' || c == '\x1a'; }
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -235,6 +237,17 @@ void TypeValue(LabelStatement& s) {
 }
 
 
+// Whether a record may be the END statement: the word END, then nothing but blanks,
+// padding, a comment or the line end.
+bool MayHoldEnd(std::string_view record) {
+  size_t at = 0;
+  while (at < record.size() && IsBlank(record[at])) ++at;
+  if (record.size() - at < 3 || !SameLetters(record.substr(at, 3), "END")) return false;
+  at += 3;
+  while (at < record.size() && (IsBlank(record[at]) || IsPadding(record[at]) || IsLineEnd(record[at]))) ++at;
+  return at == record.size() || record.substr(at, 2) == "/*";
+}
+
 class Reader {
  public:
   Reader(std::string text, std::vector<size_t> record_starts)
@@ -254,8 +267,8 @@ class Reader {
       SkipSpace(true);
       if (at_ >= text_.size()) return false;
       const size_t start = at_;
-      while (at_ < text_.size() && !IsBlank(text_[at_]) && !EndAt(at_) && text_[at_] != '=' &&
-             !CommentAt(at_)) {
+      while (at_ < text_.size() && !IsBlank(text_[at_]) && !IsPadding(text_[at_]) && !IsLineEnd(text_[at_]) &&
+             !EndAt(at_) && text_[at_] != '=' && !CommentAt(at_)) {
         ++at_;
       }
       std::string keyword = text_.substr(start, at_ - start);
@@ -265,8 +278,14 @@ class Reader {
         continue;
       }
       if (keyword == "END") {
-        end_record_ = RecordAt(start);
-        return true;
+        // END is a statement of its own: with nothing but blanks, padding or a comment
+        // after it on its line. A line that only begins with the word is none.
+        if (RestOfLineEmpty()) {
+          end_record_ = RecordAt(start);
+          return true;
+        }
+        SkipLine();
+        continue;
       }
 
       LabelStatement s;
@@ -316,6 +335,19 @@ class Reader {
 
   void SkipLine() {
     while (at_ < text_.size() && !EndAt(at_)) ++at_;
+  }
+
+  // Whether nothing but blanks, padding and comments stand between the reading position
+  // and the end of its line.
+  bool RestOfLineEmpty() {
+    while (true) {
+      SkipSpace(false);
+      if (at_ < text_.size() && (IsPadding(text_[at_]) || IsLineEnd(text_[at_])) && !EndAt(at_)) {
+        ++at_;
+        continue;
+      }
+      return at_ >= text_.size() || EndAt(at_);
+    }
   }
 
   bool EndAt(size_t at) const { return line_end_[at]; }
@@ -436,12 +468,16 @@ LabelModel LabelModel::FromFile(std::span<const uint8_t> bytes) {
     const int64_t available = std::min(frame.length, size - frame.data);
     std::string record(reinterpret_cast<const char*>(bytes.data() + frame.data), static_cast<size_t>(available));
     total += record.size();
-    // Stop at END: the histogram and the picture follow, and are not label.
-    std::string_view word = Trim(record);
-    while (!word.empty() && IsLineEnd(word.back())) word = Trim(word.substr(0, word.size() - 1));
-    const bool is_end = SameLetters(word, "END");
+    const bool may_end = MayHoldEnd(record);
     model.records_.push_back(std::move(record));
-    if (is_end) break;
+    // Stop at END: the histogram and the picture follow, and are not label. A record that
+    // reads END may still lie inside quoted text: only the reader can tell.
+    if (may_end) {
+      LabelModel trial;
+      trial.records_ = model.records_;
+      trial.Parse();
+      if (trial.ended_) return trial;
+    }
     at = frame.next;
   }
   model.Parse();
@@ -473,7 +509,14 @@ void LabelModel::Parse() {
   statements_.clear();
   Reader reader(std::move(text), std::move(starts));
   ended_ = reader.Read(statements_);
-  for (LabelStatement& statement : statements_) TypeValue(statement);
+  for (LabelStatement& statement : statements_) {
+    TypeValue(statement);
+    int32_t owner = statement.parent;
+    while (owner != -1 && statements_[static_cast<size_t>(owner)].keyword == "GROUP") {
+      owner = statements_[static_cast<size_t>(owner)].parent;
+    }
+    statement.object = owner;
+  }
   // Records after the one holding END are no label. Without END there is no telling where
   // the label stops, and what follows it (a histogram, a picture, another format) reads as
   // statements of noise: only the first records count, as many as a label ever lists.
@@ -487,7 +530,7 @@ void LabelModel::Parse() {
 
 const LabelStatement* LabelModel::Find(std::string_view keyword) const {
   for (const LabelStatement& s : statements_) {
-    if (s.parent == -1 && SameLetters(s.keyword, keyword)) return &s;
+    if (s.object == -1 && SameLetters(s.keyword, keyword)) return &s;
   }
   return nullptr;
 }
@@ -498,7 +541,7 @@ const LabelStatement* LabelModel::FindInObject(std::string_view object, std::str
     if (o.parent != -1 || o.keyword != "OBJECT" || !SameLetters(o.value, object)) continue;
     for (size_t j = i + 1; j < statements_.size(); ++j) {
       const LabelStatement& s = statements_[j];
-      if (s.parent == static_cast<int32_t>(i) && SameLetters(s.keyword, keyword)) return &s;
+      if (s.object == static_cast<int32_t>(i) && SameLetters(s.keyword, keyword)) return &s;
       if (s.parent < static_cast<int32_t>(i)) break;  // the object has closed
     }
     return nullptr;

@@ -40,6 +40,10 @@ struct LabelStatement {
   // The OBJECT or GROUP statement this one stands in (its index), or -1 at the top level,
   // where the file's own keywords are.
   int32_t parent = -1;
+  // The OBJECT this statement belongs to, through any GROUPs it stands in (its index), or
+  // -1 for the file's own: a GROUP only gathers keywords, an OBJECT describes a thing of
+  // its own.
+  int32_t object = -1;
   // The label record the statement starts in, from 1.
   int32_t record = 0;
 
@@ -70,10 +74,12 @@ class LabelModel {
   // Whether the label closes with END.
   bool ended() const { return ended_; }
 
-  // The first top-level statement with this keyword (any letter case), or nullptr.
+  // The first of the file's own statements with this keyword (any letter case; at the top
+  // level or in a GROUP there), or nullptr.
   const LabelStatement* Find(std::string_view keyword) const;
-  // The first statement with this keyword directly inside the first top-level OBJECT whose
-  // value is `object` (not in an object nested in it), or nullptr.
+  // The first statement with this keyword belonging to the first top-level OBJECT whose
+  // value is `object` (directly or in a GROUP inside it, not in an object nested in it), or
+  // nullptr.
   const LabelStatement* FindInObject(std::string_view object, std::string_view keyword) const;
   // A statement by its path: "CHECKSUM" at the top level, "IMAGE.CHECKSUM" directly in the
   // first top-level OBJECT or GROUP named IMAGE, "A.B.C" on down (any letter case), or

@@ -129,3 +129,84 @@ TEST(LabelLookup, AnIntegerWithAnotherUnitIsNoneOfTheAskedFor) {
 
 }  // namespace
 }  // namespace tessaroy
+
+namespace tessaroy {
+namespace {
+
+// The records of a file's label in the record framing, as a file's first bytes.
+std::vector<uint8_t> Framed(const std::vector<std::string>& records) {
+  std::vector<uint8_t> out;
+  for (const std::string& r : records) {
+    out.push_back(static_cast<uint8_t>(r.size() & 0xFF));
+    out.push_back(static_cast<uint8_t>(r.size() >> 8));
+    out.insert(out.end(), r.begin(), r.end());
+    if (r.size() % 2 != 0) out.push_back(0);
+  }
+  return out;
+}
+
+struct EndCase {
+  const char* name;
+  std::vector<std::string> records;
+  bool ended;
+  const char* checksum;  // the CHECKSUM the label gives; nullptr for none
+};
+
+TEST(LabelEnd, EndIsAStatementOnly) {
+  const std::string sfdu = "CCSD3ZF0000100000001NJPL3IF0PDS200000001 = SFDU_LABEL";
+  const EndCase cases[] = {
+      {"plain", {sfdu, "CHECKSUM = 5", "END"}, true, "5"},
+      {"lower case, blanks and line end", {sfdu, "CHECKSUM = 5", "  end  \r\n"}, true, "5"},
+      {"quoted text holding an END line", {sfdu, "NOTE = \"FIRST", "END", "LAST\"", "CHECKSUM = 5", "END"}, true, "5"},
+      {"a line that begins with the word", {sfdu, "end of the notes", "CHECKSUM = 5", "END"}, true, "5"},
+      {"END padded with NULs", {sfdu, "CHECKSUM = 5", std::string("END\0\0\0\0\0", 8)}, true, "5"},
+      {"END and Ctrl-Z", {sfdu, "CHECKSUM = 5", "END\r\n\x1a"}, true, "5"},
+      {"END with a comment", {sfdu, "CHECKSUM = 5", "END /* of the label */"}, true, "5"},
+      {"END_OBJECT is not END", {sfdu, "OBJECT = IMAGE", "END_OBJECT", "CHECKSUM = 5", "END"}, true, "5"},
+      {"no END", {sfdu, "CHECKSUM = 5"}, false, "5"},
+  };
+  for (const EndCase& c : cases) {
+    const std::vector<uint8_t> bytes = Framed(c.records);
+    for (const LabelModel& label : {LabelModel::FromFile(bytes), LabelModel::FromRecords(c.records)}) {
+      EXPECT_EQ(label.ended(), c.ended) << c.name;
+      const LabelStatement* checksum = label.Find("CHECKSUM");
+      ASSERT_NE(checksum, nullptr) << c.name;
+      EXPECT_EQ(checksum->value, c.checksum) << c.name;
+    }
+  }
+  // The records after END are no label, whatever they hold.
+  const LabelModel stops = LabelModel::FromFile(Framed({sfdu, "END", "CHECKSUM = 5", "END"}));
+  EXPECT_EQ(stops.records().size(), 2u);
+  EXPECT_EQ(stops.Find("CHECKSUM"), nullptr);
+}
+
+TEST(LabelGroups, GroupsGatherTheFilesKeywordsObjectsDoNot) {
+  const LabelModel label = LabelModel::FromRecords({"PDS_VERSION_ID = PDS3",
+                                                    "GROUP = IDENTIFICATION",
+                                                    "  TARGET_NAME = EUROPA",
+                                                    "  GROUP = TIMES",
+                                                    "    IMAGE_TIME = 1979-07-09T14:14:22Z",
+                                                    "  END_GROUP = TIMES",
+                                                    "END_GROUP = IDENTIFICATION",
+                                                    "OBJECT = IMAGE",
+                                                    "  GROUP = CODING",
+                                                    "    ENCODING_TYPE = HUFFMAN_FIRST_DIFFERENCE",
+                                                    "  END_GROUP = CODING",
+                                                    "  FILTER_NAME = VIOLET",
+                                                    "END_OBJECT = IMAGE",
+                                                    "END"});
+  ASSERT_NE(label.Find("TARGET_NAME"), nullptr);
+  EXPECT_EQ(label.Find("TARGET_NAME")->value, "EUROPA");
+  ASSERT_NE(label.Find("IMAGE_TIME"), nullptr);
+  // An object's keywords stay its own, in a group or not.
+  EXPECT_EQ(label.Find("FILTER_NAME"), nullptr);
+  EXPECT_EQ(label.Find("ENCODING_TYPE"), nullptr);
+  ASSERT_NE(label.FindInObject("IMAGE", "ENCODING_TYPE"), nullptr);
+  ASSERT_NE(label.FindInObject("IMAGE", "FILTER_NAME"), nullptr);
+  // Paths still name the groups.
+  ASSERT_NE(label.Lookup("IDENTIFICATION.TIMES.IMAGE_TIME"), nullptr);
+  EXPECT_EQ(label.Lookup("IMAGE_TIME"), nullptr);
+}
+
+}  // namespace
+}  // namespace tessaroy
