@@ -20,27 +20,6 @@ ImageKind KindOf(const LabelModel& label) {
   return ImageKind::kOtherPds;
 }
 
-std::string LayoutFaultText(const LayoutFault& fault) {
-  const std::string key = fault.key;
-  const std::string value = std::to_string(fault.value);
-  const std::string limit = std::to_string(fault.limit);
-  switch (fault.kind) {
-    case LayoutFault::Kind::kNotANumber: return key + " is not a whole number";
-    case LayoutFault::Kind::kOutOfRange: return key + " = " + value + " is out of range";
-    case LayoutFault::Kind::kLineTooLong:
-      return "lines of " + value + " values are longer than the " + limit + " the decoder holds";
-    case LayoutFault::Kind::kPictureTooLarge:
-      return "a picture of " + value + " samples is larger than the " + limit + " the decoder holds";
-    case LayoutFault::Kind::kLongerThanRecords:
-      return "lines of " + value + " values are longer than RECORD_BYTES = " + limit;
-    case LayoutFault::Kind::kOutOfOrder: return key + " = " + value + " is out of order with the other records";
-    case LayoutFault::Kind::kPastEnd: return key + " = " + value + " lies past the end of the file";
-    case LayoutFault::Kind::kNotARecord: return key + " = " + value + " <BYTES> is not where a record begins";
-    case LayoutFault::Kind::kNone: break;
-  }
-  return {};
-}
-
 FileProblem Problem(ProblemKind kind, int64_t found, int64_t expected, std::string detail, std::string sentence) {
   return FileProblem{kind, found, expected, std::move(detail), std::move(sentence)};
 }

@@ -111,32 +111,21 @@ Status ImqDecoder::ReadImqLabel() {
 }
 
 Status ImqDecoder::DecodeImqFile() {
-  const ImageLayout previous_layout = Layout;
-  const LayoutFault previous_problem = LayoutProblem;
-  LabelModel previous_label = std::move(Label);
-  if (Status label = ReadImqLabel(); !label.ok()) {
-    Label = std::move(previous_label);
-    return label;
-  }
+  if (Status label = ReadImqLabel(); !label.ok()) return label;
+  return DecodeLabelledFile();
+}
+
+Status ImqDecoder::DecodeLabelledFile() {
   ValueHistogram.fill(0);
-
-  // Without a code there is nothing to decode: stop before touching the picture, so that
-  // the previous one can still be shown, and with it what was found out about it.
-  if (!BuildHuffmanTree()) {
-    std::string reason = NoPictureReason(FileBytes, Label);
-    Layout = previous_layout;
-    LayoutProblem = previous_problem;
-    Label = std::move(previous_label);
-    return Status::Failure(std::move(reason));
-  }
-
+  // Without a code there is nothing to decode: stop before touching the picture.
+  if (!BuildHuffmanTree()) return Status::Failure(NoPictureReason(FileBytes, Label), "bad-histogram");
   DecodeImageLines();
   return Status::Ok();
 }
 
 void ImqDecoder::FinishImageLine(uint8_t* picture, int32_t line) {
   const auto samples = static_cast<size_t>(Layout.samples);
-  std::memcpy(picture + static_cast<size_t>(line) * samples, LineSamples.data(), samples);
+  std::memcpy(picture + static_cast<size_t>(line) * samples, LineSamples.data() + Layout.prefix, samples);
   // Records are read in file order, so once one reaches past the end all later ones do.
   LineSource& source = LineSources[static_cast<size_t>(line)];
   if (record_data_ + RecordLength > FileBytes) {
@@ -186,7 +175,7 @@ void ImqDecoder::DecodeImageLines() {
       ReadLineRecord();
       DecodeLine();
       FinishImageLine(picture, line);
-      CountGreyLevels(row_counts_, LineSamples.data(), static_cast<size_t>(Layout.samples));
+      CountGreyLevels(row_counts_, LineSamples.data() + Layout.prefix, static_cast<size_t>(Layout.samples));
     }
   }
 

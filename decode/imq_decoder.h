@@ -222,10 +222,12 @@ class ImqDecoder : private DecoderWork {
   // the file's bytes are placed before it.
   void ResetCarryOver();
 
-  // Decodes the file bytes in WorkBuffer. Fails, before any image line is decoded and with
-  // DecodedImage untouched, when the histogram gives fewer than two symbols to build a code
-  // from, or when WorkBuffer is not held.
+  // Decodes the file bytes in WorkBuffer: ReadImqLabel, then DecodeLabelledFile.
   Status DecodeImqFile();
+  // The rest of a decode once the label is read: the tree, then the lines. Fails, before
+  // any image line is decoded and with DecodedImage untouched, when the histogram gives
+  // fewer than two symbols to build a code from.
+  Status DecodeLabelledFile();
   // The first steps of DecodeImqFile alone: the label lines and the layout they name
   // (Classic, Label, Layout, LayoutProblem). Fails only when WorkBuffer is not held.
   Status ReadImqLabel();

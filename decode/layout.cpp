@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <span>
+#include <string>
 
 #include "decode/imq_decoder.h"
 #include "decode/layout.h"
@@ -57,6 +58,25 @@ class RecordWalk {
 
 }  // namespace
 
+std::string LayoutFaultText(const LayoutFault& fault) {
+  const std::string key = fault.key;
+  const std::string value = std::to_string(fault.value);
+  const std::string limit = std::to_string(fault.limit);
+  switch (fault.kind) {
+    case LayoutFault::Kind::kNotANumber: return key + " is not a whole number";
+    case LayoutFault::Kind::kOutOfRange: return key + " = " + value + " is out of range";
+    case LayoutFault::Kind::kLineTooLong:
+      return "lines of " + value + " values are longer than the " + limit + " the decoder holds";
+    case LayoutFault::Kind::kPictureTooLarge:
+      return "a picture of " + value + " samples is larger than the " + limit + " the decoder holds";
+    case LayoutFault::Kind::kOutOfOrder: return key + " = " + value + " is out of order with the other records";
+    case LayoutFault::Kind::kPastEnd: return key + " = " + value + " lies past the end of the file";
+    case LayoutFault::Kind::kNotARecord: return key + " = " + value + " <BYTES> is not where a record begins";
+    case LayoutFault::Kind::kNone: break;
+  }
+  return {};
+}
+
 void ImqDecoder::ChooseImageLayout() {
   work_fresh_ = false;
   const LayoutChoice choice = ChooseLayout(
@@ -80,6 +100,7 @@ LayoutChoice ChooseLayout(const LabelModel& label, int32_t label_lines, int32_t 
   const LabelStatement* lines_value = label.FindInObject("IMAGE", "LINES");
   const LabelStatement* samples_value = label.FindInObject("IMAGE", "LINE_SAMPLES");
   const LabelStatement* suffix_value = label.FindInObject("IMAGE", "LINE_SUFFIX_BYTES");
+  const LabelStatement* prefix_value = label.FindInObject("IMAGE", "LINE_PREFIX_BYTES");
   if (!record_bytes_value || !histogram_value || !image_value || !lines_value || !samples_value) return choice;
 
   LayoutFault fault;
@@ -89,8 +110,17 @@ LayoutChoice ChooseLayout(const LabelModel& label, int32_t label_lines, int32_t 
     if (!value && fault.kind == Fault::kNone) fault = {Fault::kNotANumber, key, 0, 0};
     return value.value_or(0);
   };
-  // A pointer names a record, or with <BYTES> the byte (from 1) where a record begins.
-  const auto pointer = [&](const char* key, const LabelStatement& statement) -> int64_t {
+  // A pointer names a record, or with <BYTES> the byte (from 1) where a record begins;
+  // after a file name, as ("FILE.IMQ", 61), the same.
+  const auto pointer = [&](const char* key, const LabelStatement& given) -> int64_t {
+    LabelModel offset_label;
+    const LabelStatement* offset = &given;
+    if (given.kind == LabelValueKind::kSequence && given.items.size() == 2 && given.unit.empty()) {
+      offset_label = LabelModel::FromRecords({"OFFSET = " + given.items[1], "END"});
+      offset = offset_label.Find("OFFSET");
+      if (offset == nullptr) offset = &given;
+    }
+    const LabelStatement& statement = *offset;
     const int64_t value = number(key, statement, {"RECORDS", "BYTES"});
     if (fault.kind != Fault::kNone || !SameLetters(statement.unit, "BYTES")) return value;
     const int64_t record = records.RecordStartingAt(value - 1);
@@ -102,7 +132,8 @@ LayoutChoice ChooseLayout(const LabelModel& label, int32_t label_lines, int32_t 
   const int64_t image = pointer("^IMAGE", *image_value);
   const int64_t lines = number("LINES", *lines_value);
   const int64_t samples = number("LINE_SAMPLES", *samples_value);
-  const int64_t suffix = suffix_value ? number("LINE_SUFFIX_BYTES", *suffix_value) : 0;
+  const int64_t suffix = suffix_value ? number("LINE_SUFFIX_BYTES", *suffix_value, {"BYTES"}) : 0;
+  const int64_t prefix = prefix_value ? number("LINE_PREFIX_BYTES", *prefix_value, {"BYTES"}) : 0;
   const auto fail = [&choice, &fault]() {
     choice.problem = fault;
     return choice;
@@ -111,7 +142,7 @@ LayoutChoice ChooseLayout(const LabelModel& label, int32_t label_lines, int32_t 
 
   // The classic layout named in full: the classic path, exactly as without a layout.
   if (histogram == label_lines + 2 && image == std::max(image_start_record, 1) && lines == kLineCount &&
-      samples == kLineLength && suffix == 0) {
+      samples == kLineLength && suffix == 0 && prefix == 0) {
     return choice;
   }
 
@@ -124,10 +155,11 @@ LayoutChoice ChooseLayout(const LabelModel& label, int32_t label_lines, int32_t 
   in_range("LINES", lines, 1, kPictureSamples);
   in_range("LINE_SAMPLES", samples, 1, kPictureSamples);
   in_range("LINE_SUFFIX_BYTES", suffix, 0, kPictureSamples);
+  in_range("LINE_PREFIX_BYTES", prefix, 0, kPictureSamples);
   if (fault.kind != Fault::kNone) return fail();
 
   // Sizes: a line's values fit the line buffer, the picture the decoder's picture buffer.
-  const int64_t line_values = samples + suffix;
+  const int64_t line_values = prefix + samples + suffix;
   if (line_values > kLineLength) {
     fault = {Fault::kLineTooLong, "LINE_SAMPLES", line_values, kLineLength};
     return fail();
@@ -135,10 +167,6 @@ LayoutChoice ChooseLayout(const LabelModel& label, int32_t label_lines, int32_t 
   const int64_t most_lines = kPictureSamples / samples;
   if (lines > most_lines) {
     fault = {Fault::kPictureTooLarge, "LINES", lines * samples, most_lines * samples};
-    return fail();
-  }
-  if (line_values > record_bytes) {
-    fault = {Fault::kLongerThanRecords, "RECORD_BYTES", line_values, record_bytes};
     return fail();
   }
 
@@ -170,6 +198,7 @@ LayoutChoice ChooseLayout(const LabelModel& label, int32_t label_lines, int32_t 
   layout.histogram_record = static_cast<int32_t>(histogram);
   layout.image_record = static_cast<int32_t>(image);
   layout.lines = static_cast<int32_t>(lines);
+  layout.prefix = static_cast<int32_t>(prefix);
   layout.samples = static_cast<int32_t>(samples);
   layout.line_values = static_cast<int32_t>(line_values);
   return choice;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "decode/geometry.h"
 #include "decode/label_model.h"
@@ -21,8 +22,9 @@ struct ImageLayout {
   int32_t histogram_record = 0;  // from_label only: the histogram's first record
   int32_t image_record = 0;      // from_label only: the first image line's record
   int32_t lines = kLineCount;
+  int32_t prefix = 0;                 // values coded before the samples in each line record
   int32_t samples = kLineLength;      // kept of each line
-  int32_t line_values = kLineLength;  // coded in each line record: the samples, then the suffix
+  int32_t line_values = kLineLength;  // coded in each line record: the prefix, the samples, the suffix
 
   bool operator==(const ImageLayout&) const = default;
 };
@@ -35,7 +37,6 @@ struct LayoutFault {
     kOutOfRange,         // `key` = `value` is zero, negative or far too large
     kLineTooLong,        // lines of `value` values; the line buffer holds `limit`
     kPictureTooLarge,    // a picture of `value` samples; the buffers hold `limit`
-    kLongerThanRecords,  // lines of `value` values; RECORD_BYTES is `limit`
     kOutOfOrder,         // `key` = `value` does not lie between the label and the image lines
     kPastEnd,            // `key` = `value` lies past the end of the file
     kNotARecord,         // `key` = `value` <BYTES> is not where a record begins
@@ -48,13 +49,19 @@ struct LayoutFault {
   bool operator==(const LayoutFault&) const = default;
 };
 
+// What is wrong with a layout, in plain words ("LINES = 0 is out of range").
+std::string LayoutFaultText(const LayoutFault& fault);
+
 // The layout a label names and why it was not taken.
 struct LayoutChoice {
   ImageLayout layout;
   LayoutFault problem;
 };
 // The layout `label` names, checked against the records of `file` (the file's bytes from
-// its start; a record past them lies past the end). A label naming none, or the classic
+// its start; a record past them lies past the end). Pointers may name a record or, with
+// <BYTES>, the byte (from 1) where one begins, alone or after a file name as in
+// ("C2064910.IMQ", 61): an attached label's pointers lead into its own file. Sizes may
+// carry <BYTES>. RECORD_BYTES is the longest record, as variable-length records mean it. A label naming none, or the classic
 // one in full (the histogram in the two records after `label_lines` label records, the
 // lines from record `image_start_record`, 1056 lines of 1204 samples, no suffix), gives
 // the classic layout.

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "decode/file_report.h"
+#include "decode/identify.h"
 #include "decode/imq_decoder.h"
 
 namespace tessaroy {
@@ -18,7 +19,9 @@ namespace internal {
 struct DecodeAccess {
   static Result<Picture> Decode(ImqDecoder& d, std::span<const uint8_t> file) {
     if (Status placed = d.PlaceFileBytes(file); !placed.ok()) return placed;
-    if (Status decoded = d.DecodeImqFile(); !decoded.ok()) return decoded;
+    if (Status label = d.ReadImqLabel(); !label.ok()) return label;
+    if (Status ours = CheckDecodable(d.Label, d.LayoutProblem); !ours.ok()) return ours;
+    if (Status decoded = d.DecodeLabelledFile(); !decoded.ok()) return decoded;
     Picture picture;
     picture.width = d.Layout.samples;
     picture.height = d.Layout.lines;
@@ -54,6 +57,45 @@ struct DecodeAccess {
 };
 
 }  // namespace internal
+
+namespace {
+
+bool IsVikingLabel(const LabelModel& label) {
+  const LabelStatement* craft = label.Find("SPACECRAFT_NAME");
+  return craft != nullptr &&
+         (SameLetters(craft->value, "VIKING_ORBITER_1") || SameLetters(craft->value, "VIKING_ORBITER_2"));
+}
+
+bool EndsWithLetters(std::string_view text, std::string_view tail) {
+  return text.size() >= tail.size() && SameLetters(text.substr(text.size() - tail.size()), tail);
+}
+
+}  // namespace
+
+Status CheckDecodable(const LabelModel& label, const LayoutFault& layout_problem) {
+  // A file without a PDS label is read the classic way, its missing label reported.
+  if (!label.IsPds()) return Status::Ok();
+  const auto refuse = [](const LabelStatement& s, const char* what) {
+    return Status::Failure(s.keyword + " = " + s.value + ": " + what, "unsupported");
+  };
+  // Classic Viking labels name no encoding; a label that names one names ours.
+  if (const LabelStatement* s = label.FindForImage("ENCODING_TYPE"); s != nullptr && !SameLetters(s->value, kImqEncoding)) {
+    return refuse(*s, "only pictures coded as HUFFMAN_FIRST_DIFFERENCE can be decoded");
+  }
+  if (const LabelStatement* s = label.FindForImage("SAMPLE_BITS"); s != nullptr && s->integer != 8) {
+    return refuse(*s, "only 8-bit samples can be decoded");
+  }
+  if (const LabelStatement* s = label.FindForImage("SAMPLE_TYPE");
+      s != nullptr && !EndsWithLetters(s->value, "UNSIGNED_INTEGER")) {
+    return refuse(*s, "only unsigned integer samples can be decoded");
+  }
+  // A layout of its own that cannot be used: only a Viking label falls back to the
+  // classic reading, which is what its pictures always had.
+  if (layout_problem.kind != LayoutFault::Kind::kNone && !IsVikingLabel(label)) {
+    return Status::Failure("the label's image layout cannot be used: " + LayoutFaultText(layout_problem), "bad-layout");
+  }
+  return Status::Ok();
+}
 
 int32_t Picture::CountLines(LineSource source) const {
   return static_cast<int32_t>(std::count(lines.begin(), lines.end(), source));

@@ -70,8 +70,10 @@ struct Picture {
 };
 
 // Decodes a file's bytes (at most its first kRasterBytes are read). Fails, with a reason
-// for the user, only when the file gives no picture at all: it is empty, it is not a
-// compressed image, or its histogram gives no code.
+// for the user and a word for it (Status::word), when the file gives no picture: its label
+// declares a picture this decoder does not read (CheckDecodable: "unsupported",
+// "bad-layout"), or its histogram gives no code ("bad-histogram": the file is empty, not a
+// compressed image, or damaged).
 Result<Picture> DecodeImq(std::span<const uint8_t> file);
 
 // What decoding one file leaves for the next in the viewer: the last line's samples, the
@@ -102,6 +104,16 @@ struct LabelAndLayout {
   LayoutFault layout_problem;
 };
 LabelAndLayout ReadImqLabel(std::span<const uint8_t> head);
+
+// Whether a file with this label (and the fault of the layout it names) is a picture this
+// decoder reads: the one rule DecodeImq, the viewer's folder table and the GDAL driver
+// share. Fails, with the word "unsupported" and the keyword and value in the reason, for a
+// PDS label that declares another ENCODING_TYPE (a missing one is ours: classic Viking
+// labels name none), samples other than 8 bits or not unsigned integers; and with the
+// word "bad-layout" for a label that names a layout of its own that cannot be used, unless
+// it is a Viking label, whose pictures keep the classic reading. A file without a PDS
+// label passes: it is read the classic way, and the missing label is one of its problems.
+Status CheckDecodable(const LabelModel& label, const LayoutFault& layout_problem);
 
 // The sum of `samples`.
 uint64_t SampleSum(std::span<const uint8_t> samples);

@@ -13,17 +13,27 @@ class [[nodiscard]] Status {
   Status() = default;
   static Status Ok() { return {}; }
   static Status Failure(std::string reason) { return Status(std::move(reason)); }
+  // A failure with a short word for it as well, for a CSV column or an exit state
+  // ("unsupported", "bad-histogram").
+  static Status Failure(std::string reason, std::string word) {
+    Status s(std::move(reason));
+    s.word_ = std::move(word);
+    return s;
+  }
 
   bool ok() const noexcept { return reason_.empty(); }
   // Empty when the operation succeeded; otherwise a sentence for the user, without the
   // file name (the caller knows which file it was working on).
   const std::string& reason() const noexcept { return reason_; }
+  // The failure's short word; empty when it has none.
+  const std::string& word() const noexcept { return word_; }
 
  private:
   explicit Status(std::string reason) : reason_(std::move(reason)) {
     if (reason_.empty()) reason_ = "unknown failure";
   }
   std::string reason_;
+  std::string word_;
 };
 
 // A value, or the Status that says why there is none.
