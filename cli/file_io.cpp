@@ -318,8 +318,9 @@ Status WriteFileAtomically(const std::filesystem::path& path, std::span<const st
     // The new file takes the place of the old one with its owner and mode, as far as we
     // may give them (the owner only where we are allowed to).
     if (target.info.st_uid != ::geteuid() || target.info.st_gid != ::getegid()) {
-      if (::fchown(temporary.fd(), target.info.st_uid, target.info.st_gid) != 0) {
-        static_cast<void>(::fchown(temporary.fd(), static_cast<uid_t>(-1), target.info.st_gid));
+      if (::fchown(temporary.fd(), target.info.st_uid, target.info.st_gid) != 0 &&
+          ::fchown(temporary.fd(), static_cast<uid_t>(-1), target.info.st_gid) != 0) {
+        // Neither owner nor group may be given: the file stays ours, with its mode below.
       }
     }
     if (::fchmod(temporary.fd(), target.info.st_mode & 07777) != 0) return fail(errno);

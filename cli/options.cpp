@@ -76,6 +76,10 @@ ParseResult ParseOptions(std::span<const std::string_view> args) {
   bool help = false;
   bool version = false;
   bool only_files = false;
+  // The first correction and the format option given, which the modes that write no
+  // picture refuse.
+  std::string_view correction;
+  std::string_view format_option;
 
   auto fail = [&result](std::string message) {
     result.error = std::move(message);
@@ -130,6 +134,7 @@ ParseResult ParseOptions(std::span<const std::string_view> args) {
       const auto format = FormatNamed(*v);
       if (!format) return fail("unknown format " + Quoted(*v) + " (use " + FormatNames() + ")");
       o.format = *format;
+      format_option = name;
     } else if (name == "-j" || name == "--jobs") {
       const auto v = value(name);
       if (!v) return result;
@@ -149,6 +154,7 @@ ParseResult ParseOptions(std::span<const std::string_view> args) {
                     ", not " + Quoted(*v));
       }
       (name == "--brightness" ? o.brightness_presses : o.contrast_presses) = *presses;
+      if (correction.empty()) correction = name;
     } else if (arg == "--label") {
       label = true;
     } else if (arg == "--check") {
@@ -166,6 +172,7 @@ ParseResult ParseOptions(std::span<const std::string_view> args) {
       for (const SwitchOption& s : kSwitchOptions) {
         if (arg == s.name) {
           o.switches[s.index] = 1;
+          if (correction.empty()) correction = s.name;
           found = true;
         }
       }
@@ -185,8 +192,11 @@ ParseResult ParseOptions(std::span<const std::string_view> args) {
   if (index && (label || check)) {
     return fail(std::string(label ? "--label" : "--check") + " and --index cannot be used together");
   }
-  if ((label || check || index) && o.output) {
-    return fail(std::string(label ? "--label" : check ? "--check" : "--index") + " writes no files; drop --output");
+  if (label || check || index) {
+    const std::string mode = label ? "--label" : check ? "--check" : "--index";
+    if (o.output) return fail(mode + " writes no files; drop --output");
+    if (!format_option.empty()) return fail(mode + " writes no files; drop " + std::string(format_option));
+    if (!correction.empty()) return fail(mode + " applies no corrections; drop " + std::string(correction));
   }
   if (o.json_lines && !index) return fail("--jsonl goes with --index");
   if (o.inputs.empty()) return fail("no input file");
@@ -201,12 +211,16 @@ std::string UsageHint() {
 
 std::string HelpText() {
   return std::string("Usage: ") + kProgramName + R"( [OPTIONS] FILE.imq...
-Convert Viking Orbiter and Voyager .imq pictures to BMP, PNG or PGM, as the viewer
-shows them, or to PDS3, FITS or TIFF for science tools.
+Convert Viking Orbiter and Voyager .imq pictures to BMP, PNG or PGM, as the
+viewer shows them, or to PDS3, FITS or TIFF for science tools.
+
+An option's value is the next argument or attached to it: -o out.png, -oout.png,
+--output out.png, --output=out.png. Every argument after -- is a file.
 
 Output:
   -o, --output PATH     output file for one input, or an existing directory for
-                        several (default: next to each input, with the new extension)
+                        several (default: next to each input, with the format's
+                        extension)
   -f, --format FORMAT   one of (each file named with the extension shown):
 )" + FormatHelp() + R"(
 Corrections (each is off unless given; giving one turns it on, as ticking it in
@@ -219,26 +233,30 @@ the viewer's Options menu does for the next picture opened):
       --half            half-size view on a grey field
       --quarter         quarter-size view on a grey field
       --missing-lines   fill missing pixels
-      --brightness N    press "Brightness Up" N times (negative: "Brightness Down")
-      --contrast N      press "Contrast Up" N times (negative: "Contrast Down")
+      --brightness N    press "Brightness Up" N times, N from -1000 to 1000
+                        (negative: "Brightness Down")
+      --contrast N      press "Contrast Up" N times, N from -1000 to 1000
+                        (negative: "Contrast Down")
 
-Instead of converting:
+Instead of converting (no files are written, so --output, --format and the
+corrections are refused; --label, --check and --index exclude each other):
       --label           print each file's label lines
-      --check           compare the sum of the decoded samples with the label's CHECKSUM,
-                        and warn of damage as a conversion would
-
+      --check           compare the sum of the decoded samples with the label's
+                        CHECKSUM, and warn of damage as a conversion would
       --index           print one CSV row of facts per file (see below)
       --jsonl           with --index, one JSON object per line instead of CSV
 
 Other:
-  -j, --jobs N          files converted at once (default: number of cores)
+  -j, --jobs N          files converted at once, N from 1 to 256
+                        (default: the number of cores)
   -h, --help            show this help
       --version         show the version
 
-A file that is damaged or not a PDS image is still converted, with one warning line
-naming it and what is wrong: no PDS label, a layout in the label that cannot be used,
-the file ending before the last image line, image records shorter or longer than
-their line, a sample sum that differs from the label's CHECKSUM.
+A file that is damaged or not a PDS image is still converted, with one warning
+line naming it and what is wrong: no PDS label, a layout in the label that
+cannot be used, the file ending before the last image line, image records
+shorter or longer than their line, a sample sum that differs from the label's
+CHECKSUM.
 
 --index prints the header
   file,kind,spacecraft,target,image_id,image_time,filter,exposure_s,lines,
@@ -253,9 +271,10 @@ is the sum of the decoded samples. state is ok, or the first problem:
 The exit status is then 1 when some file was not read, and 3 when every file
 was read but some state is not ok.
 
-Exit status: 0 when every file succeeded, 1 when any failed or a check differed,
-2 for a usage error, 3 when every file was converted or checked but some with
-warnings.
+Exit status: 0 when every file succeeded; 1 when any failed, or with --check
+when a sum differed from the label's CHECKSUM or the CHECKSUM is not a number
+(a label without CHECKSUM is no failure); 2 for a usage error; 3 when every
+file was converted or checked but some with warnings.
 )";
 }
 

@@ -63,10 +63,10 @@ set(CPACK_GENERATOR "DEB")
 set(CPACK_PACKAGE_NAME "tessaroy")
 set(CPACK_PACKAGE_VENDOR "The Tessaroy developers")
 set(CPACK_PACKAGE_CONTACT "${TESSAROY_PACKAGE_MAINTAINER}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "viewer for the compressed Viking Orbiter images of the PDS")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "viewer for the compressed Viking Orbiter and Voyager images of the PDS")
 set(CPACK_PACKAGE_DESCRIPTION "Tessaroy opens the compressed images (.imq files) that NASA's Planetary Data
-System published for the Viking Orbiter 1 and 2 missions to Mars and shows
-each picture at one screen pixel per sample. It fills missing pixels, flips,
+System published for the Viking Orbiter 1 and 2 missions to Mars and for
+Voyager 1 and 2, and shows each picture at one screen pixel per sample. It fills missing pixels, flips,
 turns, despeckles and stretches the picture, steps brightness and contrast,
 browses the other files of the folder, saves BMP files, prints and lists the
 label.

@@ -6,7 +6,7 @@
 
 QCommandLineOption DescribeCommandLine(QCommandLineParser& parser) {
   parser.setApplicationDescription(
-      QCoreApplication::translate("CommandLine", "A viewer for the compressed Viking Orbiter images (.imq)."));
+      QCoreApplication::translate("CommandLine", "A viewer for the compressed Viking Orbiter and Voyager images (.imq)."));
   // "-platform" is one of Qt's options, not six letters.
   parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
   parser.addHelpOption();

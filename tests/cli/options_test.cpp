@@ -172,6 +172,17 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"index_and_label", {"--label", "--index", "a"}, "--label and --index cannot be used together"},
         BadCase{"index_with_output", {"--index", "-o", "x", "a"}, "--index writes no files"},
         BadCase{"jsonl_without_index", {"--jsonl", "a"}, "--jsonl goes with --index"},
+        // What only a written picture uses is refused where no picture is written, as
+        // --output is, rather than quietly ignored; also when it names the default.
+        BadCase{"check_with_switch", {"--check", "--stretch", "a"}, "--check applies no corrections; drop --stretch"},
+        BadCase{"check_with_presses_after_the_input",
+                {"a", "--contrast", "-2", "--check"}, "--check applies no corrections; drop --contrast"},
+        BadCase{"label_with_format", {"--label", "-f", "png", "a"}, "--label writes no files; drop -f"},
+        BadCase{"label_with_default_format", {"--format=bmp", "--label", "a"}, "--label writes no files; drop --format"},
+        BadCase{"index_jsonl_with_format", {"--index", "--jsonl", "-f", "png", "a"}, "--index writes no files; drop -f"},
+        BadCase{"index_with_no_presses", {"--index", "--brightness=0", "a"}, "--index applies no corrections; drop --brightness"},
+        BadCase{"index_with_switch_and_format",
+                {"--index", "--half", "-fpgm", "a"}, "--index writes no files; drop -f"},
         BadCase{"index_without_input", {"--index"}, "no input file"}),
     tessaroy::testing::CaseName());
 
@@ -188,6 +199,58 @@ TEST(Help, CorrectionsAreOffUnlessGiven) {
   EXPECT_NE(heading.find("each is off unless given"), std::string::npos) << heading;
   EXPECT_NE(heading.find("giving one turns it on"), std::string::npos) << heading;
   EXPECT_EQ(heading.find("starts on"), std::string::npos) << heading;
+}
+
+// The help fits a terminal of 80 columns.
+TEST(Help, LinesFitEightyColumns) {
+  std::istringstream lines(HelpText());
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_LE(line.size(), 80u) << line;
+  }
+}
+
+// The help's range of each numbered option is exactly the one the parser takes: both ends
+// are accepted and one past either end is refused.
+TEST(Help, RangesAreTheOnesEnforced) {
+  const std::string help = HelpText();
+  for (const char* name : {"--brightness", "--contrast", "--jobs"}) {
+    const std::string option = name;
+    SCOPED_TRACE(option);
+    const size_t at = help.find(option + " N");
+    ASSERT_NE(at, std::string::npos) << help;
+    const size_t from = help.find("N from ", at);
+    ASSERT_NE(from, std::string::npos) << help;
+    std::istringstream range(help.substr(from + 7, help.find('\n', from) - from - 7));
+    long low = 0, high = 0;
+    std::string to;
+    ASSERT_TRUE(range >> low >> to >> high) << help.substr(from, 40);
+    ASSERT_EQ(to, "to");
+    for (const long n : {low - 1, low, high, high + 1}) {
+      const std::vector<std::string> args = {option, std::to_string(n), "a"};
+      EXPECT_EQ(ParseOptions(Views(args)).ok(), n >= low && n <= high) << n;
+    }
+  }
+}
+
+// The forms of a value and "--" that the help shows are read as it says.
+TEST(Help, ValueFormsItShowsAreRead) {
+  const std::string help = HelpText();
+  for (const char* shown : {"-o out.png", "-oout.png", "--output out.png", "--output=out.png", "after --"}) {
+    EXPECT_NE(help.find(shown), std::string::npos) << shown;
+  }
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"-o", "out.png", "a"}, {"-oout.png", "a"}, {"--output", "out.png", "a"}, {"--output=out.png", "a"}}) {
+    const ParseResult parsed = ParseOptions(Views(args));
+    ASSERT_TRUE(parsed.ok()) << parsed.error;
+    ASSERT_TRUE(parsed.options.output.has_value());
+    EXPECT_EQ(parsed.options.output->string(), "out.png");
+  }
+  const std::vector<std::string> after = {"--", "-oout.png", "--check"};
+  const ParseResult parsed = ParseOptions(Views(after));
+  ASSERT_TRUE(parsed.ok()) << parsed.error;
+  EXPECT_EQ(parsed.options.mode, Mode::kConvert);
+  EXPECT_FALSE(parsed.options.output.has_value());
+  EXPECT_EQ(parsed.options.inputs.size(), 2u);
 }
 
 // Every format of the table is named after -f, listed by the help with its extension and
