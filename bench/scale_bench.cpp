@@ -111,9 +111,9 @@ bool CheckScales() {
   const std::vector<uint8_t> counted = literal::Counted(p.samples);
   for (const NamedLimits& limits : kLimits) {
     const LevelRange range = RangeOf(limits.limits);
-    const bool range_ok = limits.limits.kind == LimitsKind::kMinMax    ? range == literal::MinMax(counted)
-                          : limits.limits.kind == LimitsKind::kPercent ? range == literal::Percent(counted, limits.tenths)
-                                                                      : true;
+    bool range_ok = true;
+    if (limits.limits.kind == LimitsKind::kMinMax) range_ok = range == literal::MinMax(counted);
+    if (limits.limits.kind == LimitsKind::kPercent) range_ok = range == literal::Percent(counted, limits.tenths);
     if (!range_ok) {
       std::fprintf(stderr, "scale_bench: the %s limits are wrong; nothing timed\n", limits.name);
       return false;

@@ -296,7 +296,8 @@ LevelRange ZScaleRange(std::span<const uint8_t> samples, int32_t width, int32_t 
   const double z_max = sorted.back();
   const size_t midpoint = (n + 1) / 2;
   const double median = n % 2 == 1 ? sorted[midpoint - 1] : (sorted[midpoint - 1] + sorted[midpoint]) / 2.0;
-  const size_t min_kept = std::max<size_t>(kZScaleMinKept, static_cast<size_t>(static_cast<double>(n) * kZScaleMinKeptFraction));
+  const auto fraction_kept = static_cast<size_t>(static_cast<double>(n) * kZScaleMinKeptFraction);
+  const size_t min_kept = std::max<size_t>(kZScaleMinKept, fraction_kept);
   if (n < min_kept) return {z_min, z_max};
 
   // The line through the sorted samples against their rank, the points farther from it

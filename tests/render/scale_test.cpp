@@ -112,11 +112,13 @@ TEST_P(ScaleOnSamples, EveryFunctionMatchesTheDefinitionSampleBySample) {
   }
 }
 
+std::string SampleCaseName(const ::testing::TestParamInfo<ScaleOnSamples::ParamType>& instance) {
+  return testing::NameOf(std::get<0>(instance.param)) + "_" + std::get<1>(instance.param).name;
+}
+
 INSTANTIATE_TEST_SUITE_P(Samples, ScaleOnSamples,
                          ::testing::Combine(::testing::ValuesIn(kSampleFiles), ::testing::ValuesIn(kLimitsCases)),
-                         [](const auto& instance) {
-                           return testing::NameOf(std::get<0>(instance.param)) + "_" + std::get<1>(instance.param).name;
-                         });
+                         SampleCaseName);
 
 // ---- zscale -------------------------------------------------------------------------------
 
@@ -430,15 +432,18 @@ INSTANTIATE_TEST_SUITE_P(
         LimitsText{"values_plus_sign", "+5,.5e", false, {}, "limits '+5,.5e': '.5e' is not a number", ""},
         LimitsText{"values_leading_point", ".5,1.", true, ScaleLimits::Values(0.5, 1), "", "0.5,1"},
         LimitsText{"values_large", "-1000000,1000000", true, ScaleLimits::Values(-1e6, 1e6), "", "-1000000,1000000"},
-        LimitsText{"values_too_large", "0,1000001", false, {}, "limits '0,1000001': '1000001' is out of range (-1000000 to 1000000)", ""},
+        LimitsText{"values_too_large", "0,1000001", false, {},
+                   "limits '0,1000001': '1000001' is out of range (-1000000 to 1000000)", ""},
         LimitsText{"values_reversed", "200,10", false, {}, "limits '200,10': LOW (200) is above HIGH (10)", ""},
         LimitsText{"values_one", "10,", false, {}, "limits '10,': give two numbers, LOW,HIGH", ""},
         LimitsText{"values_three", "1,2,3", false, {}, "limits '1,2,3': give two numbers, LOW,HIGH", ""},
         LimitsText{"values_word", "low,200", false, {}, "limits 'low,200': 'low' is not a number", ""},
         LimitsText{"values_exponent", "1e2,200", false, {}, "limits '1e2,200': '1e2' is not a number", ""},
         LimitsText{"values_nan", "nan,200", false, {}, "limits 'nan,200': 'nan' is not a number", ""},
-        LimitsText{"percent_too_low", "89.9%", false, {}, "limits '89.9%': the percentage must be from 90 to 99.9", ""},
-        LimitsText{"percent_too_high", "99.95%", false, {}, "limits '99.95%': the percentage must be from 90 to 99.9", ""},
+        LimitsText{"percent_too_low", "89.9%", false, {},
+                   "limits '89.9%': the percentage must be from 90 to 99.9", ""},
+        LimitsText{"percent_too_high", "99.95%", false, {},
+                   "limits '99.95%': the percentage must be from 90 to 99.9", ""},
         LimitsText{"percent_hundred", "100%", false, {}, "limits '100%': the percentage must be from 90 to 99.9", ""},
         LimitsText{"percent_word", "high%", false, {}, "limits 'high%': 'high' is not a number", ""},
         LimitsText{"percent_alone", "%", false, {}, "limits '%': give a number before the % sign", ""},
