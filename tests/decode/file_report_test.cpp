@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "decode/imq_decoder.h"
+#include "decode/picture.h"
+#include "support/decoded_file.h"
 #include <functional>
 #include <memory>
 #include <string>
@@ -48,16 +51,16 @@ class FileReports : public ::testing::TestWithParam<ReportCase> {};
 
 TEST_P(FileReports, NameWhatIsWrong) {
   const ReportCase& c = GetParam();
-  auto d = std::make_unique<ImqDecoder>();
-  ASSERT_TRUE(d->PlaceFileBytes(c.file()).ok());
-  const Status status = d->DecodeImqFile();
-  ASSERT_TRUE(status.ok()) << status.reason();
-  const FileReport report = MakeFileReport(*d);
+  const Result<Picture> picture = DecodeImq(c.file());
+  ASSERT_TRUE(picture.ok()) << picture.status().reason();
+  const FileReport report = MakeFileReport(*picture);
   EXPECT_EQ(report.kind, c.kind);
   EXPECT_EQ(report.width, c.width);
   EXPECT_EQ(report.height, c.height);
   EXPECT_EQ(Words(report), c.words) << ProblemSummary(report);
   EXPECT_EQ(report.clean(), c.words.empty());
+  // The picture carries the same problems as the report.
+  EXPECT_EQ(report.problems.size(), picture->problems.size());
   for (const FileProblem& p : report.problems) {
     EXPECT_FALSE(p.sentence.empty());
     EXPECT_NE(p.sentence.back(), '.') << "sentences end without a full stop: " << p.sentence;
@@ -125,10 +128,7 @@ TEST(FileReport, LabelFieldsOfTheSamples) {
         Expected{"C2064910.IMQ", ImageKind::kVoyager2, "EUROPA", "1979-07-09T14:14:22Z"},
         Expected{"c0896631.imq", ImageKind::kVoyager2, "NEPTUNE", "1989-06-05T08:54:48Z"},
         Expected{"c3495731.imq", ImageKind::kVoyager1, "S_RINGS", "1980-11-13T10:34:10Z"}}) {
-    auto d = std::make_unique<ImqDecoder>();
-    ASSERT_TRUE(d->PlaceFileBytes(Sample(e.file)).ok());
-    ASSERT_TRUE(d->DecodeImqFile().ok());
-    const FileReport report = MakeFileReport(*d);
+    const FileReport report = MakeFileReport(testing::Decoded(Sample(e.file)));
     EXPECT_EQ(report.kind, e.kind) << e.file;
     EXPECT_EQ(report.target, e.target) << e.file;
     EXPECT_EQ(report.image_time, e.time) << e.file;
@@ -137,26 +137,21 @@ TEST(FileReport, LabelFieldsOfTheSamples) {
 
 // The numbers and sentences a reader of the warning sees.
 TEST(FileReport, SentencesCarryTheNumbers) {
-  auto d = std::make_unique<ImqDecoder>();
-  ASSERT_TRUE(d->PlaceFileBytes(Cut(Sample("F429A13.IMQ"), 219'915)).ok());
-  ASSERT_TRUE(d->DecodeImqFile().ok());
-  const FileReport report = MakeFileReport(*d);
+  const Picture d = testing::Decoded(Cut(Sample("F429A13.IMQ"), 219'915));
+  const FileReport report = MakeFileReport(d);
   ASSERT_EQ(report.problems.size(), 2u);
   const FileProblem& cut = report.problems[0];
-  EXPECT_EQ(cut.found, d->LinesInFile);
+  EXPECT_EQ(cut.found, d.LinesInFile());
   EXPECT_EQ(cut.expected, 1056);
-  EXPECT_EQ(cut.sentence, "the file ends before the last image line (" + std::to_string(d->LinesInFile) +
+  EXPECT_EQ(cut.sentence, "the file ends before the last image line (" + std::to_string(d.LinesInFile()) +
                               " of 1056 lines)");
   const FileProblem& sum = report.problems[1];
   EXPECT_EQ(sum.expected, 138'608'864);
   EXPECT_EQ(sum.sentence, "the sample sum " + std::to_string(sum.found) +
                               " differs from the label's CHECKSUM 138608864");
 
-  ASSERT_TRUE(d->PlaceFileBytes(EditLabel(Sample("C2064910.IMQ"), "LINES                           = 800",
-                                          "LINES                           = 0x8"))
-                  .ok());
-  ASSERT_TRUE(d->DecodeImqFile().ok());
-  const FileReport layout = MakeFileReport(*d);
+  const FileReport layout = MakeFileReport(testing::Decoded(
+      EditLabel(Sample("C2064910.IMQ"), "LINES                           = 800", "LINES                           = 0x8")));
   ASSERT_FALSE(layout.problems.empty());
   EXPECT_EQ(layout.problems[0].sentence,
             "the label's image layout is not usable (LINES is not a whole number); the Viking layout was used "
@@ -178,12 +173,18 @@ class NoPicture : public ::testing::TestWithParam<NoPictureCase> {};
 
 TEST_P(NoPicture, SaysWhy) {
   const NoPictureCase& c = GetParam();
-  auto d = std::make_unique<ImqDecoder>();
-  ASSERT_TRUE(d->PlaceFileBytes(c.file()).ok());
-  const Status status = d->DecodeImqFile();
-  ASSERT_FALSE(status.ok());
-  EXPECT_TRUE(status.reason().starts_with(c.reason)) << status.reason();
-  EXPECT_EQ(status.reason(), NoPictureReason(d->FileBytes, LabelModel::FromFile(c.file())));
+  const Bytes file = c.file();
+  const Result<Picture> picture = DecodeImq(file);
+  ASSERT_FALSE(picture.ok());
+  const std::string& reason = picture.status().reason();
+  EXPECT_TRUE(reason.starts_with(c.reason)) << reason;
+  EXPECT_EQ(reason, NoPictureReason(static_cast<int64_t>(file.size()), LabelModel::FromFile(file)));
+  // The viewer's carried-over decode gives the same reason, after a picture too.
+  CarryOver carry;
+  ASSERT_TRUE(DecodeImq(Sample("c0896631.imq"), carry).ok());
+  const Result<Picture> carried = DecodeImq(file, carry);
+  ASSERT_FALSE(carried.ok());
+  EXPECT_EQ(carried.status().reason(), reason);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -13,6 +13,8 @@
 #include "decode/geometry.h"
 #include "decode/heap_block.h"
 #include "decode/imq_decoder.h"
+#include "decode/picture.h"
+#include "support/decoder_probe.h"
 #include "support/test_data.h"
 
 namespace tessaroy {
@@ -52,26 +54,38 @@ TEST(HeapBlock, ObtainZeroFillsAFreshAndAHeldBlock) {
 
 // The decoder writes only a file's bytes into a block just obtained and clears behind its
 // picture only what the file left there, yet a file after a longer one, or after a larger
-// picture, decodes into the same picture and WorkBuffer as alone.
+// picture, decodes into the same picture and WorkBuffer as alone: reset between files (as
+// the fuzz targets reuse a decoder) and carried over (as the viewer decodes).
 TEST(HeapBlock, AShortFileAfterALongOneDecodesAsAlone) {
+  using Probe = testing::DecoderProbe;
   const std::vector<uint8_t> viking = testing::ReadBytes(testing::SamplePath("F429A13.IMQ"));
   const std::vector<uint8_t> voyager = testing::ReadBytes(testing::SamplePath("c0896631.imq"));
   // 8 x 8 samples from a file of 7,690 bytes: the file reaches past its picture.
   const std::vector<uint8_t> small =
       testing::ReadBytes(std::string(TESSAROY_SOURCE_DIR) + "/fuzz/layout_corpus/c0896631_8x8");
   auto alone = std::make_unique<ImqDecoder>();
-  ASSERT_TRUE(alone->PlaceFileBytes(small).ok());
-  ASSERT_TRUE(alone->DecodeImqFile().ok());
-  ASSERT_EQ(alone->ImageWidth * alone->ImageHeight, 64);
+  ASSERT_TRUE(Probe::PlaceFileBytes(*alone, small).ok());
+  ASSERT_TRUE(Probe::DecodeImqFile(*alone).ok());
+  ASSERT_EQ(Probe::DecodedImage(*alone).size(), 64u);
   auto after = std::make_unique<ImqDecoder>();
   for (const auto* file : {&viking, &voyager, &small}) {
-    after->ResetCarryOver();
-    ASSERT_TRUE(after->PlaceFileBytes(*file).ok());
-    ASSERT_TRUE(after->DecodeImqFile().ok());
+    Probe::ResetCarryOver(*after);
+    ASSERT_TRUE(Probe::PlaceFileBytes(*after, *file).ok());
+    ASSERT_TRUE(Probe::DecodeImqFile(*after).ok());
   }
-  EXPECT_EQ(after->DecodedImage, alone->DecodedImage);
-  ASSERT_TRUE(after->WorkBuffer.held());
-  EXPECT_EQ(std::memcmp(after->WorkBuffer.data(), alone->WorkBuffer.data(), static_cast<size_t>(kRasterBytes)), 0);
+  EXPECT_EQ(Probe::DecodedImage(*after), Probe::DecodedImage(*alone));
+  ASSERT_NE(Probe::WorkBuffer(*after), nullptr);
+  EXPECT_EQ(std::memcmp(Probe::WorkBuffer(*after), Probe::WorkBuffer(*alone), static_cast<size_t>(kRasterBytes)), 0);
+
+  // Its lines are whole records, so nothing carries over into them either.
+  CarryOver carry;
+  Result<Picture> carried = Status::Failure("not decoded");
+  for (const auto* file : {&viking, &voyager, &small}) {
+    carried = DecodeImq(*file, carry);
+    ASSERT_TRUE(carried.ok());
+  }
+  EXPECT_EQ(carried->samples, Probe::DecodedImage(*alone));
+  EXPECT_EQ(carried->CountLines(LineSource::kDecoded), 8);
 }
 
 }  // namespace

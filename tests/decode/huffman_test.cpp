@@ -10,15 +10,17 @@
 #include <vector>
 
 #include "decode/imq_decoder.h"
+#include "decode/picture.h"
 #include "support/decoder_probe.h"
 #include "support/imq_writer.h"
 
 namespace tessaroy {
 namespace {
 
-using testing::Work;
-
+using Probe = testing::DecoderProbe;
 using testing::AppendRecord;
+
+const DecoderWork& Work(const ImqDecoder& d) { return Probe::Work(d); }
 
 // A file with no label: records 2 and 3 hold the histogram (counts of symbols 1..511).
 std::vector<uint8_t> HistogramFile(const std::array<int32_t, 511>& counts, size_t first_record_bytes = 1204) {
@@ -35,9 +37,9 @@ std::vector<uint8_t> HistogramFile(const std::array<int32_t, 511>& counts, size_
 
 std::unique_ptr<ImqDecoder> BuiltTree(const std::array<int32_t, 511>& counts, bool* usable = nullptr) {
   auto d = std::make_unique<ImqDecoder>();
-  EXPECT_TRUE(d->PlaceFileBytes(HistogramFile(counts)).ok());
-  d->LabelLineCount = 0;
-  const bool ok = d->BuildHuffmanTree();
+  EXPECT_TRUE(Probe::PlaceFileBytes(*d, HistogramFile(counts)).ok());
+  Probe::Classic(*d).line_count = 0;
+  const bool ok = Probe::BuildHuffmanTree(*d);
   if (usable != nullptr) *usable = ok;
   return d;
 }
@@ -130,11 +132,11 @@ TEST(BuildHuffmanTree, BytesBeyondTheHistogramAreIgnoredAndMissingOnesCountZero)
   AppendRecord(file, {0});
   AppendRecord(file, {1, 0, 0, 0, 2, 0, 0, 0});
   AppendRecord(file, {3, 0, 0, 0});
-  ASSERT_TRUE(reused->PlaceFileBytes(file).ok());
-  ASSERT_TRUE(reused->BuildHuffmanTree());
+  ASSERT_TRUE(Probe::PlaceFileBytes(*reused, file).ok());
+  ASSERT_TRUE(Probe::BuildHuffmanTree(*reused));
   auto fresh = std::make_unique<ImqDecoder>();
-  ASSERT_TRUE(fresh->PlaceFileBytes(file).ok());
-  ASSERT_TRUE(fresh->BuildHuffmanTree());
+  ASSERT_TRUE(Probe::PlaceFileBytes(*fresh, file).ok());
+  ASSERT_TRUE(Probe::BuildHuffmanTree(*fresh));
   EXPECT_EQ(Work(*reused).EncodingCounts, Work(*fresh).EncodingCounts);
   EXPECT_EQ(Work(*reused).HuffmanRoot, 514);
   EXPECT_EQ(CountLeaves(*reused, Work(*reused).HuffmanRoot), 3);
@@ -148,30 +150,44 @@ TEST(BuildHuffmanTree, BytesBeyondTheHistogramAreIgnoredAndMissingOnesCountZero)
   first[2044] = 9;  // would be symbol 512: ignored
   AppendRecord(long_file, first);
   AppendRecord(long_file, {8, 0, 0, 0});
-  ASSERT_TRUE(fresh->PlaceFileBytes(long_file).ok());
-  ASSERT_TRUE(fresh->BuildHuffmanTree());
+  ASSERT_TRUE(Probe::PlaceFileBytes(*fresh, long_file).ok());
+  ASSERT_TRUE(Probe::BuildHuffmanTree(*fresh));
   EXPECT_EQ(Work(*fresh).EncodingCounts[1], 4);
   EXPECT_EQ(Work(*fresh).EncodingCounts[511], 6);
   EXPECT_EQ(Work(*fresh).EncodingCounts[512], 0);
   EXPECT_EQ(CountLeaves(*fresh, Work(*fresh).HuffmanRoot), 2);
 }
 
+// A file whose histogram gives no code fails with the reason, before any line is
+// decoded: the decoder's picture and lines stay as the file before left them, so the
+// viewer's next file still carries over from the last one that decoded.
 TEST(DecodeImqFile, FileWithoutUsableHistogramFailsAndKeepsThePreviousPicture) {
   auto d = std::make_unique<ImqDecoder>();
   std::vector<uint8_t> raster(kPictureSamples);
   for (size_t k = 0; k < raster.size(); ++k) raster[k] = static_cast<uint8_t>(k * 7 % 253);
-  ASSERT_TRUE(d->PlaceFileBytes(testing::WriteImq({raster, {}, {}, 0})).ok());
-  ASSERT_TRUE(d->DecodeImqFile().ok());
-  const PictureBytes before = d->DecodedImage;
-  const int32_t gain = d->StretchGain;
+  const std::vector<uint8_t> good = testing::WriteImq({raster, {}, {}, 0});
+  ASSERT_TRUE(Probe::PlaceFileBytes(*d, good).ok());
+  ASSERT_TRUE(Probe::DecodeImqFile(*d).ok());
+  const std::vector<uint8_t> before = Probe::DecodedImage(*d);
+  const auto line_before = Work(*d).LineSamples;
+  const ImageLayout layout_before = Probe::Layout(*d);
 
+  CarryOver carry;
+  ASSERT_TRUE(DecodeImq(good, carry).ok());
   for (const auto& counts : {Counts({}), Counts({{256, 1000}})}) {
-    ASSERT_TRUE(d->PlaceFileBytes(HistogramFile(counts)).ok());
-    const Status status = d->DecodeImqFile();
+    const std::vector<uint8_t> bad = HistogramFile(counts);
+    ASSERT_TRUE(Probe::PlaceFileBytes(*d, bad).ok());
+    const Status status = Probe::DecodeImqFile(*d);
     EXPECT_FALSE(status.ok());
     EXPECT_NE(status.reason().find("no usable encoding histogram"), std::string::npos) << status.reason();
-    EXPECT_EQ(d->DecodedImage, before);
-    EXPECT_EQ(d->StretchGain, gain);
+    EXPECT_EQ(Probe::DecodedImage(*d), before);
+    EXPECT_EQ(Work(*d).LineSamples, line_before);
+    EXPECT_EQ(Probe::Layout(*d), layout_before);
+
+    for (Result<Picture> result : {DecodeImq(bad), DecodeImq(bad, carry)}) {
+      ASSERT_FALSE(result.ok());
+      EXPECT_EQ(result.status().reason(), status.reason());
+    }
   }
 }
 

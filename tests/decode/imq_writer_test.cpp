@@ -7,6 +7,8 @@
 #include <random>
 
 #include "decode/imq_decoder.h"
+#include "support/decoded_file.h"
+#include "support/decoder_probe.h"
 #include "support/param_names.h"
 #include "support/imq_writer.h"
 #include "support/test_data.h"
@@ -14,6 +16,7 @@
 namespace tessaroy {
 namespace {
 
+using Probe = testing::DecoderProbe;
 using testing::ReadBytes;
 
 TEST(ImqWriter, CodesTheRealPictureBitForBitAsTheRealFileDoes) {
@@ -67,24 +70,17 @@ TEST_P(RoundTrip, WrittenFileDecodesToItsRaster) {
   const auto file = testing::WriteImq(fixture);
   EXPECT_GE(file.size(), 250'000u);
 
-  auto d = std::make_unique<ImqDecoder>();
-  d->line_decoder = GetParam();
-  ASSERT_TRUE(d->PlaceFileBytes(file).ok());
-  ASSERT_TRUE(d->DecodeImqFile().ok());
-  EXPECT_EQ(d->LabelLineCount, 30);
-  EXPECT_EQ(d->ImageStartRecord, 34);
-  EXPECT_TRUE(std::equal(fixture.raster.begin(), fixture.raster.end(), d->DecodedImage.begin()));
+  const auto d = testing::DecoderAfter(file, GetParam());
+  EXPECT_EQ(Probe::Classic(*d).line_count, 30);
+  EXPECT_EQ(Probe::Classic(*d).image_start_record, 34);
+  EXPECT_EQ(Probe::DecodedImage(*d), fixture.raster);
 }
 
 TEST_P(RoundTrip, FlatPictureStillGetsACode) {
   testing::ImqFixture fixture;
   fixture.raster.assign(kPictureSamples, 42);
-  auto d = std::make_unique<ImqDecoder>();
-  d->line_decoder = GetParam();
-  ASSERT_TRUE(d->PlaceFileBytes(testing::WriteImq(fixture)).ok());
-  ASSERT_TRUE(d->DecodeImqFile().ok());
-  EXPECT_TRUE(std::all_of(d->DecodedImage.begin(), d->DecodedImage.begin() + kPictureSamples,
-                          [](uint8_t b) { return b == 42; }));
+  const auto d = testing::DecoderAfter(testing::WriteImq(fixture), GetParam());
+  EXPECT_EQ(Probe::DecodedImage(*d), fixture.raster);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLineDecoders, RoundTrip,

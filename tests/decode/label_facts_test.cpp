@@ -12,18 +12,15 @@
 #include <vector>
 
 #include "decode/visible_text.h"
+#include "decode/picture.h"
+#include "support/decoded_file.h"
 #include "support/label_fixture.h"
 #include "support/test_data.h"
 
 namespace tessaroy {
 namespace {
 
-std::unique_ptr<ImqDecoder> Decoded(const char* sample) {
-  auto d = std::make_unique<ImqDecoder>();
-  EXPECT_TRUE(d->PlaceFileBytes(testing::ReadBytes(testing::SamplePath(sample))).ok());
-  EXPECT_TRUE(d->DecodeImqFile().ok());
-  return d;
-}
+LabelModel LabelOf(const char* sample) { return testing::Decoded(testing::ReadBytes(testing::SamplePath(sample))).label; }
 
 using testing::WithLabel;
 
@@ -54,7 +51,7 @@ TEST(LabelFacts, OfTheSamples) {
            Expected{"c3495731.imq", "VOYAGER_1", "S_RINGS", "0815S1+000", "1980-11-13T10:34:10Z", "",
                     "WIDE_ANGLE_CAMERA", "CLEAR", "2.8800", "WA MOSAIC OF EAST ANSA"}}) {
     SCOPED_TRACE(e.file);
-    const LabelFacts f = ReadLabelFacts(*Decoded(e.file));
+    const LabelFacts f = ReadLabelFacts(LabelOf(e.file));
     EXPECT_EQ(f.spacecraft, e.spacecraft);
     EXPECT_EQ(f.target, e.target);
     EXPECT_EQ(f.image_id, e.image_id);
@@ -71,7 +68,7 @@ TEST(LabelFacts, OfTheSamples) {
 }
 
 TEST(LabelFacts, OnlyOutsideObjectsAndFirstOfEach) {
-  const LabelFacts f = ReadLabelFacts(*WithLabel({
+  const LabelFacts f = ReadLabelFacts(WithLabel({
       "TARGET_NAME = MARS",
       "OBJECT = IMAGE",
       " TARGET_NAME = NOT_THIS",
@@ -94,20 +91,19 @@ TEST(LabelFacts, OnlyOutsideObjectsAndFirstOfEach) {
 }
 
 TEST(LabelFacts, AnUnclosedNoteKeepsWhatThereIs) {
-  const LabelFacts f = ReadLabelFacts(*WithLabel({"NOTE = \"FIRST LINE", "  SECOND LINE"}));
+  const LabelFacts f = ReadLabelFacts(WithLabel({"NOTE = \"FIRST LINE", "  SECOND LINE"}));
   EXPECT_EQ(f.note, "FIRST LINE SECOND LINE");
 }
 
 TEST(LabelFacts, AnyQuotedValueMayGoOnOverLines) {
-  const LabelFacts f = ReadLabelFacts(*WithLabel({"INSTRUMENT_NAME = \"A LONG", "  CAMERA NAME\"",
+  const LabelFacts f = ReadLabelFacts(WithLabel({"INSTRUMENT_NAME = \"A LONG", "  CAMERA NAME\"",
                                                   "TARGET_NAME = 'IO'", "END"}));
   EXPECT_EQ(f.instrument, "A LONG CAMERA NAME");
   EXPECT_EQ(f.target, "IO");
 }
 
 TEST(LabelFacts, NoLabelNoFacts) {
-  auto d = std::make_unique<ImqDecoder>();
-  const LabelFacts f = ReadLabelFacts(*d);
+  const LabelFacts f = ReadLabelFacts(LabelModel{});
   EXPECT_EQ(f.spacecraft, "");
   EXPECT_EQ(f.note, "");
 }
@@ -115,7 +111,7 @@ TEST(LabelFacts, NoLabelNoFacts) {
 // Facts holding control bytes or bytes that are not UTF-8 are shown as the converter
 // prints them; the numbers worked out from them stay as they are.
 TEST(LabelFacts, VisibleAsTheConverterPrintsThem) {
-  const LabelFacts read = ReadLabelFacts(*WithLabel({
+  const LabelFacts read = ReadLabelFacts(WithLabel({
       "IMAGE_ID = '42\x1b]0;X\x07" "A13'",
       "TARGET_NAME = \"M\x01RS\"",
       "FILTER_NAME = 'CL\xe9" "AR'",
@@ -139,7 +135,7 @@ TEST(LabelFacts, VisibleAsTheConverterPrintsThem) {
 // The keywords another label carries along: outside objects, in label order, their
 // comments dropped, quoted values without their quotes and joined over lines.
 TEST(LabelKeywords, OutsideObjectsWithQuotedValuesJoined) {
-  const std::vector<LabelStatement> k = TopLevelKeywords(*WithLabel({
+  const std::vector<LabelStatement> k = TopLevelKeywords(WithLabel({
       "^IMAGE = 12",
       "TARGET_NAME = MARS /* a comment */",
       "OBJECT = IMAGE",
@@ -177,12 +173,12 @@ TEST(LabelKeywords, OutsideObjectsWithQuotedValuesJoined) {
 // over lines, so an unclosed one takes the rest of the label.
 TEST(LabelKeywords, UnclosedQuotes) {
   const std::vector<LabelStatement> symbol =
-      TopLevelKeywords(*WithLabel({"NOTE = 'OPEN", "  TARGET_NAME = MARS", "END"}));
+      TopLevelKeywords(WithLabel({"NOTE = 'OPEN", "  TARGET_NAME = MARS", "END"}));
   ASSERT_EQ(symbol.size(), 2u);
   EXPECT_EQ(symbol[0].value, "OPEN");
   EXPECT_EQ(symbol[1].value, "MARS");
   const std::vector<LabelStatement> text =
-      TopLevelKeywords(*WithLabel({"NOTE = \"OPEN", "  TARGET_NAME = MARS", "END"}));
+      TopLevelKeywords(WithLabel({"NOTE = \"OPEN", "  TARGET_NAME = MARS", "END"}));
   ASSERT_EQ(text.size(), 1u);
   EXPECT_EQ(text[0].value, "OPEN TARGET_NAME = MARS END");
 }
@@ -202,7 +198,7 @@ TEST(LabelFacts, ExposureInSeconds) {
                         Case{"12.5 <MINUTES>", nullptr, 0}, Case{"-5 <MILLISECONDS>", nullptr, 0},
                         Case{"FAST", nullptr, 0}, Case{"\"0.5\"", nullptr, 0}, Case{"1E999 <SECONDS>", nullptr, 0}}) {
     SCOPED_TRACE(c.value);
-    const LabelFacts f = ReadLabelFacts(*WithLabel({std::string("EXPOSURE_DURATION = ") + c.value, "END"}));
+    const LabelFacts f = ReadLabelFacts(WithLabel({std::string("EXPOSURE_DURATION = ") + c.value, "END"}));
     if (c.seconds == nullptr) {
       EXPECT_FALSE(f.exposure_seconds.has_value());
       continue;

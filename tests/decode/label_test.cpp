@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "decode/picture.h"
+#include "support/decoded_file.h"
 #include "support/imq_writer.h"
 #include "support/param_names.h"
 #include "support/label_fixture.h"
@@ -19,25 +21,26 @@
 namespace tessaroy {
 namespace {
 
+using testing::ClassicWith;
 using testing::WithLabel;
 
 std::string Padded(const std::string& line) { return line + std::string(78 - line.size(), ' '); }
 
 TEST(LabelLines, AreTheCountedLinesEachUpToItsFirstZeroByte) {
-  auto d = WithLabel({"PDS_VERSION_ID = PDS3", "", "X"});
+  ClassicLabel classic = ClassicWith({"PDS_VERSION_ID = PDS3", "", "X"});
   // A zero byte inside a line ends it there, as it ends the Info list's item.
-  d->LabelText[kLabelLineChars + 3] = '\0';
-  EXPECT_EQ(LabelLines(*d), (std::vector<std::string>{Padded("PDS_VERSION_ID = PDS3"), "   ", Padded("X")}));
+  classic.text[kLabelLineChars + 3] = '\0';
+  EXPECT_EQ(classic.Lines(), (std::vector<std::string>{Padded("PDS_VERSION_ID = PDS3"), "   ", Padded("X")}));
 }
 
 TEST(LabelLines, CountOutsideTheLabelIsCutToIt) {
-  auto d = WithLabel({"A"});
-  d->LabelLineCount = 0;
-  EXPECT_TRUE(LabelLines(*d).empty());
-  d->LabelLineCount = -5;
-  EXPECT_TRUE(LabelLines(*d).empty());
-  d->LabelLineCount = 1000;
-  const std::vector<std::string> lines = LabelLines(*d);
+  ClassicLabel classic = ClassicWith({"A"});
+  classic.line_count = 0;
+  EXPECT_TRUE(classic.Lines().empty());
+  classic.line_count = -5;
+  EXPECT_TRUE(classic.Lines().empty());
+  classic.line_count = 1000;
+  const std::vector<std::string> lines = classic.Lines();
   ASSERT_EQ(lines.size(), static_cast<size_t>(kLabelLines));
   EXPECT_EQ(lines.front(), Padded("A"));
   EXPECT_EQ(lines.back(), std::string(78, ' '));
@@ -55,7 +58,7 @@ class LabelChecksumEntry : public ::testing::TestWithParam<ChecksumCase> {};
 
 TEST_P(LabelChecksumEntry, IsFoundAndRead) {
   const ChecksumCase& c = GetParam();
-  const LabelChecksum found = FindLabelChecksum(*WithLabel(c.lines));
+  const LabelChecksum found = FindLabelChecksum(WithLabel(c.lines));
   EXPECT_EQ(found.kind, c.kind);
   EXPECT_EQ(found.value, c.value);
   EXPECT_EQ(found.text, c.text);
@@ -99,9 +102,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The whole label counts, whatever its line 6 says of its length.
 TEST(LabelChecksumEntry, LinesPastTheCountAreRead) {
-  auto d = WithLabel({"A", "CHECKSUM = 5"});
-  d->LabelLineCount = 1;
-  EXPECT_EQ(FindLabelChecksum(*d).kind, Kind::kValue);
+  std::vector<std::string> label = testing::StandardLabel(20);
+  label[5] = "LABEL_RECORDS = 1";
+  label[14] = "CHECKSUM = 5";
+  testing::ImqFixture fixture{std::vector<uint8_t>(kPictureSamples, 0), label, {}, 0};
+  const LabelAndLayout read = ReadImqLabel(testing::WriteImq(fixture));
+  EXPECT_EQ(read.classic.line_count, 1);
+  EXPECT_EQ(FindLabelChecksum(read.label).kind, Kind::kValue);
+  EXPECT_EQ(FindLabelChecksum(read.label).value, 5u);
 }
 
 // The sum a CHECKSUM states, eight samples at a time, against the plain one: every length
@@ -121,41 +129,32 @@ TEST(SampleSum, EqualsThePlainSum) {
   }
 }
 
-// The sum is counted by the decode, of the picture only (ImageWidth x ImageHeight
-// samples): a smaller picture after a larger one does not count what lies behind it, and a
-// failed decode keeps the sum of the picture it leaves in place. The sums are those the
-// independent decoders give (samples/README.md).
+// The sum is counted by the decode, of the picture only: a smaller picture after a larger
+// one in the viewer's carried-over decode does not count what lay behind it. The sums are
+// those the independent decoders give (samples/README.md).
 TEST(DecodedSampleSum, CountsThePictureOnly) {
-  auto d = std::make_unique<ImqDecoder>();
-  const auto decode = [&d](const std::vector<uint8_t>& bytes) {
-    return d->PlaceFileBytes(bytes).ok() && d->DecodeImqFile().ok();
-  };
-  const auto picture_sum = [&d] {
-    return SampleSum({d->DecodedImage.data(), static_cast<size_t>(d->ImageWidth * d->ImageHeight)});
-  };
+  CarryOver carry;
   for (const auto& [name, sum] : {std::pair{"F429A13.IMQ", uint64_t{138'608'864}}, std::pair{"C2064910.IMQ", uint64_t{37'178'750}},
                                   std::pair{"c0896631.imq", uint64_t{13'325'596}}, std::pair{"F429A13.IMQ", uint64_t{138'608'864}},
                                   std::pair{"c3495731.imq", uint64_t{54'057'589}}}) {
-    ASSERT_TRUE(decode(testing::ReadBytes(testing::SamplePath(name)))) << name;
-    EXPECT_EQ(DecodedSampleSum(*d), sum) << name;
-    EXPECT_EQ(picture_sum(), sum) << name;
+    const std::vector<uint8_t> file = testing::ReadBytes(testing::SamplePath(name));
+    const Result<Picture> carried = DecodeImq(file, carry);
+    ASSERT_TRUE(carried.ok()) << name;
+    EXPECT_EQ(carried->sample_sum, sum) << name;
+    EXPECT_EQ(SampleSum(carried->samples), sum) << name;
+    EXPECT_EQ(testing::Decoded(file).sample_sum, sum) << name;
   }
-  EXPECT_FALSE(decode(std::vector<uint8_t>(5000, 0)));
-  EXPECT_EQ(DecodedSampleSum(*d), uint64_t{54'057'589});
-  d->ResetCarryOver();
-  EXPECT_EQ(DecodedSampleSum(*d), 0u);
+  EXPECT_FALSE(DecodeImq(std::vector<uint8_t>(5000, 0), carry).ok());
 }
 
 // The real file states the sum of its picture; a fixture of ours says what we wrote.
 TEST(Label, RealFileChecksumIsItsSampleSum) {
-  auto d = std::make_unique<ImqDecoder>();
-  ASSERT_TRUE(d->PlaceFileBytes(testing::ReadBytes(testing::SamplePath("F429A13.IMQ"))).ok());
-  ASSERT_TRUE(d->DecodeImqFile().ok());
-  EXPECT_EQ(LabelLines(*d).size(), 60u);
-  const LabelChecksum checksum = FindLabelChecksum(*d);
+  const Picture p = testing::Decoded(testing::ReadBytes(testing::SamplePath("F429A13.IMQ")));
+  EXPECT_EQ(p.classic.Lines().size(), 60u);
+  const LabelChecksum checksum = FindLabelChecksum(p.label);
   EXPECT_EQ(checksum.kind, Kind::kValue);
   EXPECT_EQ(checksum.value, 138'608'864u);
-  EXPECT_EQ(DecodedSampleSum(*d), 138'608'864u);
+  EXPECT_EQ(p.sample_sum, 138'608'864u);
 }
 
 TEST(Label, FixtureLinesComeBackAsWritten) {
@@ -164,14 +163,15 @@ TEST(Label, FixtureLinesComeBackAsWritten) {
   fixture.label = testing::StandardLabel(20);
   fixture.label[12] = "CHECKSUM = " + std::to_string(3 * kPictureSamples);
   fixture.label[13] = std::string(90, 'L');
-  auto d = std::make_unique<ImqDecoder>();
-  ASSERT_TRUE(d->PlaceFileBytes(testing::WriteImq(fixture)).ok());
-  ASSERT_TRUE(d->DecodeImqFile().ok());
+  const Picture p = testing::Decoded(testing::WriteImq(fixture));
 
   std::vector<std::string> expected;
   for (const std::string& line : fixture.label) expected.push_back(Padded(line.substr(0, 78)));
-  EXPECT_EQ(LabelLines(*d), expected);
-  EXPECT_EQ(FindLabelChecksum(*d).value, DecodedSampleSum(*d));
+  EXPECT_EQ(p.classic.Lines(), expected);
+  EXPECT_EQ(FindLabelChecksum(p.label).value, p.sample_sum);
+  EXPECT_EQ(p.sample_sum, uint64_t{3} * kPictureSamples);
+  // The whole records, not cut at 78 characters.
+  EXPECT_EQ(WholeLabelLines(p.label)[13], std::string(90, 'L'));
 }
 
 }  // namespace

@@ -11,8 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "decode/imq_decoder.h"
 #include "decode/label_model.h"
+#include "decode/layout.h"
+#include "decode/picture.h"
 #include "support/decoded_file.h"
 #include "support/imq_writer.h"
 #include "support/param_names.h"
@@ -46,26 +47,30 @@ TEST_P(LabelLayout, IsTakenOnlyWhenCompleteAndUsable) {
   fixture.record_bytes = 2044;
   fixture.replace = c.replace;
   const std::vector<uint8_t> file = testing::WriteLayoutImq(fixture);
-  const auto d = Decoded(file);
+  const Picture d = Decoded(file);
 
-  EXPECT_EQ(d->Layout.from_label, c.from_label);
+  EXPECT_EQ(d.layout.from_label, c.from_label);
   // What the folder listing asks of a small file's first bytes: the decoder's own answer.
   ASSERT_LE(file.size(), size_t{kLayoutProbeBytes});
   EXPECT_EQ(NamesOwnLayout(file), c.from_label);
-  EXPECT_EQ(d->LayoutProblem.kind, c.fault);
-  EXPECT_STREQ(d->LayoutProblem.key, c.key);
+  EXPECT_EQ(d.layout_problem.kind, c.fault);
+  EXPECT_STREQ(d.layout_problem.key, c.key);
+  // What a folder listing or a dataset's opening reads from the label alone.
+  const LabelAndLayout label = ReadImqLabel(file);
+  EXPECT_EQ(label.layout, d.layout);
+  EXPECT_EQ(label.layout_problem, d.layout_problem);
   if (c.from_label) {
-    EXPECT_EQ(d->ImageWidth, 40);
-    EXPECT_EQ(d->ImageHeight, 30);
-    EXPECT_EQ(d->Layout.line_values, 46);
-    EXPECT_TRUE(std::equal(fixture.raster.begin(), fixture.raster.end(), d->DecodedImage.begin()));
-    EXPECT_EQ(d->LinesInFile, 30);
-    EXPECT_EQ(d->ShortLines, 0);
+    EXPECT_EQ(d.width, 40);
+    EXPECT_EQ(d.height, 30);
+    EXPECT_EQ(d.layout.line_values, 46);
+    EXPECT_EQ(d.samples, fixture.raster);
+    EXPECT_EQ(d.CountLines(LineSource::kDecoded), 30);
   } else {
     // The classic picture, whatever it decodes to.
-    EXPECT_EQ(d->Layout, ImageLayout{});
-    EXPECT_EQ(d->ImageWidth, kLineLength);
-    EXPECT_EQ(d->ImageHeight, kLineCount);
+    EXPECT_EQ(d.layout, ImageLayout{});
+    EXPECT_EQ(d.width, kLineLength);
+    EXPECT_EQ(d.height, kLineCount);
+    EXPECT_EQ(d.samples.size(), static_cast<size_t>(kPictureSamples));
   }
 }
 
@@ -98,9 +103,6 @@ INSTANTIATE_TEST_SUITE_P(
                    Fault::kLineTooLong, "LINE_SAMPLES"},
         LayoutCase{"PictureLargerThanTheBuffers", {{"LINES", "2000"}, {"LINE_SAMPLES", "800"}, {"RECORD_BYTES", "836"}},
                    false, Fault::kPictureTooLarge, "LINES"},
-        // One sample a line fits the picture buffer but not, padded, the frame.
-        LayoutCase{"FrameLargerThanItsBuffer", {{"LINES", "1271424"}, {"LINE_SAMPLES", "1"}, {"LINE_SUFFIX_BYTES", "0"}},
-                   false, Fault::kPictureTooLarge, "LINES"},
         LayoutCase{"LinesLongerThanTheRecords", {{"RECORD_BYTES", "45"}}, false, Fault::kLongerThanRecords,
                    "RECORD_BYTES"},
         // 2,044 bytes of histogram in records of 1,000 take three, not one.
@@ -113,6 +115,32 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"HistogramPastTheEnd", {{"^ENCODING_HISTOGRAM", "4000"}, {"^IMAGE", "4100"}}, false,
                    Fault::kPastEnd, "^ENCODING_HISTOGRAM"}),
     testing::CaseName());
+
+// The decoder's limit is its picture buffer: a picture one sample wide and as many lines
+// high as the buffer holds is taken (a display that cannot show it says so itself). Each
+// line is its record's first sample; the lines the file does not have are marked so.
+TEST(LabelLayout, OneSampleWideAsHighAsTheBufferHolds) {
+  LayoutFixture fixture;
+  fixture.raster = testing::SmoothRaster(fixture.width, fixture.height, 6);
+  fixture.replace = {{"LINES", "1271424"}, {"LINE_SAMPLES", "1"}, {"LINE_SUFFIX_BYTES", "0"}};
+  const std::vector<uint8_t> file = testing::WriteLayoutImq(fixture);
+  EXPECT_TRUE(NamesOwnLayout(file));
+  const Picture d = Decoded(file);
+  EXPECT_TRUE(d.layout.from_label);
+  EXPECT_EQ(d.layout_problem.kind, Fault::kNone);
+  ASSERT_EQ(d.width, 1);
+  ASSERT_EQ(d.height, kPictureSamples);
+  ASSERT_EQ(d.samples.size(), static_cast<size_t>(kPictureSamples));
+  for (int32_t line = 0; line < fixture.height; ++line) {
+    EXPECT_EQ(d.samples[static_cast<size_t>(line)], fixture.raster[static_cast<size_t>(line * fixture.width)]) << line;
+    // Each record codes 46 values of which the line takes one: far more to spare than a
+    // line record has.
+    EXPECT_EQ(d.lines[static_cast<size_t>(line)], LineSource::kLongRecord) << line;
+  }
+  EXPECT_EQ(d.LinesInFile(), fixture.height);
+  EXPECT_FALSE(d.LineInFile(fixture.height));
+  EXPECT_EQ(d.CountLines(LineSource::kNotInFile), kPictureSamples - fixture.height);
+}
 
 // A small file is listed when its first bytes name a layout of its own. The real Voyager
 // files do from their first 16 KiB, and go on doing so cut short (the listing reads no
@@ -169,10 +197,10 @@ TEST(LabelLayout, PointerInBytes) {
   }
   std::string bytes = std::to_string(at + 1);
   fixture.replace = {{"^IMAGE", std::string(5 - bytes.size(), '0') + bytes + " <bytes>"}};
-  const auto d = Decoded(testing::WriteLayoutImq(fixture));
-  EXPECT_TRUE(d->Layout.from_label);
-  EXPECT_EQ(d->Layout.image_record, image_record);
-  EXPECT_TRUE(std::equal(fixture.raster.begin(), fixture.raster.end(), d->DecodedImage.begin()));
+  const Picture d = Decoded(testing::WriteLayoutImq(fixture));
+  EXPECT_TRUE(d.layout.from_label);
+  EXPECT_EQ(d.layout.image_record, image_record);
+  EXPECT_EQ(d.samples, fixture.raster);
 }
 
 // Without LINE_SUFFIX_BYTES a line is its samples alone: the suffix values the records
@@ -181,11 +209,11 @@ TEST(LabelLayout, SuffixLeftOutDecodesTheSamplesOnly) {
   LayoutFixture fixture;
   fixture.raster = testing::SmoothRaster(fixture.width, fixture.height, 4);
   fixture.replace = {{"LINE_SUFFIX_BYTES", ""}};
-  const auto d = Decoded(testing::WriteLayoutImq(fixture));
-  EXPECT_TRUE(d->Layout.from_label);
-  EXPECT_EQ(d->Layout.line_values, 40);
-  EXPECT_TRUE(std::equal(fixture.raster.begin(), fixture.raster.end(), d->DecodedImage.begin()));
-  EXPECT_EQ(d->ShortLines, 0);
+  const Picture d = Decoded(testing::WriteLayoutImq(fixture));
+  EXPECT_TRUE(d.layout.from_label);
+  EXPECT_EQ(d.layout.line_values, 40);
+  EXPECT_EQ(d.samples, fixture.raster);
+  EXPECT_EQ(d.CountLines(LineSource::kShortRecord), 0);
 }
 
 // The classic layout written out in full in the label gives the classic decode, byte for
@@ -203,19 +231,19 @@ TEST(ClassicLayoutInTheLabel, DecodesExactlyAsWithoutIt) {
   named.label[17] = "END_OBJECT";
   plain.label = testing::StandardLabel(24);
 
-  const auto a = Decoded(testing::WriteImq(plain));
-  const auto b = Decoded(testing::WriteImq(named));
-  EXPECT_FALSE(b->Layout.from_label);
-  EXPECT_EQ(b->LayoutProblem.kind, Fault::kNone);
-  EXPECT_EQ(a->DecodedImage, b->DecodedImage);
-  EXPECT_TRUE(std::equal(plain.raster.begin(), plain.raster.end(), b->DecodedImage.begin()));
+  const Picture a = Decoded(testing::WriteImq(plain));
+  const Picture b = Decoded(testing::WriteImq(named));
+  EXPECT_FALSE(b.layout.from_label);
+  EXPECT_EQ(b.layout_problem.kind, Fault::kNone);
+  EXPECT_EQ(a.samples, b.samples);
+  EXPECT_EQ(b.samples, plain.raster);
 }
 
 // The Viking sample names the classic layout: it takes the classic path.
 TEST(ClassicLayoutInTheLabel, VikingSampleTakesTheClassicPath) {
-  const auto d = Decoded(testing::ReadBytes(testing::SamplePath("F429A13.IMQ")));
-  EXPECT_EQ(d->Layout, ImageLayout{});
-  EXPECT_EQ(d->LayoutProblem.kind, Fault::kNone);
+  const Picture d = Decoded(testing::ReadBytes(testing::SamplePath("F429A13.IMQ")));
+  EXPECT_EQ(d.layout, ImageLayout{});
+  EXPECT_EQ(d.layout_problem.kind, Fault::kNone);
 }
 
 // The histogram runs on over as many records as it takes, and a histogram that ends
@@ -226,9 +254,9 @@ TEST(LabelLayoutHistogram, SpreadOverManySmallRecords) {
     LayoutFixture fixture;
     fixture.raster = testing::SmoothRaster(fixture.width, fixture.height, 2);
     fixture.record_bytes = record_bytes;
-    const auto d = Decoded(testing::WriteLayoutImq(fixture));
-    EXPECT_TRUE(d->Layout.from_label) << record_bytes;
-    EXPECT_TRUE(std::equal(fixture.raster.begin(), fixture.raster.end(), d->DecodedImage.begin())) << record_bytes;
+    const Picture d = Decoded(testing::WriteLayoutImq(fixture));
+    EXPECT_TRUE(d.layout.from_label) << record_bytes;
+    EXPECT_EQ(d.samples, fixture.raster) << record_bytes;
   }
 }
 
@@ -241,12 +269,11 @@ TEST(LabelLayoutSizes, OddAndExtremeWidths) {
     fixture.height = height;
     fixture.suffix = suffix;
     fixture.raster = testing::SmoothRaster(width, height, 3);
-    const auto d = Decoded(testing::WriteLayoutImq(fixture));
-    EXPECT_TRUE(d->Layout.from_label) << width << " x " << height;
-    EXPECT_EQ(d->ImageWidth, width);
-    EXPECT_EQ(d->ImageHeight, height);
-    EXPECT_TRUE(std::equal(fixture.raster.begin(), fixture.raster.end(), d->DecodedImage.begin()))
-        << width << " x " << height;
+    const Picture d = Decoded(testing::WriteLayoutImq(fixture));
+    EXPECT_TRUE(d.layout.from_label) << width << " x " << height;
+    EXPECT_EQ(d.width, width);
+    EXPECT_EQ(d.height, height);
+    EXPECT_EQ(d.samples, fixture.raster) << width << " x " << height;
   }
 }
 

@@ -10,6 +10,8 @@
 #include <string>
 
 #include "decode/imq_decoder.h"
+#include "decode/picture.h"
+#include "support/decoded_file.h"
 #include "support/decoder_probe.h"
 #include "support/param_names.h"
 #include "support/imq_writer.h"
@@ -18,9 +20,10 @@
 namespace tessaroy {
 namespace {
 
-using testing::Work;
-
+using Probe = testing::DecoderProbe;
 using testing::AppendRecord;
+
+DecoderWork& Work(ImqDecoder& d) { return Probe::Work(d); }
 
 std::unique_ptr<ImqDecoder> DecoderWithTree(const std::array<int32_t, 511>& counts, LineDecoder how) {
   std::vector<uint8_t> bytes;
@@ -32,17 +35,17 @@ std::unique_ptr<ImqDecoder> DecoderWithTree(const std::array<int32_t, 511>& coun
   AppendRecord(file, std::vector<uint8_t>(bytes.begin(), bytes.begin() + 1204));
   AppendRecord(file, std::vector<uint8_t>(bytes.begin() + 1204, bytes.end()));
   auto d = std::make_unique<ImqDecoder>();
-  EXPECT_TRUE(d->PlaceFileBytes(file).ok());
-  d->LabelLineCount = 0;
-  EXPECT_TRUE(d->BuildHuffmanTree());
-  d->line_decoder = how;
+  EXPECT_TRUE(Probe::PlaceFileBytes(*d, file).ok());
+  Probe::Classic(*d).line_count = 0;
+  EXPECT_TRUE(Probe::BuildHuffmanTree(*d));
+  Probe::SetLineDecoder(*d, how);
   return d;
 }
 
 void DecodeRecord(ImqDecoder& d, const std::vector<uint8_t>& record) {
   if (!record.empty()) std::memcpy(Work(d).CompressedLine.data(), record.data(), record.size());
   Work(d).RecordLength = static_cast<int32_t>(record.size());
-  d.DecodeLine();
+  Probe::DecodeLine(d);
 }
 
 // Symbol 255 (+1) gets code 0, symbol 256 (no change) code 1: one bit per sample.
@@ -245,17 +248,14 @@ TEST(CostliestFiles, DecodeAlikeWithBothDecoders) {
   for (const auto& [name, file] : testing::SlowestFiles()) {
     SCOPED_TRACE(name);
     ASSERT_LE(file.size(), static_cast<size_t>(kRasterBytes));
-    auto table = std::make_unique<ImqDecoder>();
-    auto walk = std::make_unique<ImqDecoder>();
-    walk->line_decoder = LineDecoder::kWalk;
-    for (ImqDecoder* d : {table.get(), walk.get()}) {
-      ASSERT_TRUE(d->PlaceFileBytes(file).ok());
-      const Status status = d->DecodeImqFile();
-      ASSERT_TRUE(status.ok()) << status.reason();
-    }
-    EXPECT_TRUE(table->DecodedImage == walk->DecodedImage);
+    const Picture table = testing::Decoded(file);
+    const auto walk = testing::DecoderAfter(file, LineDecoder::kWalk);
+    ASSERT_EQ(table.samples.size(), static_cast<size_t>(kPictureSamples));
+    EXPECT_TRUE(table.samples == Probe::DecodedImage(*walk));
+    EXPECT_EQ(table.lines, Probe::LineSources(*walk));
+    EXPECT_EQ(table.histogram, Probe::ValueHistogram(*walk));
     // The first line changes along its length: codes were decoded, not just its first byte.
-    const uint8_t* first_line = table->DecodedImage.data();
+    const uint8_t* first_line = table.samples.data();
     EXPECT_FALSE(std::all_of(first_line, first_line + kLineLength, [&](uint8_t v) { return v == first_line[0]; }));
   }
 }

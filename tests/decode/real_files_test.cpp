@@ -2,38 +2,47 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <numeric>
 
 #include "decode/imq_decoder.h"
+#include "decode/picture.h"
+#include "support/decoded_file.h"
+#include "support/decoder_probe.h"
 #include "support/param_names.h"
 #include "support/sha256.h"
-#include "support/voyager_samples.h"
 #include "support/test_data.h"
+#include "support/voyager_samples.h"
 
 namespace tessaroy {
 namespace {
 
+using Probe = testing::DecoderProbe;
 using testing::ReadBytes;
 using testing::SamplePath;
 
-std::unique_ptr<ImqDecoder> DecodeSample(const std::string& name, LineDecoder how = LineDecoder::kTable) {
-  auto decoder = std::make_unique<ImqDecoder>();
-  decoder->line_decoder = how;
-  EXPECT_TRUE(decoder->PlaceFileBytes(ReadBytes(SamplePath(name))).ok());
-  const Status status = decoder->DecodeImqFile();
-  EXPECT_TRUE(status.ok()) << status.reason();
-  return decoder;
+Picture DecodeSample(const std::string& name) { return testing::Decoded(ReadBytes(SamplePath(name))); }
+
+// The samples `how` decodes the file to: DecodeImq's for the table (what every client
+// gets), the decoder's own for the literal walk.
+std::vector<uint8_t> SamplesBy(const std::string& name, LineDecoder how) {
+  if (how == LineDecoder::kTable) return DecodeSample(name).samples;
+  return Probe::DecodedImage(*testing::DecoderAfter(ReadBytes(SamplePath(name)), how));
 }
 
 // Names the first differing sample, so a mismatch points at the line that went wrong.
-::testing::AssertionResult PictureEquals(const std::vector<uint8_t>& expected, const uint8_t* actual) {
+::testing::AssertionResult PictureEquals(const std::vector<uint8_t>& expected, const std::vector<uint8_t>& actual,
+                                         int32_t width = kLineLength) {
+  if (actual.size() != expected.size()) {
+    return ::testing::AssertionFailure() << actual.size() << " samples, expected " << expected.size();
+  }
   for (size_t k = 0; k < expected.size(); ++k) {
     if (expected[k] != actual[k]) {
       return ::testing::AssertionFailure()
-             << "first difference at line " << k / kLineLength << ", column " << k % kLineLength
-             << ": expected " << int{expected[k]} << ", decoded " << int{actual[k]};
+             << "first difference at line " << k / width << ", column " << k % width << ": expected "
+             << int{expected[k]} << ", decoded " << int{actual[k]};
     }
   }
   return ::testing::AssertionSuccess();
@@ -42,50 +51,46 @@ std::unique_ptr<ImqDecoder> DecodeSample(const std::string& name, LineDecoder ho
 class VikingFile : public ::testing::TestWithParam<LineDecoder> {};
 
 TEST_P(VikingFile, DecodesToTheKnownPicture) {
-  const auto d = DecodeSample("F429A13.IMQ", GetParam());
   const std::vector<uint8_t> expected = ReadBytes(testing::TestDataPath("F429A13.decoded.raw"));
   ASSERT_EQ(expected.size(), static_cast<size_t>(kPictureSamples));
-  EXPECT_TRUE(PictureEquals(expected, d->DecodedImage.data()));
-  EXPECT_TRUE(std::all_of(d->DecodedImage.begin() + kPictureSamples, d->DecodedImage.end(),
-                          [](uint8_t b) { return b == 0; }));
+  EXPECT_TRUE(PictureEquals(expected, SamplesBy("F429A13.IMQ", GetParam())));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLineDecoders, VikingFile,
                          ::testing::Values(LineDecoder::kTable, LineDecoder::kWalk), testing::LineDecoderName);
 
-TEST(VikingFile, LabelNumbersHistogramAndOutputs) {
-  const auto d = DecodeSample("F429A13.IMQ");
-  EXPECT_EQ(d->LabelLineCount, 60);
-  EXPECT_EQ(d->ImageStartRecord, 1121);
-  EXPECT_EQ(std::accumulate(d->ValueHistogram.begin(), d->ValueHistogram.end(), int64_t{0}), 1'271'424);
-  const uint64_t sum = std::accumulate(d->DecodedImage.begin(), d->DecodedImage.end(), uint64_t{0});
-  EXPECT_EQ(sum, 138'608'864u);  // the label's own CHECKSUM
-
-  EXPECT_EQ(d->ImageWidth, 1204);
-  EXPECT_EQ(d->ImageHeight, 1056);
-  EXPECT_EQ(d->BmpSizeBytes, (std::array<uint8_t, 10>{0xB6, 0x33, 0x3A, 0xB4, 0x04, 0x20, 0x04, 0x80, 0x33, 0x3A}));
-  EXPECT_EQ(d->DespeckleFirstSample, 2409);
-  EXPECT_EQ(d->DespeckleLastSample, 1'270'217);
-  EXPECT_GE(d->StretchGain, 2);
-  EXPECT_LE(d->StretchGain, 4);
-  EXPECT_GE(d->StretchOffsetStep, 0);
-  EXPECT_LE(d->StretchOffsetStep, 40);
-  // The file's bytes are gone: WorkBuffer is a copy of the whole decoded raster.
-  EXPECT_EQ(0, std::memcmp(d->WorkBuffer.data(), d->DecodedImage.data(), kRasterBytes));
+TEST(VikingFile, LabelNumbersHistogramAndSum) {
+  const std::vector<uint8_t> file = ReadBytes(SamplePath("F429A13.IMQ"));
+  const Picture p = testing::Decoded(file);
+  EXPECT_EQ(p.width, 1204);
+  EXPECT_EQ(p.height, 1056);
+  EXPECT_EQ(p.classic.line_count, 60);
+  EXPECT_EQ(p.classic.image_start_record, 1121);
+  EXPECT_EQ(p.layout, ImageLayout{});
+  EXPECT_EQ(p.file_bytes, static_cast<int64_t>(file.size()));
+  EXPECT_EQ(std::accumulate(p.histogram.begin(), p.histogram.end(), int64_t{0}), 1'271'424);
+  std::array<int32_t, 256> counted{};
+  for (const uint8_t v : p.samples) ++counted[v];
+  EXPECT_EQ(p.histogram, counted);
+  EXPECT_EQ(p.sample_sum, 138'608'864u);  // the label's own CHECKSUM
+  EXPECT_EQ(std::accumulate(p.samples.begin(), p.samples.end(), uint64_t{0}), p.sample_sum);
+  EXPECT_EQ(p.CountLines(LineSource::kDecoded), 1056);
+  EXPECT_TRUE(p.problems.empty());
 }
 
 TEST(VikingFile, LabelLinesAreBlankFilledAndEndInTwoZeroBytes) {
-  const auto d = DecodeSample("F429A13.IMQ");
-  EXPECT_EQ(std::string(d->LabelLine(6)), "LABEL_RECORDS                    = 60" + std::string(41, ' '));
-  EXPECT_EQ(std::string(d->LabelLine(58)).substr(0, 44), " CHECKSUM                        = 138608864");
+  const Picture p = DecodeSample("F429A13.IMQ");
+  EXPECT_EQ(std::string(p.classic.Line(6)), "LABEL_RECORDS                    = 60" + std::string(41, ' '));
+  EXPECT_EQ(std::string(p.classic.Line(58)).substr(0, 44), " CHECKSUM                        = 138608864");
   for (int32_t line = 1; line <= kLabelLines; ++line) {
-    const char* text = d->LabelLine(line);
+    const char* text = p.classic.Line(line);
     EXPECT_EQ(text[78], '\0') << "line " << line;
     EXPECT_EQ(text[79], '\0') << "line " << line;
     EXPECT_EQ(std::string(text).size(), 78u) << "line " << line;
   }
   // Lines after the label stay blank.
-  EXPECT_EQ(std::string(d->LabelLine(61)), std::string(78, ' '));
+  EXPECT_EQ(std::string(p.classic.Line(61)), std::string(78, ' '));
+  EXPECT_EQ(p.classic.Lines().size(), 60u);
 }
 
 // The Voyager files: the same framing, their layout in the label. Each decodes to the
@@ -98,32 +103,28 @@ TEST_P(VoyagerFile, DecodesToTheKnownPictureWithBothLineDecoders) {
   const VoyagerCase& c = GetParam();
   for (LineDecoder how : {LineDecoder::kTable, LineDecoder::kWalk}) {
     SCOPED_TRACE(how == LineDecoder::kTable ? "table" : "walk");
-    const auto d = DecodeSample(c.file, how);
-    const std::span<const uint8_t> picture(d->DecodedImage.data(), 800 * 800);
+    const std::vector<uint8_t> picture = SamplesBy(c.file, how);
+    ASSERT_EQ(picture.size(), 800u * 800u);
     EXPECT_EQ(testing::Sha256Hex(picture), c.sha256);
     EXPECT_EQ(std::accumulate(picture.begin(), picture.end(), uint64_t{0}), c.sum);
-    EXPECT_TRUE(std::all_of(d->DecodedImage.begin() + 800 * 800, d->DecodedImage.end(),
-                            [](uint8_t b) { return b == 0; }));
   }
 }
 
-TEST_P(VoyagerFile, LayoutAndOutputsFollowThePictureSize) {
-  const auto d = DecodeSample(GetParam().file);
-  EXPECT_TRUE(d->Layout.from_label);
-  EXPECT_EQ(d->Layout.lines, 800);
-  EXPECT_EQ(d->Layout.samples, 800);
-  EXPECT_EQ(d->Layout.line_values, 836);
-  EXPECT_EQ(d->LayoutProblem.kind, LayoutFault::Kind::kNone);
-  EXPECT_EQ(d->LinesInFile, 800);
-  EXPECT_EQ(d->ShortLines, 0);
-  EXPECT_EQ(d->ImageWidth, 800);
-  EXPECT_EQ(d->ImageHeight, 800);
-  // 1,920,054 bytes of file, 1,920,000 of pixels: rows of 2,400 bytes need no padding.
-  EXPECT_EQ(d->BmpSizeBytes, (std::array<uint8_t, 10>{0x36, 0x4C, 0x1D, 0x20, 0x03, 0x20, 0x03, 0x00, 0x4C, 0x1D}));
-  EXPECT_EQ(d->DespeckleFirstSample, 2 * 800 + 1);
-  EXPECT_EQ(d->DespeckleLastSample, 799 * 800 - 3);
-  EXPECT_EQ(std::accumulate(d->ValueHistogram.begin(), d->ValueHistogram.end(), int64_t{0}), 640'000);
-  EXPECT_EQ(0, std::memcmp(d->WorkBuffer.data(), d->DecodedImage.data(), kRasterBytes));
+TEST_P(VoyagerFile, LayoutLinesAndSumFollowThePictureSize) {
+  const Picture p = DecodeSample(GetParam().file);
+  EXPECT_TRUE(p.layout.from_label);
+  EXPECT_EQ(p.layout.lines, 800);
+  EXPECT_EQ(p.layout.samples, 800);
+  EXPECT_EQ(p.layout.line_values, 836);
+  EXPECT_EQ(p.layout_problem.kind, LayoutFault::Kind::kNone);
+  EXPECT_EQ(p.width, 800);
+  EXPECT_EQ(p.height, 800);
+  ASSERT_EQ(p.lines.size(), 800u);
+  EXPECT_EQ(p.LinesInFile(), 800);
+  EXPECT_EQ(p.CountLines(LineSource::kDecoded), 800);
+  EXPECT_EQ(std::accumulate(p.histogram.begin(), p.histogram.end(), int64_t{0}), 640'000);
+  EXPECT_EQ(p.sample_sum, GetParam().sum);
+  EXPECT_TRUE(p.problems.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -131,23 +132,24 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::ValuesIn(tessaroy::testing::kVoyagerSamples),
     testing::CaseName());
 
-// A Voyager picture after the Viking one, and the Viking one after it: nothing of the
-// larger picture stays behind the smaller, and the classic layout comes back whole.
-TEST(VoyagerFile, AlternatesWithTheVikingFileInOneDecoder) {
-  auto d = std::make_unique<ImqDecoder>();
+// A Voyager picture after the Viking one, and the Viking one after it, in the viewer's
+// carried-over decode: nothing of the larger picture stays behind the smaller, and the
+// classic layout comes back whole.
+TEST(VoyagerFile, AlternatesWithTheVikingFileWhenCarriedOver) {
+  CarryOver carry;
   const std::vector<uint8_t> viking = ReadBytes(testing::TestDataPath("F429A13.decoded.raw"));
+  Result<Picture> p = Status::Failure("not decoded");
   for (const char* name : {"F429A13.IMQ", "c0896631.imq", "F429A13.IMQ"}) {
-    ASSERT_TRUE(d->PlaceFileBytes(ReadBytes(SamplePath(name))).ok());
-    ASSERT_TRUE(d->DecodeImqFile().ok());
+    p = DecodeImq(ReadBytes(SamplePath(name)), carry);
+    ASSERT_TRUE(p.ok()) << name;
   }
-  EXPECT_FALSE(d->Layout.from_label);
-  EXPECT_EQ(d->ImageWidth, 1204);
-  EXPECT_TRUE(PictureEquals(viking, d->DecodedImage.data()));
-  ASSERT_TRUE(d->PlaceFileBytes(ReadBytes(SamplePath("c0896631.imq"))).ok());
-  ASSERT_TRUE(d->DecodeImqFile().ok());
-  EXPECT_EQ(testing::Sha256Hex(std::span<const uint8_t>(d->DecodedImage.data(), 640'000)),
-            "4bbc55969f98bf3afb3715459d9b57cf9528a96fc2c4a7ea3669504a50c17433");
-  EXPECT_TRUE(std::all_of(d->DecodedImage.begin() + 640'000, d->DecodedImage.end(), [](uint8_t b) { return b == 0; }));
+  EXPECT_FALSE(p->layout.from_label);
+  EXPECT_EQ(p->width, 1204);
+  EXPECT_TRUE(PictureEquals(viking, p->samples));
+  p = DecodeImq(ReadBytes(SamplePath("c0896631.imq")), carry);
+  ASSERT_TRUE(p.ok());
+  EXPECT_EQ(p->samples.size(), 640'000u);
+  EXPECT_EQ(testing::Sha256Hex(p->samples), "4bbc55969f98bf3afb3715459d9b57cf9528a96fc2c4a7ea3669504a50c17433");
 }
 
 }  // namespace

@@ -5,7 +5,10 @@
 #include <cstring>
 #include <memory>
 
+#include "decode/classic_label.h"
 #include "decode/imq_decoder.h"
+#include "decode/picture.h"
+#include "support/decoded_file.h"
 #include "support/decoder_probe.h"
 #include "support/param_names.h"
 #include "support/imq_writer.h"
@@ -13,15 +16,16 @@
 namespace tessaroy {
 namespace {
 
-using testing::Work;
-
+using Probe = testing::DecoderProbe;
 using testing::AppendRecord;
 
 std::unique_ptr<ImqDecoder> WithFile(const std::vector<uint8_t>& file) {
   auto d = std::make_unique<ImqDecoder>();
-  EXPECT_TRUE(d->PlaceFileBytes(file).ok());
+  EXPECT_TRUE(Probe::PlaceFileBytes(*d, file).ok());
   return d;
 }
+
+DecoderWork& Work(ImqDecoder& d) { return Probe::Work(d); }
 
 TEST(ReadNextRecord, OddLengthsSkipTheirPadByteAndEmptyRecordsAdvanceByTwo) {
   std::vector<uint8_t> file;
@@ -30,19 +34,19 @@ TEST(ReadNextRecord, OddLengthsSkipTheirPadByteAndEmptyRecordsAdvanceByTwo) {
   AppendRecord(file, {'d', 'e'});       // 2 + 2
   const auto d = WithFile(file);
 
-  d->ReadNextRecord();
+  Probe::ReadNextRecord(*d);
   EXPECT_EQ(Work(*d).RecordLength, 3);
   EXPECT_EQ(Work(*d).RecordCursor, 6);  // c + 3 + n
   EXPECT_EQ(0, std::memcmp(Work(*d).RecordBuffer.data(), "abc", 3));
-  d->ReadNextRecord();
+  Probe::ReadNextRecord(*d);
   EXPECT_EQ(Work(*d).RecordLength, 0);
   EXPECT_EQ(Work(*d).RecordCursor, 8);
-  d->ReadNextRecord();
+  Probe::ReadNextRecord(*d);
   EXPECT_EQ(Work(*d).RecordLength, 2);
   EXPECT_EQ(Work(*d).RecordCursor, 12);
   EXPECT_EQ(0, std::memcmp(Work(*d).RecordBuffer.data(), "de", 2));
   // Past the file's end the zero-filled buffer reads as empty records.
-  d->ReadNextRecord();
+  Probe::ReadNextRecord(*d);
   EXPECT_EQ(Work(*d).RecordLength, 0);
   EXPECT_EQ(Work(*d).RecordCursor, 14);
 }
@@ -55,18 +59,18 @@ TEST(ReadNextRecord, RecordsReachingPastTheBufferReadZerosThere) {
   file[kRasterBytes - 1] = 0xFF;
   const auto d = WithFile(file);
   Work(*d).RecordCursor = kRasterBytes - 2;
-  d->ReadNextRecord();
+  Probe::ReadNextRecord(*d);
   EXPECT_EQ(Work(*d).RecordLength, 65535);
   EXPECT_EQ(Work(*d).RecordCursor, int64_t{kRasterBytes} + 65535 + 1);
   EXPECT_TRUE(std::all_of(Work(*d).RecordBuffer.begin(), Work(*d).RecordBuffer.end(), [](uint8_t b) { return b == 0; }));
 
   // A length field that is itself half outside reads its missing byte as zero.
   Work(*d).RecordCursor = kRasterBytes - 1;
-  d->ReadNextRecord();
+  Probe::ReadNextRecord(*d);
   EXPECT_EQ(Work(*d).RecordLength, 0xFF);
   // And one wholly outside is an empty record.
   Work(*d).RecordCursor = int64_t{kRasterBytes} + 1000;
-  d->ReadNextRecord();
+  Probe::ReadNextRecord(*d);
   EXPECT_EQ(Work(*d).RecordLength, 0);
 }
 
@@ -77,10 +81,10 @@ TEST(ReadNextRecord, LongRecordFillsRecordBufferAndMovesByItsLength) {
   AppendRecord(file, data);
   AppendRecord(file, {'x'});
   const auto d = WithFile(file);
-  d->ReadNextRecord();
+  Probe::ReadNextRecord(*d);
   EXPECT_EQ(Work(*d).RecordLength, 6001);
   EXPECT_EQ(0, std::memcmp(Work(*d).RecordBuffer.data(), data.data(), kRecordBufferBytes));
-  d->ReadNextRecord();
+  Probe::ReadNextRecord(*d);
   EXPECT_EQ(Work(*d).RecordLength, 1);
   EXPECT_EQ(Work(*d).RecordBuffer[0], 'x');
 }
@@ -96,10 +100,10 @@ class ReadLabelNumber : public ::testing::TestWithParam<LabelNumberCase> {};
 
 TEST_P(ReadLabelNumber, ReadsTheDigitsAfterTheLastEqualsSign) {
   const LabelNumberCase& c = GetParam();
-  auto d = std::make_unique<ImqDecoder>();
-  std::memset(d->LabelText.data(), ' ', d->LabelText.size());
-  std::memcpy(d->LabelText.data() + 5 * kLabelLineChars, c.line.data(), std::min<size_t>(c.line.size(), 160));
-  EXPECT_EQ(d->ReadLabelNumber(6, c.digits), c.expected);
+  ClassicLabel classic;
+  std::memset(classic.text.data(), ' ', classic.text.size());
+  std::memcpy(classic.text.data() + 5 * kLabelLineChars, c.line.data(), std::min<size_t>(c.line.size(), 160));
+  EXPECT_EQ(classic.Number(6, c.digits), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -126,12 +130,14 @@ TEST(DecodeImqFile, LabelRecordsKeepSeventyEightCharactersAndEmptyOnesStayBlank)
   label[2] = std::string(100, 'Q');
   label[3] = "";
   testing::ImqFixture fixture{std::vector<uint8_t>(kPictureSamples, 9), label, {}, 0};
-  const auto d = WithFile(testing::WriteImq(fixture));
-  ASSERT_TRUE(d->DecodeImqFile().ok());
-  EXPECT_EQ(std::string(d->LabelLine(3)), std::string(78, 'Q'));
-  EXPECT_EQ(std::string(d->LabelLine(4)), std::string(78, ' '));
-  EXPECT_EQ(d->LabelLineCount, 20);
-  EXPECT_EQ(d->ImageStartRecord, 24);
+  const Picture p = testing::Decoded(testing::WriteImq(fixture));
+  EXPECT_EQ(std::string(p.classic.Line(3)), std::string(78, 'Q'));
+  EXPECT_EQ(std::string(p.classic.Line(4)), std::string(78, ' '));
+  EXPECT_EQ(p.classic.line_count, 20);
+  EXPECT_EQ(p.classic.image_start_record, 24);
+  // The label model keeps the long record whole.
+  ASSERT_GE(p.label.records().size(), 3u);
+  EXPECT_EQ(p.label.records()[2].substr(0, 100), std::string(100, 'Q'));
 }
 
 // Line 6 may name more label lines than the block holds ("= 12 =xx5" reads as 125): the
@@ -146,13 +152,18 @@ TEST(ReadImqLabel, LineCountPastTheBlockReadsTheBlockOnly) {
   label[99] = "THE HUNDREDTH LINE";
   label[100] = "THE HUNDRED AND FIRST LINE";
   testing::ImqFixture fixture{std::vector<uint8_t>(kPictureSamples, 9), label, {}, 0};
-  const auto d = WithFile(testing::WriteImq(fixture));
-  const size_t records_before = d->LabelRecords.size();
-  ASSERT_TRUE(d->ReadImqLabel().ok());
-  EXPECT_EQ(d->LabelLineCount, 125);
-  EXPECT_EQ(std::string(d->LabelLine(100)).substr(0, 18), "THE HUNDREDTH LINE");
-  EXPECT_EQ(std::string(d->LabelLine(1)).substr(0, 8), label[0].substr(0, 8));
-  EXPECT_EQ(d->LabelRecords.size(), std::max<size_t>(records_before, kLabelLines));
+  const std::vector<uint8_t> file = testing::WriteImq(fixture);
+  const auto d = WithFile(file);
+  ASSERT_TRUE(Probe::ReadImqLabel(*d).ok());
+  const ClassicLabel& classic = Probe::Classic(*d);
+  EXPECT_EQ(classic.line_count, 125);
+  EXPECT_EQ(std::string(classic.Line(100)).substr(0, 18), "THE HUNDREDTH LINE");
+  EXPECT_EQ(std::string(classic.Line(1)).substr(0, 8), label[0].substr(0, 8));
+  EXPECT_EQ(classic.Lines().size(), static_cast<size_t>(kLabelLines));
+  // The label read by itself says the same.
+  const LabelAndLayout alone = ReadImqLabel(file);
+  EXPECT_EQ(alone.classic.line_count, 125);
+  EXPECT_EQ(alone.classic.text, classic.text);
 }
 
 TEST(DecodeImqFile, LabelWithoutLineCountTakesPictureFromRecordOne) {
@@ -166,12 +177,12 @@ TEST(DecodeImqFile, LabelWithoutLineCountTakesPictureFromRecordOne) {
   histogram[4 * 254] = 1;  // symbol 255
   AppendRecord(file, std::vector<uint8_t>(histogram.begin(), histogram.begin() + 1204));
   AppendRecord(file, std::vector<uint8_t>(histogram.begin() + 1204, histogram.end()));
-  const auto d = WithFile(file);
-  ASSERT_TRUE(d->DecodeImqFile().ok());
-  EXPECT_EQ(d->LabelLineCount, 0);
-  EXPECT_EQ(d->ImageStartRecord, 0);
-  EXPECT_EQ(d->DecodedImage[0], 77);  // line 0 from record 1
-  EXPECT_EQ(d->DecodedImage[kLineLength], 0);  // record 2 is histogram data: first byte 0
+  const Picture p = testing::Decoded(file);
+  EXPECT_EQ(p.classic.line_count, 0);
+  EXPECT_EQ(p.classic.image_start_record, 0);
+  ASSERT_EQ(p.samples.size(), static_cast<size_t>(kPictureSamples));
+  EXPECT_EQ(p.samples[0], 77);  // line 0 from record 1
+  EXPECT_EQ(p.samples[kLineLength], 0);  // record 2 is histogram data: first byte 0
 }
 
 }  // namespace

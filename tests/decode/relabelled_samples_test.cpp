@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "decode/file_report.h"
-#include "decode/imq_decoder.h"
+#include "decode/picture.h"
 #include "decode/label.h"
 #include "decode/label_facts.h"
 #include "support/decoded_file.h"
@@ -28,23 +28,26 @@ class RelabelledSample : public ::testing::TestWithParam<Case> {};
 TEST_P(RelabelledSample, DecodesExactlyWithItsFactsIntact) {
   const auto& [sample, relabelling] = GetParam();
   const std::vector<uint8_t> original = testing::ReadBytes(testing::SamplePath(sample));
-  const auto plain = Decoded(original);
-  const auto changed = Decoded(testing::Relabelled(original, relabelling));
+  const Picture plain = Decoded(original);
+  const Picture changed = Decoded(testing::Relabelled(original, relabelling));
 
-  ASSERT_EQ(changed->ImageWidth, plain->ImageWidth);
-  ASSERT_EQ(changed->ImageHeight, plain->ImageHeight);
-  EXPECT_EQ(changed->DecodedImage, plain->DecodedImage);
-  EXPECT_EQ(DecodedSampleSum(*changed), DecodedSampleSum(*plain));
+  ASSERT_EQ(changed.width, plain.width);
+  ASSERT_EQ(changed.height, plain.height);
+  EXPECT_EQ(changed.samples, plain.samples);
+  EXPECT_EQ(changed.lines, plain.lines);
+  EXPECT_EQ(changed.sample_sum, plain.sample_sum);
+  EXPECT_EQ(changed.layout.lines, plain.layout.lines);
+  EXPECT_EQ(changed.layout.samples, plain.layout.samples);
 
-  const FileReport report = MakeFileReport(*changed);
+  const FileReport report = MakeFileReport(changed);
   EXPECT_TRUE(report.clean()) << ProblemSummary(report);
-  EXPECT_EQ(report.kind, MakeFileReport(*plain).kind);
-  EXPECT_EQ(report.target, MakeFileReport(*plain).target);
-  EXPECT_EQ(report.image_time, MakeFileReport(*plain).image_time);
-  EXPECT_EQ(FindLabelChecksum(*changed).value, FindLabelChecksum(*plain).value);
+  EXPECT_EQ(report.kind, MakeFileReport(plain).kind);
+  EXPECT_EQ(report.target, MakeFileReport(plain).target);
+  EXPECT_EQ(report.image_time, MakeFileReport(plain).image_time);
+  EXPECT_EQ(FindLabelChecksum(changed.label).value, FindLabelChecksum(plain.label).value);
 
-  const LabelFacts want = ReadLabelFacts(*plain);
-  const LabelFacts got = ReadLabelFacts(*changed);
+  const LabelFacts want = ReadLabelFacts(plain.label);
+  const LabelFacts got = ReadLabelFacts(changed.label);
   EXPECT_EQ(got.spacecraft, want.spacecraft);
   EXPECT_EQ(got.target, want.target);
   EXPECT_EQ(got.image_time, want.image_time);

@@ -1,25 +1,79 @@
-// The decoder's working state, for tests that check the record stream, the tree and the
-// line decoder step by step, and for the line fuzz target. Nothing else looks in.
+// The decoder's working state and steps, for the tests that check the record stream, the
+// tree and the line decoder step by step, for the line and layout fuzz targets and for the
+// benchmark of the literal walk. Everything else decodes through decode/picture.h.
+//
+//   using Probe = testing::DecoderProbe;
+//   auto d = std::make_unique<ImqDecoder>();
+//   Probe::PlaceFileBytes(*d, file);
+//   Probe::ReadNextRecord(*d);
+//   EXPECT_EQ(Probe::Work(*d).RecordLength, 3);
 #pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
 
 #include "decode/imq_decoder.h"
 
 namespace tessaroy::testing {
 
 struct DecoderProbe {
-  static DecoderWork& Work(ImqDecoder& decoder) {
-    decoder.work_fresh_ = false;
-    return decoder;
-  }
-  static const DecoderWork& Work(const ImqDecoder& decoder) { return decoder; }
-  // The next record as the next image line's, as DecodeImageLines reads it.
-  static void ReadLineRecord(ImqDecoder& decoder) {
-    decoder.work_fresh_ = false;
-    decoder.ReadLineRecord();
-  }
-};
+  // ---- The working state -------------------------------------------------------------
 
-inline DecoderWork& Work(ImqDecoder& decoder) { return DecoderProbe::Work(decoder); }
-inline const DecoderWork& Work(const ImqDecoder& decoder) { return DecoderProbe::Work(decoder); }
+  // Asked for writing, the state no longer counts as new (ResetCarryOver rebuilds it).
+  static DecoderWork& Work(ImqDecoder& d) {
+    d.work_fresh_ = false;
+    return d;
+  }
+  static const DecoderWork& Work(const ImqDecoder& d) { return d; }
+
+  // ---- Steps -------------------------------------------------------------------------
+
+  static Status PlaceFileBytes(ImqDecoder& d, std::span<const uint8_t> file) { return d.PlaceFileBytes(file); }
+  static void ResetCarryOver(ImqDecoder& d) { d.ResetCarryOver(); }
+  static Status DecodeImqFile(ImqDecoder& d) { return d.DecodeImqFile(); }
+  // The label lines and the layout they name, without the picture.
+  static Status ReadImqLabel(ImqDecoder& d) { return d.ReadImqLabel(); }
+  static void ReadNextRecord(ImqDecoder& d) { d.ReadNextRecord(); }
+  // The next record as the next image line's, as DecodeImageLines reads it.
+  static void ReadLineRecord(ImqDecoder& d) {
+    d.work_fresh_ = false;
+    d.ReadLineRecord();
+  }
+  static bool BuildHuffmanTree(ImqDecoder& d) { return d.BuildHuffmanTree(); }
+  static void SortPendingList(ImqDecoder& d) {
+    d.work_fresh_ = false;
+    d.SortPendingList();
+  }
+  // Decodes the RecordLength bytes in CompressedLine into LineSamples.
+  static void DecodeLine(ImqDecoder& d) {
+    d.work_fresh_ = false;
+    d.DecodeLine();
+  }
+  static void DecodeImageLines(ImqDecoder& d) { d.DecodeImageLines(); }
+  // Which line decoder DecodeLine and DecodeImageLines use from now on.
+  static void SetLineDecoder(ImqDecoder& d, LineDecoder how) { d.line_decoder = how; }
+
+  // ---- What a decode leaves --------------------------------------------------------
+
+  static const std::vector<uint8_t>& DecodedImage(const ImqDecoder& d) { return d.DecodedImage; }
+  // The file's bytes as PlaceFileBytes put them (zero behind the file's end); null when
+  // the block is not held.
+  static const uint8_t* WorkBuffer(const ImqDecoder& d) { return d.WorkBuffer.held() ? d.WorkBuffer.data() : nullptr; }
+  // The classic reading and the layout may be set by a test or a fuzz target that runs a
+  // step without the label before it.
+  static ClassicLabel& Classic(ImqDecoder& d) { return d.Classic; }
+  static const ClassicLabel& Classic(const ImqDecoder& d) { return d.Classic; }
+  static const LabelModel& Label(const ImqDecoder& d) { return d.Label; }
+  static ImageLayout& Layout(ImqDecoder& d) { return d.Layout; }
+  static const ImageLayout& Layout(const ImqDecoder& d) { return d.Layout; }
+  static const LayoutFault& LayoutProblem(const ImqDecoder& d) { return d.LayoutProblem; }
+  static int64_t& FileBytes(ImqDecoder& d) { return d.FileBytes; }
+  static int64_t FileBytes(const ImqDecoder& d) { return d.FileBytes; }
+  static const std::vector<LineSource>& LineSources(const ImqDecoder& d) { return d.LineSources; }
+  static const std::array<int32_t, 256>& ValueHistogram(const ImqDecoder& d) { return d.ValueHistogram; }
+  static uint64_t PictureSampleSum(const ImqDecoder& d) { return d.PictureSampleSum; }
+};
 
 }  // namespace tessaroy::testing

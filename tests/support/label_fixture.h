@@ -1,34 +1,35 @@
-// A decoder holding a given label, as a decode leaves one, for tests of what is read from
-// labels.
+// Labels given line by line, for tests of what is read from labels: the label model the
+// lines make, and the classic 78-column block a decode would fill from them.
 #pragma once
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "decode/imq_decoder.h"
+#include "decode/classic_label.h"
+#include "decode/label_model.h"
 
 namespace tessaroy::testing {
 
+// The label model read from `lines`, one record each.
+inline LabelModel WithLabel(const std::vector<std::string>& lines) { return LabelModel::FromRecords(lines); }
+
 // Each line blank-filled to 78 characters and closed by two zero bytes, every line after
-// them blank; the records whole beside them, and the label model read from them.
-inline std::unique_ptr<ImqDecoder> WithLabel(const std::vector<std::string>& lines) {
-  auto d = std::make_unique<ImqDecoder>();
+// them blank, and as many lines counted as given.
+inline ClassicLabel ClassicWith(const std::vector<std::string>& lines) {
+  ClassicLabel classic;
   for (int32_t line = 1; line <= kLabelLines; ++line) {
-    char* text = d->LabelText.data() + (line - 1) * kLabelLineChars;
+    char* text = classic.text.data() + (line - 1) * kLabelLineChars;
     std::memset(text, ' ', kLabelTextChars);
     text[kLabelTextChars] = text[kLabelTextChars + 1] = '\0';
   }
-  for (size_t i = 0; i < lines.size(); ++i) {
-    std::memcpy(d->LabelText.data() + i * kLabelLineChars, lines[i].data(),
+  for (size_t i = 0; i < lines.size() && i < static_cast<size_t>(kLabelLines); ++i) {
+    std::memcpy(classic.text.data() + i * kLabelLineChars, lines[i].data(),
                 std::min<size_t>(lines[i].size(), kLabelTextChars));
   }
-  d->LabelLineCount = static_cast<int32_t>(lines.size());
-  d->LabelRecords = lines;
-  d->Label = LabelModel::FromRecords(lines);
-  return d;
+  classic.line_count = static_cast<int32_t>(lines.size());
+  return classic;
 }
 
 }  // namespace tessaroy::testing
