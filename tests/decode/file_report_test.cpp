@@ -67,6 +67,9 @@ TEST_P(FileReports, NameWhatIsWrong) {
   }
 }
 
+// The IMAGE object's LINES in the Viking sample's label.
+constexpr const char* kVikingLines = "LINES                           = 1056";
+
 constexpr auto kVo1 = ImageKind::kVikingOrbiter1;
 constexpr auto kVg1 = ImageKind::kVoyager1;
 constexpr auto kVg2 = ImageKind::kVoyager2;
@@ -87,9 +90,6 @@ INSTANTIATE_TEST_SUITE_P(
                    {"truncated", "checksum-mismatch"}},
         ReportCase{"VoyagerCutInTheLines", [] { return Cut(Sample("C2064910.IMQ"), 159'021); }, kVg2, 800, 800,
                    {"truncated"}},
-        // Cut before the first image line: the label points past the end.
-        ReportCase{"VoyagerCutBeforeTheImage", [] { return Cut(Sample("c3495731.imq"), 4000); }, kVg1, 1204, 1056,
-                   {"bad-layout", "truncated", "short-records", "long-records"}},
         // Damaged records.
         ReportCase{"VikingRecordZeroed", [] { return ZeroRecord(Sample("F429A13.IMQ"), 1800); }, kVo1, 1204, 1056,
                    {"long-records", "checksum-mismatch"}},
@@ -106,8 +106,9 @@ INSTANTIATE_TEST_SUITE_P(
         ReportCase{"VikingChecksumNotANumber",
                    [] { return EditLabel(Sample("F429A13.IMQ"), "= 138608864", "= 1386O8864"); }, kVo1, 1204, 1056,
                    {"checksum-mismatch"}},
-        ReportCase{"VoyagerLinesZero", [] { return EditLabel(Sample("C2064910.IMQ"), "= 800", "= 000"); }, kVg2,
-                   1204, 1056, {"bad-layout", "truncated", "short-records", "long-records"}},
+        // A Viking label whose layout cannot be used keeps the classic reading, and says so.
+        ReportCase{"VikingLinesNotANumber", [] { return EditLabel(Sample("F429A13.IMQ"), kVikingLines, "LINES                           = 1O56"); },
+                   kVo1, 1204, 1056, {"bad-layout"}},
         ReportCase{"VoyagerWithoutItsSfduHeader",
                    [] { return EditLabel(Sample("c0896631.imq"), "NJPL1I00PDS", "NJPL1I00XXX"); }, kNot, 800, 800,
                    {"no-label"}},
@@ -150,9 +151,9 @@ TEST(FileReport, SentencesCarryTheNumbers) {
   EXPECT_EQ(sum.sentence, "the sample sum " + std::to_string(sum.found) +
                               " differs from the label's CHECKSUM 138608864");
 
-  const FileReport layout = MakeFileReport(testing::Decoded(
-      EditLabel(Sample("C2064910.IMQ"), "LINES                           = 800", "LINES                           = 0x8")));
-  ASSERT_FALSE(layout.problems.empty());
+  const FileReport layout =
+      MakeFileReport(testing::Decoded(Cut(EditLabel(Sample("F429A13.IMQ"), kVikingLines, "LINES                           = 0x56"), 219'915)));
+  ASSERT_EQ(layout.problems.size(), 3u);
   EXPECT_EQ(layout.problems[0].sentence,
             "the label's image layout is not usable (LINES is not a whole number); the Viking layout was used "
             "instead");
@@ -167,6 +168,7 @@ struct NoPictureCase {
   const char* name;
   std::function<Bytes()> file;
   const char* reason;  // the start of the reason
+  const char* word;
 };
 
 class NoPicture : public ::testing::TestWithParam<NoPictureCase> {};
@@ -178,7 +180,10 @@ TEST_P(NoPicture, SaysWhy) {
   ASSERT_FALSE(picture.ok());
   const std::string& reason = picture.status().reason();
   EXPECT_TRUE(reason.starts_with(c.reason)) << reason;
-  EXPECT_EQ(reason, NoPictureReason(static_cast<int64_t>(file.size()), LabelModel::FromFile(file)));
+  EXPECT_EQ(picture.status().word(), c.word);
+  if (std::string(c.word) == "bad-histogram") {
+    EXPECT_EQ(reason, NoPictureReason(static_cast<int64_t>(file.size()), LabelModel::FromFile(file)));
+  }
   // The viewer's carried-over decode gives the same reason, after a picture too.
   CarryOver carry;
   ASSERT_TRUE(DecodeImq(Sample("c0896631.imq"), carry).ok());
@@ -190,12 +195,17 @@ TEST_P(NoPicture, SaysWhy) {
 INSTANTIATE_TEST_SUITE_P(
     Table, NoPicture,
     ::testing::Values(
-        NoPictureCase{"Empty", [] { return Bytes{}; }, "the file is empty"},
-        NoPictureCase{"SmallText", [] { return Cut(TextFile(), 300); }, "the file has no PDS label"},
-        NoPictureCase{"SmallPng", [] { return Cut(ForeignPng(), 200); }, "the file has no PDS label"},
-        NoPictureCase{"Zeros", [] { return Bytes(5000, 0); }, "the file has no PDS label"},
+        NoPictureCase{"Empty", [] { return Bytes{}; }, "the file is empty", "bad-histogram"},
+        NoPictureCase{"SmallText", [] { return Cut(TextFile(), 300); }, "the file has no PDS label", "bad-histogram"},
+        NoPictureCase{"SmallPng", [] { return Cut(ForeignPng(), 200); }, "the file has no PDS label", "bad-histogram"},
+        NoPictureCase{"Zeros", [] { return Bytes(5000, 0); }, "the file has no PDS label", "bad-histogram"},
         NoPictureCase{"LabelWithoutCounts", [] { return testing::CompactImq(12, {}, 3); },
-                      "no usable encoding histogram"}),
+                      "no usable encoding histogram", "bad-histogram"},
+        // A label that names a layout of its own that cannot be used gives no picture.
+        NoPictureCase{"VoyagerCutBeforeTheImage", [] { return Cut(Sample("c3495731.imq"), 4000); },
+                      "the label's image layout cannot be used: ^IMAGE", "bad-layout"},
+        NoPictureCase{"VoyagerLinesZero", [] { return EditLabel(Sample("C2064910.IMQ"), "= 800", "= 000"); },
+                      "the label's image layout cannot be used: LINES = 0", "bad-layout"}),
     testing::CaseName());
 
 }  // namespace

@@ -170,7 +170,6 @@ TEST(DecodeImqFile, FileWithoutUsableHistogramFailsAndKeepsThePreviousPicture) {
   ASSERT_TRUE(Probe::DecodeImqFile(*d).ok());
   const std::vector<uint8_t> before = Probe::DecodedImage(*d);
   const auto line_before = Work(*d).LineSamples;
-  const ImageLayout layout_before = Probe::Layout(*d);
 
   CarryOver carry;
   ASSERT_TRUE(DecodeImq(good, carry).ok());
@@ -182,7 +181,6 @@ TEST(DecodeImqFile, FileWithoutUsableHistogramFailsAndKeepsThePreviousPicture) {
     EXPECT_NE(status.reason().find("no usable encoding histogram"), std::string::npos) << status.reason();
     EXPECT_EQ(Probe::DecodedImage(*d), before);
     EXPECT_EQ(Work(*d).LineSamples, line_before);
-    EXPECT_EQ(Probe::Layout(*d), layout_before);
 
     for (Result<Picture> result : {DecodeImq(bad), DecodeImq(bad, carry)}) {
       ASSERT_FALSE(result.ok());

@@ -114,7 +114,9 @@ TEST(LabelLookup, ValuesAreTypedAsTheLabelIsRead) {
     EXPECT_EQ(s->items, c.items) << c.statement;
     // The lookups that take a unit read the same typed value.
     EXPECT_EQ(LabelNumberValue(*s), c.number) << c.statement;
-    if (c.integer) EXPECT_EQ(LabelIntegerValue(*s, {c.unit}), c.integer) << c.statement;
+    if (c.integer) {
+      EXPECT_EQ(LabelIntegerValue(*s, {c.unit}), c.integer) << c.statement;
+    }
   }
 }
 

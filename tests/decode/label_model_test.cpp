@@ -85,8 +85,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "TARGET_NAME", Kind::kIdentifier, "EUROPA", "" }),
     testing::CaseName());
 
-// A keyword in an object belongs to the object: the file's own is the top-level one,
-// wherever the object stands.
+// A keyword in an object belongs to the object: the file's own is the top-level one (or
+// one in a GROUP there), wherever the object stands.
 TEST(LabelModel, ObjectsKeepTheirKeywords) {
   const LabelModel label = LabelModel::FromRecords({
       "OBJECT = ENGINEERING_TABLE",
@@ -111,7 +111,9 @@ TEST(LabelModel, ObjectsKeepTheirKeywords) {
   EXPECT_EQ(label.Find("TARGET_NAME")->value, "EUROPA");
   EXPECT_EQ(label.Find("TARGET_NAME")->record, 7);
   EXPECT_EQ(label.Find("LINES"), nullptr);
-  EXPECT_EQ(label.Find("LINE_SAMPLES"), nullptr);
+  // A GROUP only gathers the file's own keywords.
+  ASSERT_NE(label.Find("LINE_SAMPLES"), nullptr);
+  EXPECT_EQ(label.Find("LINE_SAMPLES")->value, "5");
   ASSERT_NE(label.FindInObject("IMAGE", "LINES"), nullptr);
   EXPECT_EQ(label.FindInObject("IMAGE", "LINES")->value, "800");  // not the nested object's 9
   EXPECT_EQ(label.FindInObject("IMAGE", "LINE_SAMPLES"), nullptr);

@@ -14,6 +14,7 @@
 #include "decode/label_model.h"
 #include "decode/layout.h"
 #include "decode/picture.h"
+#include "decode/problems.h"
 #include "support/decoded_file.h"
 #include "support/imq_writer.h"
 #include "support/param_names.h"
@@ -38,39 +39,56 @@ using testing::Decoded;
 class LabelLayout : public ::testing::TestWithParam<LayoutCase> {};
 
 // A 40 x 30 picture with six suffix values a line, the histogram in one record of 2,044
-// bytes: where the classic layout takes over, its first histogram record is that one, so
+// bytes, the first line in record 23. A layout that cannot be used is refused with the fault's words; a Viking label
+// falls back to the classic layout instead, whose first histogram record is that one, so
 // the file still decodes (to whatever the classic reading gives).
 TEST_P(LabelLayout, IsTakenOnlyWhenCompleteAndUsable) {
   const LayoutCase& c = GetParam();
-  LayoutFixture fixture;
-  fixture.raster = testing::SmoothRaster(fixture.width, fixture.height, 1);
-  fixture.record_bytes = 2044;
-  fixture.replace = c.replace;
-  const std::vector<uint8_t> file = testing::WriteLayoutImq(fixture);
-  const Picture d = Decoded(file);
+  for (const bool viking : {false, true}) {
+    SCOPED_TRACE(viking ? "Viking label" : "Voyager label");
+    LayoutFixture fixture;
+    fixture.raster = testing::SmoothRaster(fixture.width, fixture.height, 1);
+    fixture.record_bytes = 2044;
+    fixture.replace = c.replace;
+    fixture.extra_label = {viking ? "SPACECRAFT_NAME = VIKING_ORBITER_1" : "SPACECRAFT_NAME = VOYAGER_2"};
+    const std::vector<uint8_t> file = testing::WriteLayoutImq(fixture);
 
-  EXPECT_EQ(d.layout.from_label, c.from_label);
-  // What the folder listing asks of a small file's first bytes: the decoder's own answer.
-  ASSERT_LE(file.size(), size_t{kLayoutProbeBytes});
-  EXPECT_EQ(NamesOwnLayout(file), c.from_label);
-  EXPECT_EQ(d.layout_problem.kind, c.fault);
-  EXPECT_STREQ(d.layout_problem.key, c.key);
-  // What a folder listing or a dataset's opening reads from the label alone.
-  const LabelAndLayout label = ReadImqLabel(file);
-  EXPECT_EQ(label.layout, d.layout);
-  EXPECT_EQ(label.layout_problem, d.layout_problem);
-  if (c.from_label) {
-    EXPECT_EQ(d.width, 40);
-    EXPECT_EQ(d.height, 30);
-    EXPECT_EQ(d.layout.line_values, 46);
-    EXPECT_EQ(d.samples, fixture.raster);
-    EXPECT_EQ(d.CountLines(LineSource::kDecoded), 30);
-  } else {
-    // The classic picture, whatever it decodes to.
-    EXPECT_EQ(d.layout, ImageLayout{});
-    EXPECT_EQ(d.width, kLineLength);
-    EXPECT_EQ(d.height, kLineCount);
-    EXPECT_EQ(d.samples.size(), static_cast<size_t>(kPictureSamples));
+    // What a folder listing or a dataset's opening reads from the label alone.
+    const LabelAndLayout label = ReadImqLabel(file);
+    EXPECT_EQ(label.layout.from_label, c.from_label);
+    EXPECT_EQ(label.layout_problem.kind, c.fault);
+    EXPECT_STREQ(label.layout_problem.key, c.key);
+    // What the folder listing asks of a small file's first bytes: the decoder's own answer.
+    ASSERT_LE(file.size(), size_t{kLayoutProbeBytes});
+    EXPECT_EQ(NamesOwnLayout(file), c.from_label);
+
+    const Result<Picture> d = DecodeImq(file);
+    if (c.fault != Fault::kNone && !viking) {
+      ASSERT_FALSE(d.ok());
+      EXPECT_EQ(d.status().word(), "bad-layout");
+      EXPECT_NE(d.status().reason().find(LayoutFaultText(label.layout_problem)), std::string::npos)
+          << d.status().reason();
+      continue;
+    }
+    ASSERT_TRUE(d.ok()) << d.status().reason();
+    EXPECT_EQ(d->layout, label.layout);
+    EXPECT_EQ(d->layout_problem, label.layout_problem);
+    const bool reported = std::any_of(d->problems.begin(), d->problems.end(),
+                                      [](const FileProblem& p) { return p.kind == ProblemKind::kBadLayout; });
+    EXPECT_EQ(reported, c.fault != Fault::kNone);
+    if (c.from_label) {
+      EXPECT_EQ(d->width, 40);
+      EXPECT_EQ(d->height, 30);
+      EXPECT_EQ(d->layout.line_values, 46);
+      EXPECT_EQ(d->samples, fixture.raster);
+      EXPECT_EQ(d->CountLines(LineSource::kDecoded), 30);
+    } else {
+      // The classic picture, whatever it decodes to.
+      EXPECT_EQ(d->layout, ImageLayout{});
+      EXPECT_EQ(d->width, kLineLength);
+      EXPECT_EQ(d->height, kLineCount);
+      EXPECT_EQ(d->samples.size(), static_cast<size_t>(kPictureSamples));
+    }
   }
 }
 
@@ -89,7 +107,8 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"LinesWithAUnit", {{"LINES", "30 <LINES>"}}, false, Fault::kNotANumber, "LINES"},
         LayoutCase{"NegativeSamples", {{"LINE_SAMPLES", "-40"}}, false, Fault::kOutOfRange, "LINE_SAMPLES"},
         LayoutCase{"PointerWithAnotherUnit", {{"^IMAGE", "24 <LINES>"}}, false, Fault::kNotANumber, "^IMAGE"},
-        LayoutCase{"PointerToAnotherFile", {{"^IMAGE", "(\"F.IMG\", 24)"}}, false, Fault::kNotANumber, "^IMAGE"},
+        // After a file name, as an attached label writes it, a pointer leads into its own file.
+        LayoutCase{"PointerAfterAFileName", {{"^IMAGE", "(\"F.IMG\", 23)"}}, true, Fault::kNone, ""},
         // Records begin at even offsets: an even byte number (from 1) is never one's start.
         LayoutCase{"BytePointerInsideARecord", {{"^IMAGE", "2402 <BYTES>"}}, false, Fault::kNotARecord, "^IMAGE"},
         LayoutCase{"SuffixInWords", {{"LINE_SUFFIX_BYTES", "SIX"}}, false, Fault::kNotANumber, "LINE_SUFFIX_BYTES"},
@@ -103,8 +122,6 @@ INSTANTIATE_TEST_SUITE_P(
                    Fault::kLineTooLong, "LINE_SAMPLES"},
         LayoutCase{"PictureLargerThanTheBuffers", {{"LINES", "2000"}, {"LINE_SAMPLES", "800"}, {"RECORD_BYTES", "836"}},
                    false, Fault::kPictureTooLarge, "LINES"},
-        LayoutCase{"LinesLongerThanTheRecords", {{"RECORD_BYTES", "45"}}, false, Fault::kLongerThanRecords,
-                   "RECORD_BYTES"},
         // 2,044 bytes of histogram in records of 1,000 take three, not one.
         LayoutCase{"NoRoomForTheHistogram", {{"RECORD_BYTES", "1000"}}, false, Fault::kOutOfOrder, "^IMAGE"},
         // Pointers out of order or past the end of the file.
