@@ -11,16 +11,17 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/science_formats.h"
-#include "decode/file_report.h"
 #include "decode/imq_decoder.h"
-#include "decode/label.h"
 #include "decode/label_facts.h"
 #include "decode/label_model.h"
+#include "decode/layout.h"
+#include "decode/picture.h"
 #include "decode/record_framing.h"
 #include "fuzz/fuzz_targets.h"
 #include "render/image_state.h"
@@ -32,7 +33,9 @@ namespace tessaroy::fuzz {
 namespace {
 
 using testing::DecoderProbe;
-using testing::Work;
+
+DecoderWork& Work(ImqDecoder& d) { return DecoderProbe::Work(d); }
+const DecoderWork& Work(const ImqDecoder& d) { return DecoderProbe::Work(d); }
 
 // ---- Line decoder ---------------------------------------------------------------------
 
@@ -86,8 +89,8 @@ struct LineResult {
 LineResult DecodeLineWith(ImqDecoder& d, LineDecoder how, const std::array<uint8_t, kLineLength>& before) {
   DecoderWork& w = Work(d);
   w.LineSamples = before;
-  d.line_decoder = how;
-  d.DecodeLine();
+  DecoderProbe::SetLineDecoder(d, how);
+  DecoderProbe::DecodeLine(d);
   return {w.LineSamples, w.DecodedLineValues, w.DecodedLineBytes};
 }
 
@@ -108,7 +111,7 @@ void ShiftCodes(uint8_t* record, int32_t length, int shift) {
 void CompareLineDecoders(ImqDecoder& d) {
   DecoderWork& w = Work(d);
   const int32_t n = std::min(w.RecordLength, kMaxRecordBytes);
-  const int32_t values = d.Layout.line_values;
+  const int32_t values = DecoderProbe::Layout(d).line_values;
   const std::array<uint8_t, kLineLength> before = w.LineSamples;
   const std::vector<uint8_t> record(w.CompressedLine.begin(), w.CompressedLine.begin() + n);
   LineResult as_read;
@@ -151,50 +154,6 @@ void ClearBehind(uint8_t* block, size_t from, size_t& used) {
   if (used > from) std::memset(block + from, 0, used - from);
 }
 
-// What the decoded picture and its numbers must be, whatever the file held.
-void CheckDecodedPicture(const ImqDecoder& d) {
-  const ImageLayout& l = d.Layout;
-  const auto samples = static_cast<size_t>(l.samples) * static_cast<size_t>(l.lines);
-  Require(d.ImageWidth == l.samples && d.ImageHeight == l.lines, "the picture's size is not the layout's");
-  Require(std::equal(d.DecodedImage.begin(), d.DecodedImage.begin() + static_cast<ptrdiff_t>(samples),
-                     d.WorkBuffer.data()),
-          "WorkBuffer does not hold the decoded picture");
-  std::array<int32_t, 256> histogram{};
-  for (size_t k = 0; k < samples; ++k) ++histogram[d.DecodedImage[k]];
-  Require(histogram == d.ValueHistogram, "the value histogram does not count the picture");
-  Require(d.LinesInFile >= 0 && d.LinesInFile <= l.lines && d.ShortLines >= 0 && d.ShortLines <= d.LinesInFile &&
-              d.LongLines >= 0 && d.LongLines <= d.LinesInFile,
-          "line counts out of range");
-  Require(d.StretchGain >= 2 && d.StretchGain <= 4, "stretch gain out of range");
-  Require(d.StretchOffsetStep >= 0 && d.StretchOffsetStep <= 40, "stretch offset out of range");
-  Require(d.DespeckleFirstSample == 2 * l.samples + 1 && d.DespeckleLastSample == (l.lines - 1) * l.samples - 3,
-          "despeckle window not the picture's");
-}
-
-// The report names exactly the problems the decode found, each in words.
-void CheckReport(const ImqDecoder& d) {
-  const FileReport report = MakeFileReport(d);
-  Require(report.width == d.ImageWidth && report.height == d.ImageHeight, "the report's size is not the picture's");
-  const auto has = [&report](ProblemKind kind) {
-    return std::any_of(report.problems.begin(), report.problems.end(),
-                       [kind](const FileProblem& p) { return p.kind == kind; });
-  };
-  Require(has(ProblemKind::kNoLabel) == !d.Label.IsPds(), "a missing PDS label the report misjudges");
-  Require(!has(ProblemKind::kBadLayout), "a bad layout reported for a layout that was used");
-  Require(has(ProblemKind::kTruncated) == (d.LinesInFile < d.ImageHeight), "a cut file the report misjudges");
-  Require(has(ProblemKind::kShortRecords) == (d.ShortLines > 0), "short records the report misjudges");
-  Require(has(ProblemKind::kLongRecords) == (d.LongLines > 0), "long records the report misjudges");
-  const LabelChecksum checksum = FindLabelChecksum(d);
-  const bool mismatch = checksum.kind == LabelChecksum::Kind::kUnreadable ||
-                        (checksum.kind == LabelChecksum::Kind::kValue && checksum.value != DecodedSampleSum(d));
-  Require(has(ProblemKind::kChecksumMismatch) == mismatch, "a checksum the report misjudges");
-  for (size_t i = 0; i < report.problems.size(); ++i) {
-    const FileProblem& p = report.problems[i];
-    Require(!p.sentence.empty() && !ProblemWord(p.kind).empty(), "a problem without words");
-    Require(i == 0 || report.problems[i - 1].kind < p.kind, "problems out of order or named twice");
-  }
-}
-
 // The frame of a picture shown with every switch off is the picture, upright: BMP rows
 // from the bottom line up, each sample as three equal bytes, rows padded with zeros.
 void CheckPlainFrame(const ImageState& s) {
@@ -204,7 +163,7 @@ void CheckPlainFrame(const ImageState& s) {
   const int64_t row_bytes = BmpRowBytes(w);
   for (int32_t r = 0; r < h; ++r) {
     const uint8_t* row = frame + kBmpHeaderBytes + r * row_bytes;
-    const uint8_t* line = s.DecodedImage.data() + static_cast<ptrdiff_t>(h - 1 - r) * w;
+    const uint8_t* line = s.picture()->samples.data() + static_cast<ptrdiff_t>(h - 1 - r) * w;
     for (int32_t x = 0; x < w; ++x) {
       Require(row[3 * x] == line[x] && row[3 * x + 1] == line[x] && row[3 * x + 2] == line[x],
               "a plain frame that is not the picture");
@@ -486,30 +445,33 @@ void CheckLabelWrittenBack(const LabelModel& label) {
 void FuzzLine(std::span<const uint8_t> input) {
   if (input.size() < kLineHeaderBytes) return;
   static ImqDecoder& d = *new ImqDecoder;
-  static size_t placed = 0;          // bytes of WorkBuffer the last input wrote
-  static size_t compressed_used = 0;  // bytes of CompressedLine it wrote
-  if (!d.WorkBuffer.held() && !d.WorkBuffer.Obtain()) Broken("no memory for the file");
+  static size_t compressed_used = 0;  // bytes of CompressedLine the last input wrote
 
   const int32_t histogram_records = 1 + input[0] % 3;
   const int32_t values = 1 + (input[1] | input[2] << 8) % kLineLength;
   const std::span<const uint8_t> file =
       input.subspan(kLineHeaderBytes, std::min<size_t>(input.size() - kLineHeaderBytes, kRasterBytes));
-  if (!file.empty()) std::memcpy(d.WorkBuffer.data(), file.data(), file.size());
-  ClearBehind(d.WorkBuffer.data(), file.size(), placed);
-  placed = file.size();
-  d.FileBytes = static_cast<int64_t>(file.size());
+  // Zero behind the file, as far as the last input wrote.
+  if (!DecoderProbe::PlaceFileBytes(d, file).ok()) Broken("no memory for the file");
   DecoderWork& w = Work(d);
   w.LineSamples.fill(0);
   std::fill_n(w.CompressedLine.begin(), compressed_used, 0);
   compressed_used = 0;
 
-  d.Layout = ImageLayout{true, 1, 1 + histogram_records, 1, values, values};
-  const bool built = d.BuildHuffmanTree();
+  ImageLayout& layout = DecoderProbe::Layout(d);
+  layout = ImageLayout{};
+  layout.from_label = true;
+  layout.histogram_record = 1;
+  layout.image_record = 1 + histogram_records;
+  layout.lines = 1;
+  layout.samples = values;
+  layout.line_values = values;
+  const bool built = DecoderProbe::BuildHuffmanTree(d);
   CheckTree(d, built);
   if (!built) return;
 
   w.RecordCursor = 0;
-  for (int32_t r = 0; r < histogram_records; ++r) d.ReadNextRecord();
+  for (int32_t r = 0; r < histogram_records; ++r) DecoderProbe::ReadNextRecord(d);
   for (int line = 0; line < kFuzzLines; ++line) {
     // Records lying in the input, or a little past it where zero bytes follow.
     const RecordFrame frame = FrameAt(file, w.RecordCursor);
@@ -524,51 +486,66 @@ void FuzzLine(std::span<const uint8_t> input) {
 }
 
 void FuzzLayout(std::span<const uint8_t> input) {
+  static ImqDecoder& d = *new ImqDecoder;
   static ImageState& s = *new ImageState;
   static size_t frame_used = 0;  // bytes of FrameBuffer the last input's frames wrote
   if (!s.FrameBuffer.held() && !s.FrameBuffer.Obtain()) Broken("no memory for the frame");
-  // Every file as the converter decodes it: from a new decoder's state.
-  s.ResetCarryOver();
-  Require(s.PlaceFileBytes(input).ok(), "file bytes not placed");
-  Require(s.ReadImqLabel().ok(), "the label of placed bytes was not read");
+  if (!s.WorkBuffer.held() && !s.WorkBuffer.Obtain()) Broken("no memory for the raster");
+  // The label as a new decoder reads it.
+  DecoderProbe::ResetCarryOver(d);
+  Require(DecoderProbe::PlaceFileBytes(d, input).ok(), "file bytes not placed");
+  Require(DecoderProbe::ReadImqLabel(d).ok(), "the label of placed bytes was not read");
+  const LabelModel& label = DecoderProbe::Label(d);
+  const ImageLayout& layout = DecoderProbe::Layout(d);
+  const LayoutFault& fault = DecoderProbe::LayoutProblem(d);
 
   // The picture's size from the file's own label, before anything is decoded.
-  const int64_t lines = ImageNumber(s.Label, "LINES");
-  const int64_t samples = ImageNumber(s.Label, "LINE_SAMPLES");
+  const int64_t lines = ImageNumber(label, "LINES");
+  const int64_t samples = ImageNumber(label, "LINE_SAMPLES");
   if (lines < 1 || lines > kMostLayoutSide || samples < 1 || samples > kMostLayoutSide) return;
-  // A label that names a layout the decoder cannot take leaves the classic picture, which
-  // the whole-file targets decode; here the fault must only be named.
-  if (!s.Layout.from_label) {
-    Require(s.Layout == ImageLayout{}, "a refused layout changed the classic one");
-    const FileReport report = MakeFileReport(s);
-    const auto bad = std::find_if(report.problems.begin(), report.problems.end(),
-                                  [](const FileProblem& p) { return p.kind == ProblemKind::kBadLayout; });
-    Require((bad != report.problems.end()) == (s.LayoutProblem.kind != LayoutFault::Kind::kNone),
-            "a layout fault the report does not name, or one it names without a fault");
-    Require(bad == report.problems.end() || (!bad->detail.empty() && !bad->sentence.empty()),
-            "a layout fault without words");
+  const Status rule = CheckDecodable(label, fault);
+  // A label that names a layout the decoder cannot take gives no picture, unless it is a
+  // Viking label, whose classic picture the whole-file targets decode: here the fault
+  // must only be named.
+  if (!layout.from_label) {
+    Require(layout == ImageLayout{}, "a refused layout changed the classic one");
+    if (fault.kind == LayoutFault::Kind::kNone) return;
+    Require(!LayoutFaultText(fault).empty(), "a layout fault without words");
+    const LabelStatement* craft = label.Find("SPACECRAFT_NAME");
+    const bool viking = craft != nullptr && (SameLetters(craft->value, "VIKING_ORBITER_1") ||
+                                             SameLetters(craft->value, "VIKING_ORBITER_2"));
+    Require(rule.ok() == (viking || !label.IsPds()) || rule.word() == "unsupported",
+            "a layout fault refused for a Viking label, or let through for another");
+    Require(rule.ok() || rule.word() == "bad-layout" || rule.word() == "unsupported", "a refusal without its word");
     return;
   }
-  const ImageLayout taken = s.Layout;
-  Require(s.LayoutProblem.kind == LayoutFault::Kind::kNone, "a layout was taken with a fault");
+  const ImageLayout taken = layout;
+  Require(fault.kind == LayoutFault::Kind::kNone, "a layout was taken with a fault");
   Require(taken.lines == lines && taken.samples == samples, "a layout of another size than the label's");
-  Require(taken.line_values >= taken.samples && taken.line_values <= kLineLength,
+  Require(taken.line_values >= taken.prefix + taken.samples && taken.line_values <= kLineLength,
           "a label's line does not fit the line buffer");
-  Require(taken.histogram_record > static_cast<int32_t>(s.Label.records().size()) &&
+  Require(taken.histogram_record > static_cast<int32_t>(label.records().size()) &&
               taken.histogram_record < taken.image_record,
           "a label's records are out of order");
-
-  const Status decoded = s.DecodeImqFile();
-  if (!decoded.ok()) {
-    Require(!decoded.reason().empty(), "a failure without a reason");
+  if (!rule.ok()) {
+    Require(rule.word() == "unsupported" && !rule.reason().empty(), "a usable layout refused, or without words");
     return;
   }
-  Require(s.Layout == taken, "the decode took another layout than its label's");
-  CheckDecodedPicture(s);
-  CheckReport(s);
+
+  // The picture as the converter and the GDAL driver decode it.
+  Result<Picture> decoded = DecodeImq(input);
+  if (!decoded.ok()) {
+    Require(!decoded.status().reason().empty() && decoded.status().word() == "bad-histogram",
+            "a failure of a file with a usable layout that is not its histogram's");
+    return;
+  }
+  Require(decoded->layout == taken, "the decode took another layout than its label's");
+  CheckPicture(*decoded);
 
   // The render pipeline on the held buffers: first with every switch off, which must show
   // the picture itself, then with the switches and adjustments of the control bytes.
+  const auto picture = std::make_shared<const Picture>(std::move(decoded).value());
+  s.Show(picture);
   Require(s.CheckRenderable().ok(), "a decoded small picture is not renderable");
   ClearBehind(s.FrameBuffer.data(), 0, frame_used);
   frame_used = static_cast<size_t>(BmpFileSize(s.ImageWidth, s.ImageHeight));
@@ -576,6 +553,8 @@ void FuzzLayout(std::span<const uint8_t> input) {
   s.FilterFlags.fill(0);
   s.BrightnessOffset = 0;
   s.ContrastStep = 0;
+  // The stages touch only the picture's samples of the raster.
+  std::memcpy(s.WorkBuffer.data(), picture->samples.data(), picture->samples.size());
   s.RenderPipeline();
   CheckFrameHeader(s);
   CheckPlainFrame(s);
@@ -586,8 +565,7 @@ void FuzzLayout(std::span<const uint8_t> input) {
   for (int i = 0; i < kFilterCount; ++i) s.FilterFlags[static_cast<size_t>(i)] = (c[0] >> i) & 1;
   s.StepBrightness(static_cast<int8_t>(c[1]));
   s.StepContrast(static_cast<int8_t>(c[2]));
-  // The stages touched only the picture: putting it back restores the whole raster.
-  std::memcpy(s.WorkBuffer.data(), s.DecodedImage.data(), static_cast<size_t>(lines * samples));
+  std::memcpy(s.WorkBuffer.data(), picture->samples.data(), picture->samples.size());
   ClearBehind(s.FrameBuffer.data(), 0, frame_used);
   s.RenderPipeline();
   CheckFrameHeader(s);

@@ -9,9 +9,12 @@
 
 #include "decode/file_report.h"
 #include "decode/imq_decoder.h"
+#include "decode/label.h"
 #include "decode/label_facts.h"
 #include "decode/label_model.h"
+#include "decode/picture.h"
 #include "render/image_state.h"
+#include "support/decoder_probe.h"
 
 namespace tessaroy::fuzz {
 
@@ -25,87 +28,117 @@ void Require(bool condition, const char* what) {
   if (!condition) Broken(what);
 }
 
+void CheckPicture(const Picture& p) {
+  const ImageLayout& l = p.layout;
+  Require(p.width == l.samples && p.height == l.lines, "the picture's size is not the layout's");
+  const auto samples = static_cast<size_t>(p.width) * static_cast<size_t>(p.height);
+  Require(p.samples.size() == samples && p.lines.size() == static_cast<size_t>(p.height),
+          "the picture does not hold its samples and lines");
+  if (l.from_label) {
+    Require(p.layout_problem.kind == LayoutFault::Kind::kNone, "a layout was taken with a fault");
+    Require(l.samples >= 1 && l.lines >= 1 && l.prefix >= 0 && l.line_values >= l.prefix + l.samples &&
+                l.line_values <= kLineLength,
+            "a label's line does not fit the line buffer");
+    Require(int64_t{l.samples} * l.lines <= kPictureSamples, "a label's picture does not fit its buffer");
+    Require(l.histogram_record >= 1 && l.histogram_record < l.image_record, "a label's records are out of order");
+  } else {
+    Require(l == ImageLayout{}, "the classic layout was changed");
+  }
+
+  std::array<int32_t, 256> histogram{};
+  for (const uint8_t v : p.samples) ++histogram[v];
+  Require(histogram == p.histogram, "the value histogram does not count the picture");
+  Require(p.sample_sum == SampleSum(p.samples), "the sample sum is not the picture's");
+  // Records are read in file order: once one reaches past the file's end, all later do.
+  const auto first_missing = std::find(p.lines.begin(), p.lines.end(), LineSource::kNotInFile);
+  Require(std::all_of(first_missing, p.lines.end(), [](LineSource s) { return s == LineSource::kNotInFile; }),
+          "a line in the file after one that is not");
+  Require(p.LinesInFile() == static_cast<int32_t>(first_missing - p.lines.begin()), "lines in the file miscounted");
+
+  // The problems name exactly what the decode found, each in words, in their order.
+  const auto has = [&p](ProblemKind kind) {
+    return std::any_of(p.problems.begin(), p.problems.end(), [kind](const FileProblem& f) { return f.kind == kind; });
+  };
+  Require(has(ProblemKind::kNoLabel) == !p.label.IsPds(), "a missing PDS label the problems misjudge");
+  Require(has(ProblemKind::kBadLayout) == (p.layout_problem.kind != LayoutFault::Kind::kNone),
+          "a layout fault the problems do not name, or one they name without a fault");
+  Require(has(ProblemKind::kTruncated) == (p.LinesInFile() < p.height), "a cut file the problems misjudge");
+  Require(has(ProblemKind::kShortRecords) == (p.CountLines(LineSource::kShortRecord) > 0),
+          "short records the problems misjudge");
+  Require(has(ProblemKind::kLongRecords) == (p.CountLines(LineSource::kLongRecord) > 0),
+          "long records the problems misjudge");
+  const LabelChecksum checksum = FindLabelChecksum(p.label);
+  const bool mismatch = checksum.kind == LabelChecksum::Kind::kUnreadable ||
+                        (checksum.kind == LabelChecksum::Kind::kValue && checksum.value != p.sample_sum);
+  Require(has(ProblemKind::kChecksumMismatch) == mismatch, "a checksum the problems misjudge");
+  for (size_t i = 0; i < p.problems.size(); ++i) {
+    const FileProblem& f = p.problems[i];
+    Require(!f.sentence.empty() && !ProblemWord(f.kind).empty(), "a problem without words");
+    Require(i == 0 || p.problems[i - 1].kind < f.kind, "problems out of order or named twice");
+  }
+  const FileReport report = MakeFileReport(p);
+  Require(report.width == p.width && report.height == p.height && report.problems.size() == p.problems.size(),
+          "the report is not the picture's");
+}
+
 namespace {
 
+using testing::DecoderProbe;
+
 // Whatever a decode ends with, the label keeps its shape: two zero bytes close every line.
-void CheckLabelShape(const ImqDecoder& d) {
+void CheckLabelShape(const ClassicLabel& classic) {
   for (int32_t line = 1; line <= kLabelLines; ++line) {
-    const char* text = d.LabelLine(line);
+    const char* text = classic.Line(line);
     Require(text[kLabelTextChars] == '\0' && text[kLabelTextChars + 1] == '\0',
             "a label line lost its closing zero bytes");
   }
 }
 
-// Everything a decode produces that the render pipeline or the viewer reads.
-void CheckSameOutputs(const ImqDecoder& a, const ImqDecoder& b) {
-  Require(a.DecodedImage == b.DecodedImage, "table and walk decoders give different pictures");
-  Require(a.LabelText == b.LabelText, "label differs between the decoders");
-  Require(a.LabelLineCount == b.LabelLineCount && a.ImageStartRecord == b.ImageStartRecord,
-          "label numbers differ between the decoders");
-  Require(a.ImageWidth == b.ImageWidth && a.ImageHeight == b.ImageHeight && a.BmpSizeBytes == b.BmpSizeBytes,
-          "picture size differs between the decoders");
-  Require(a.ValueHistogram == b.ValueHistogram, "value histogram differs between the decoders");
-  Require(a.StretchGain == b.StretchGain && a.StretchOffsetStep == b.StretchOffsetStep &&
-              a.LowestCountedValue == b.LowestCountedValue && a.LowerQuartile == b.LowerQuartile &&
-              a.UpperQuartile == b.UpperQuartile,
-          "stretch numbers differ between the decoders");
-  Require(a.DespeckleFirstSample == b.DespeckleFirstSample && a.DespeckleLastSample == b.DespeckleLastSample,
-          "despeckle window differs between the decoders");
-  Require(a.Layout == b.Layout && a.LayoutProblem == b.LayoutProblem, "layout differs between the decoders");
-  Require(a.LinesInFile == b.LinesInFile && a.ShortLines == b.ShortLines && a.LongLines == b.LongLines,
-          "line records are judged differently by the decoders");
+// The picture the table decoder gave (DecodeImq) is the one the walk left in its decoder,
+// with everything found out about it.
+void CheckSamePicture(const Picture& p, const ImqDecoder& walk) {
+  Require(p.samples == DecoderProbe::DecodedImage(walk), "table and walk decoders give different pictures");
+  Require(p.lines == DecoderProbe::LineSources(walk), "line records are judged differently by the decoders");
+  Require(p.histogram == DecoderProbe::ValueHistogram(walk) && p.sample_sum == DecoderProbe::PictureSampleSum(walk),
+          "value histogram or sum differs between the decoders");
+  const ClassicLabel& classic = DecoderProbe::Classic(walk);
+  Require(p.classic.text == classic.text && p.classic.line_count == classic.line_count &&
+              p.classic.image_start_record == classic.image_start_record,
+          "label differs between the decoders");
+  Require(p.label.records() == DecoderProbe::Label(walk).records(), "label model differs between the decoders");
+  Require(p.layout == DecoderProbe::Layout(walk) && p.layout_problem == DecoderProbe::LayoutProblem(walk),
+          "layout differs between the decoders");
+  Require(p.file_bytes == DecoderProbe::FileBytes(walk), "file size differs between the decoders");
 }
 
-// A layout taken from a label fits every buffer; the report of a decoded file is whole.
-void CheckLayoutAndReport(const ImqDecoder& d) {
-  const ImageLayout& l = d.Layout;
-  if (l.from_label) {
-    Require(d.LayoutProblem.kind == LayoutFault::Kind::kNone, "a layout was taken with a fault");
-    Require(l.samples >= 1 && l.lines >= 1 && l.line_values >= l.samples && l.line_values <= kLineLength,
-            "a label's line does not fit the line buffer");
-    Require(int64_t{l.samples} * l.lines <= kPictureSamples, "a label's picture does not fit its buffer");
-    Require(BmpFileSize(l.samples, l.lines) <= kFrameBufferBytes, "a label's frame does not fit its buffer");
-    Require(l.histogram_record >= 1 && l.histogram_record < l.image_record, "a label's records are out of order");
-  } else {
-    Require(l == ImageLayout{}, "the classic layout was changed");
-  }
-  Require(d.ImageWidth == l.samples && d.ImageHeight == l.lines, "the picture's size is not the layout's");
-  Require(d.LinesInFile >= 0 && d.LinesInFile <= l.lines && d.ShortLines <= d.LinesInFile &&
-              d.LongLines <= d.LinesInFile,
-          "line counts out of range");
-  const FileReport report = MakeFileReport(d);
-  Require(report.width == d.ImageWidth && report.height == d.ImageHeight, "the report's size is not the picture's");
-  for (const FileProblem& p : report.problems) {
-    Require(!p.sentence.empty() && !ProblemWord(p.kind).empty(), "a problem without words");
-  }
-  const bool bad_layout = std::any_of(report.problems.begin(), report.problems.end(),
-                                      [](const FileProblem& p) { return p.kind == ProblemKind::kBadLayout; });
-  Require(bad_layout == (d.LayoutProblem.kind != LayoutFault::Kind::kNone),
-          "a layout fault the report does not name");
+// What DecodeImq does, step by step on `d` with its own line decoder: the walk's side of
+// the comparison, whose state carries over as a CarryOver's does.
+Status DecodeByProbe(ImqDecoder& d, std::span<const uint8_t> file) {
+  if (Status placed = DecoderProbe::PlaceFileBytes(d, file); !placed.ok()) return placed;
+  if (Status label = DecoderProbe::ReadImqLabel(d); !label.ok()) return label;
+  if (Status ours = CheckDecodable(DecoderProbe::Label(d), DecoderProbe::LayoutProblem(d)); !ours.ok()) return ours;
+  return DecoderProbe::DecodeLabelledFile(d);
 }
 
-void DecodeBoth(ImqDecoder& table, ImqDecoder& walk, std::span<const uint8_t> file) {
-  const auto before = table.DecodedImage;
-  Require(table.PlaceFileBytes(file).ok() && walk.PlaceFileBytes(file).ok(), "file bytes not placed");
-  const Status t = table.DecodeImqFile();
-  const Status w = walk.DecodeImqFile();
-  Require(t.ok() == w.ok() && t.reason() == w.reason(), "table and walk decoders disagree on the status");
-  CheckSameOutputs(table, walk);
-  CheckLabelShape(table);
-  if (t.ok()) {
-    CheckLayoutAndReport(table);
-    const int64_t samples = int64_t{table.ImageWidth} * table.ImageHeight;
-    Require(std::equal(table.DecodedImage.begin(), table.DecodedImage.end(), table.WorkBuffer.data()),
-            "WorkBuffer does not hold the decoded picture");
-    Require(std::all_of(table.DecodedImage.begin() + samples, table.DecodedImage.end(),
-                        [](uint8_t v) { return v == 0; }),
-            "samples behind the picture are not zero");
-    Require(table.StretchGain >= 2 && table.StretchGain <= 4, "stretch gain out of range");
-    Require(table.StretchOffsetStep >= 0 && table.StretchOffsetStep <= 40, "stretch offset out of range");
-  } else {
-    Require(!t.reason().empty(), "a failure without a reason");
-    Require(table.DecodedImage == before, "a failed decode changed the previous picture");
+// The table decoder through the viewer's CarryOver and the walk in a decoder of its own,
+// both carrying over from the file before: the same status, picture and findings. A file
+// that gives no picture leaves the walk's previous picture as it was.
+void DecodeBoth(CarryOver& table, ImqDecoder& walk, std::span<const uint8_t> file) {
+  const std::vector<uint8_t> before = DecoderProbe::DecodedImage(walk);
+  const Result<Picture> t = DecodeImq(file, table);
+  const Status w = DecodeByProbe(walk, file);
+  Require(t.ok() == w.ok(), "table and walk decoders disagree on the status");
+  CheckLabelShape(DecoderProbe::Classic(walk));
+  if (!t.ok()) {
+    Require(t.status().reason() == w.reason() && t.status().word() == w.word(),
+            "table and walk decoders give different reasons");
+    Require(!w.reason().empty(), "a failure without a reason");
+    Require(DecoderProbe::DecodedImage(walk) == before, "a failed decode changed the previous picture");
+    return;
   }
+  CheckSamePicture(*t, walk);
+  CheckLabelShape(t->classic);
+  CheckPicture(*t);
 }
 
 struct RenderControl {
@@ -164,24 +197,41 @@ struct FrameCheck {
   }
 };
 
-void LoadAndRender(ImageState& s, std::span<const uint8_t> file, const RenderControl& control) {
-  const bool had_picture = s.ImageWidth != 0;
-  const auto before = s.DecodedImage;
+// Decodes `file` as the viewer does (with its CarryOver) or, for the converter's raster
+// outputs, afresh; and loads the picture into the state with the control's defaults.
+void LoadAndRender(ImageState& s, CarryOver& carry, std::span<const uint8_t> file, const RenderControl& control) {
+  const std::shared_ptr<const Picture> before = s.picture();
   for (int i = 0; i < kFilterCount; ++i) s.DefaultFilterFlags[i] = (control.defaults >> i) & 1;
 
+  Result<Picture> decoded = s.HandsOverRaster() ? DecodeImq(file) : DecodeImq(file, carry);
+  std::shared_ptr<const Picture> picture;
+  if (decoded.ok()) picture = std::make_shared<const Picture>(std::move(decoded).value());
   FrameCheck frames{s};
   int label_listed = 0;
-  const Status loaded = s.LoadDisplay(file, [&] { ++label_listed; }, std::ref(frames));
+  const Status loaded = s.LoadDisplay(picture, [&] { ++label_listed; }, std::ref(frames));
   Require(!s.WorkBuffer.held() && !s.FrameBuffer.held(), "a display operation kept its buffers");
   if (loaded.ok()) {
+    Require(picture != nullptr, "a load without a picture succeeded");
     Require(frames.shown == 1 && label_listed == 1, "a successful load did not show one frame");
+    Require(s.picture() == picture && s.ImageWidth == picture->width && s.ImageHeight == picture->height,
+            "a load did not show its picture");
     Require(s.FilterFlags == s.DefaultFilterFlags && s.BrightnessOffset == 0 && s.ContrastStep == 0,
             "a load did not start from the defaults");
+    Require(s.StretchGain >= 2 && s.StretchGain <= 4, "stretch gain out of range");
+    Require(s.StretchOffsetStep >= 0 && s.StretchOffsetStep <= 40, "stretch offset out of range");
+    Require(s.DespeckleFirstSample == 2 * s.ImageWidth + 1 &&
+                s.DespeckleLastSample == (s.ImageHeight - 1) * s.ImageWidth - 3,
+            "despeckle window not the picture's");
   } else {
     Require(frames.shown == 0 && !loaded.reason().empty(), "a failed load showed a frame or gave no reason");
-    Require(s.DecodedImage == before, "a failed load changed the previous picture");
+    if (picture != nullptr) {
+      // A picture the decoder holds may still be too large a frame for the display.
+      Require(BmpFileSize(picture->width, picture->height) > kFrameBufferBytes, "a decoded picture failed to load");
+      return;
+    }
+    Require(s.picture() == before, "a failed load changed the previous picture");
     // The previous picture, if any, can still be displayed.
-    if (!had_picture) return;
+    if (before == nullptr) return;
   }
 
   // At most three changes: every switch combination is already reachable through the
@@ -216,21 +266,29 @@ std::pair<std::span<const uint8_t>, std::vector<uint8_t>> SplitFiles(std::span<c
 
 void FuzzDecode(std::span<const uint8_t> input) {
   const auto [first, second] = SplitFiles(input);
-  auto table = std::make_unique<ImqDecoder>();
+  CarryOver table;
   auto walk = std::make_unique<ImqDecoder>();
-  table->line_decoder = LineDecoder::kTable;
-  walk->line_decoder = LineDecoder::kWalk;
-  DecodeBoth(*table, *walk, first);
-  DecodeBoth(*table, *walk, second);
+  DecoderProbe::SetLineDecoder(*walk, LineDecoder::kWalk);
+  DecodeBoth(table, *walk, first);
+  DecodeBoth(table, *walk, second);
+  // Afresh, as the converter and the GDAL driver decode it: what a new decoder walks.
+  const Result<Picture> fresh = DecodeImq(second);
+  auto alone = std::make_unique<ImqDecoder>();
+  DecoderProbe::SetLineDecoder(*alone, LineDecoder::kWalk);
+  const Status w = DecodeByProbe(*alone, second);
+  Require(fresh.ok() == w.ok(), "a fresh decode and a new walk disagree on the status");
+  if (fresh.ok()) {
+    CheckSamePicture(*fresh, *alone);
+    CheckPicture(*fresh);
+  }
 }
 
 void FuzzRender(std::span<const uint8_t> input) {
   const auto [first, second] = SplitFiles(input);
   const RenderControl control = ControlOf(input);
   auto state = std::make_unique<ImageState>();
-  // The viewer releases the decoder's file buffer between operations; start the same way.
-  state->WorkBuffer.Release();
-  LoadAndRender(*state, first, control);
+  CarryOver carry;
+  LoadAndRender(*state, carry, first, control);
   // The converter's grey outputs take the raster instead of the frame.
   if ((control.counts & 0x10) != 0) {
     state->display_output = (control.counts & 0x20) != 0 ? ImageState::DisplayOutput::kRasterAnyOrder
@@ -238,7 +296,7 @@ void FuzzRender(std::span<const uint8_t> input) {
   }
   RenderControl next = control;
   next.defaults = static_cast<uint8_t>(~control.defaults);
-  LoadAndRender(*state, second, next);
+  LoadAndRender(*state, carry, second, next);
 }
 
 namespace {

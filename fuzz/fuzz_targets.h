@@ -22,6 +22,7 @@
 
 namespace tessaroy {
 class LabelModel;
+struct Picture;
 }
 
 namespace tessaroy::fuzz {
@@ -32,11 +33,15 @@ inline constexpr size_t kControlBytes = 8;
 // The first and second file of an input (see above).
 std::pair<std::span<const uint8_t>, std::vector<uint8_t>> SplitFiles(std::span<const uint8_t> input);
 
-// Decodes each file with the table and the walk line decoder in two decoders and checks
-// that they agree on the status, the picture and everything the render pipeline reads.
+// Decodes each file with the table decoder through one CarryOver (as the viewer does) and
+// with the literal walk in a decoder of its own that carries over alike, and the second
+// file afresh (as the converter does) against a new walk: each pair must agree on the
+// status, the picture, every line's source and everything found out about the file, and
+// each picture must be whole (CheckPicture).
 void FuzzDecode(std::span<const uint8_t> input);
 
-// Loads each file into one ImageState and renders it with the switches and adjustments the
+// Decodes each file as the viewer does (or, for the converter's raster outputs, afresh),
+// loads it into one ImageState and renders it with the switches and adjustments the
 // control bytes give, then steps through a few toolbar changes and "Original Image".
 void FuzzRender(std::span<const uint8_t> input);
 
@@ -96,6 +101,11 @@ void FuzzGdal(std::span<const uint8_t> input, GdalFiles files = GdalFiles::kSmal
 // own records and picture, and each statement it carries from `label` comes back in
 // order under its keyword with its value, in its own kind or as text that holds it.
 void CheckLabelWrittenBack(const LabelModel& label);
+
+// A decoded picture is whole: its size is its layout's, a layout taken from a label fits
+// the decoder, the histogram and sum count its samples, the lines not in the file are the
+// last ones, and its problems name exactly what was found, each in words.
+void CheckPicture(const Picture& picture);
 
 // Aborts with `what` on stderr: a broken invariant, which the fuzzer reports as a crash.
 [[noreturn]] void Broken(const char* what);

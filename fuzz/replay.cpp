@@ -5,8 +5,8 @@
 //   fuzz_replay_gdal [--times] gdal <file or directory>...   (the GDAL driver's target)
 //   fuzz_replay --times table|walk <file or directory>...
 //
-// The last form times one DecodeImqFile of each input with that line decoder alone (the
-// best of five), for comparing the slowest input with a real picture.
+// The last form times one decode of each input with that line decoder alone (the best of
+// five), for comparing the slowest input with a real picture.
 //
 // A broken invariant aborts, as under the fuzzer. Directories are read recursively, files
 // in name order, so runs compare.
@@ -22,7 +22,9 @@
 #include <vector>
 
 #include "decode/imq_decoder.h"
+#include "decode/picture.h"
 #include "fuzz/fuzz_targets.h"
+#include "support/decoder_probe.h"
 
 namespace fs = std::filesystem;
 
@@ -49,14 +51,22 @@ std::vector<fs::path> CollectInputs(const std::vector<std::string>& roots, bool&
   return inputs;
 }
 
-// Best of five decodes of `bytes` in one decoder, in milliseconds.
+// Best of five decodes of `bytes` in one decoder, in milliseconds: the table decoder as
+// DecodeImq runs it (with a CarryOver, so that no run pays for a new decoder), the walk
+// through the tests' probe.
 double TimeOneDecode(std::span<const uint8_t> bytes, tessaroy::LineDecoder how) {
-  static tessaroy::ImqDecoder decoder;
-  decoder.line_decoder = how;
+  using Probe = tessaroy::testing::DecoderProbe;
+  static tessaroy::CarryOver carry;
+  static tessaroy::ImqDecoder& walk = *new tessaroy::ImqDecoder;
+  Probe::SetLineDecoder(walk, tessaroy::LineDecoder::kWalk);
   double best = 1e300;
   for (int run = 0; run < 5; ++run) {
     const auto start = std::chrono::steady_clock::now();
-    if (decoder.PlaceFileBytes(bytes).ok()) (void)decoder.DecodeImqFile();
+    if (how == tessaroy::LineDecoder::kTable) {
+      (void)tessaroy::DecodeImq(bytes, carry);
+    } else if (Probe::PlaceFileBytes(walk, bytes).ok()) {
+      (void)Probe::DecodeImqFile(walk);
+    }
     best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
   }
   return best;

@@ -1,6 +1,7 @@
 // The decoder's working state and steps, for the tests that check the record stream, the
-// tree and the line decoder step by step, for the line and layout fuzz targets and for the
-// benchmark of the literal walk. Everything else decodes through decode/picture.h.
+// tree and the line decoder step by step, for the fuzz targets that set the table decoder
+// against the literal walk or feed the line decoder alone, and for the benchmark of the
+// walk. Everything else decodes through decode/picture.h.
 //
 //   using Probe = testing::DecoderProbe;
 //   auto d = std::make_unique<ImqDecoder>();
@@ -32,9 +33,12 @@ struct DecoderProbe {
 
   static Status PlaceFileBytes(ImqDecoder& d, std::span<const uint8_t> file) { return d.PlaceFileBytes(file); }
   static void ResetCarryOver(ImqDecoder& d) { d.ResetCarryOver(); }
+  // ReadImqLabel, then DecodeLabelledFile (without the check DecodeImq makes between them).
   static Status DecodeImqFile(ImqDecoder& d) { return d.DecodeImqFile(); }
   // The label lines and the layout they name, without the picture.
   static Status ReadImqLabel(ImqDecoder& d) { return d.ReadImqLabel(); }
+  // The tree and the lines, once the label is read.
+  static Status DecodeLabelledFile(ImqDecoder& d) { return d.DecodeLabelledFile(); }
   static void ReadNextRecord(ImqDecoder& d) { d.ReadNextRecord(); }
   // The next record as the next image line's, as DecodeImageLines reads it.
   static void ReadLineRecord(ImqDecoder& d) {
