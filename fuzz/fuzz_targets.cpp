@@ -111,22 +111,13 @@ void CheckSamePicture(const Picture& p, const ImqDecoder& walk) {
   Require(p.file_bytes == DecoderProbe::FileBytes(walk), "file size differs between the decoders");
 }
 
-// What DecodeImq does, step by step on `d` with its own line decoder: the walk's side of
-// the comparison, whose state carries over as a CarryOver's does.
-Status DecodeByProbe(ImqDecoder& d, std::span<const uint8_t> file) {
-  if (Status placed = DecoderProbe::PlaceFileBytes(d, file); !placed.ok()) return placed;
-  if (Status label = DecoderProbe::ReadImqLabel(d); !label.ok()) return label;
-  if (Status ours = CheckDecodable(DecoderProbe::Label(d), DecoderProbe::LayoutProblem(d)); !ours.ok()) return ours;
-  return DecoderProbe::DecodeLabelledFile(d);
-}
-
 // The table decoder through the viewer's CarryOver and the walk in a decoder of its own,
 // both carrying over from the file before: the same status, picture and findings. A file
 // that gives no picture leaves the walk's previous picture as it was.
 void DecodeBoth(CarryOver& table, ImqDecoder& walk, std::span<const uint8_t> file) {
   const std::vector<uint8_t> before = DecoderProbe::DecodedImage(walk);
   const Result<Picture> t = DecodeImq(file, table);
-  const Status w = DecodeByProbe(walk, file);
+  const Status w = DecoderProbe::DecodeLikeDecodeImq(walk, file);
   Require(t.ok() == w.ok(), "table and walk decoders disagree on the status");
   CheckLabelShape(DecoderProbe::Classic(walk));
   if (!t.ok()) {
@@ -275,7 +266,7 @@ void FuzzDecode(std::span<const uint8_t> input) {
   const Result<Picture> fresh = DecodeImq(second);
   auto alone = std::make_unique<ImqDecoder>();
   DecoderProbe::SetLineDecoder(*alone, LineDecoder::kWalk);
-  const Status w = DecodeByProbe(*alone, second);
+  const Status w = DecoderProbe::DecodeLikeDecodeImq(*alone, second);
   Require(fresh.ok() == w.ok(), "a fresh decode and a new walk disagree on the status");
   if (fresh.ok()) {
     CheckSamePicture(*fresh, *alone);

@@ -1,7 +1,8 @@
 // Mutation sweep: every bit flip and every cut of a tiny file, and a spread of flips and
-// cuts of a real picture. Each case must decode, with the table and the walk decoder in
-// agreement, or fail with a reason and leave the previous picture alone; under the
-// sanitizers a read or write out of bounds fails the test on the spot.
+// cuts of a real picture. Each case must decode, the table (DecodeImq with the viewer's
+// CarryOver) and the walk (a decoder of its own, through the probe) in agreement, or fail
+// with a reason and leave the previous picture alone; under the sanitizers a read or write
+// out of bounds fails the test on the spot.
 //
 // The tiny file is as small as a complete file gets: empty label records except lines 6
 // and 12, an eight-byte histogram (the counts of symbols 1 and 2, so every sample costs
@@ -15,13 +16,17 @@
 #include <string>
 #include <vector>
 
+#include "decode/imq_decoder.h"
+#include "decode/picture.h"
 #include "render/image_state.h"
+#include "support/decoder_probe.h"
 #include "support/imq_writer.h"
 #include "support/test_data.h"
 
 namespace tessaroy {
 namespace {
 
+using Probe = testing::DecoderProbe;
 using testing::AppendRecord;
 
 std::vector<uint8_t> Text(const std::string& s) { return {s.begin(), s.end()}; }
@@ -52,58 +57,59 @@ TinyFile MakeTinyFile() {
   return t;
 }
 
-// One pair of decoders kept across the cases, as the viewer keeps its one state: whatever
-// a case leaves behind meets the next.
+// The table and the walk kept across the cases, as the viewer keeps its carry-over:
+// whatever a case leaves behind meets the next.
 class Sweep {
  public:
-  Sweep() {
-    walk_->line_decoder = LineDecoder::kWalk;
-    table_->line_decoder = LineDecoder::kTable;
-  }
+  Sweep() { Probe::SetLineDecoder(*walk_, LineDecoder::kWalk); }
 
-  // Decodes `file` with both decoders; false (with a note naming the case) on any breach.
+  // Decodes `file` both ways; false (with a note naming the case) on any breach.
   ::testing::AssertionResult Check(std::span<const uint8_t> file, const std::string& what) {
     ++cases_;
-    before_ = table_->DecodedImage;
-    if (!table_->PlaceFileBytes(file).ok() || !walk_->PlaceFileBytes(file).ok()) {
-      return ::testing::AssertionFailure() << what << ": file bytes not placed";
-    }
-    const Status t = table_->DecodeImqFile();
-    const Status w = walk_->DecodeImqFile();
-    if (t.ok() != w.ok() || t.reason() != w.reason()) {
-      return ::testing::AssertionFailure() << what << ": decoders disagree: \"" << t.reason() << "\" vs \""
+    const std::vector<uint8_t> before = Probe::DecodedImage(*walk_);
+    const Result<Picture> t = DecodeImq(file, table_);
+    const Status w = Probe::DecodeLikeDecodeImq(*walk_, file);
+    if (t.ok() != w.ok() || (!t.ok() && t.status().reason() != w.reason())) {
+      return ::testing::AssertionFailure() << what << ": decoders disagree: \"" << t.status().reason() << "\" vs \""
                                            << w.reason() << "\"";
-    }
-    if (table_->DecodedImage != walk_->DecodedImage) {
-      return ::testing::AssertionFailure() << what << ": table and walk decode different pictures";
     }
     if (t.ok()) {
       ++decoded_;
-      if (table_->StretchGain < 2 || table_->StretchGain > 4 || table_->StretchOffsetStep < 0 ||
-          table_->StretchOffsetStep > 40) {
+      if (t->samples != Probe::DecodedImage(*walk_) || t->lines != Probe::LineSources(*walk_)) {
+        return ::testing::AssertionFailure() << what << ": table and walk decode different pictures";
+      }
+      // What the viewer works out from the picture.
+      numbers_.Show(std::make_shared<const Picture>(*t));
+      if (numbers_.StretchGain < 2 || numbers_.StretchGain > 4 || numbers_.StretchOffsetStep < 0 ||
+          numbers_.StretchOffsetStep > 40) {
         return ::testing::AssertionFailure() << what << ": stretch numbers out of range";
       }
     } else {
       // A sentence, or the short one that says the file is empty.
-      if (t.reason().size() < 20 && t.reason() != NoPictureReason(0, LabelModel{})) {
-        return ::testing::AssertionFailure() << what << ": unclear reason \"" << t.reason() << "\"";
+      if (w.reason().size() < 20 && w.reason() != NoPictureReason(0, LabelModel{})) {
+        return ::testing::AssertionFailure() << what << ": unclear reason \"" << w.reason() << "\"";
       }
-      if (table_->DecodedImage != before_) {
+      if (Probe::DecodedImage(*walk_) != before) {
         return ::testing::AssertionFailure() << what << ": a failed decode changed the previous picture";
       }
     }
     return ::testing::AssertionSuccess();
   }
 
-  // Loads `file` through the display operation and renders it with every switch on.
+  // Decodes `file` as the viewer does and loads it through the display operation with
+  // every switch on.
   ::testing::AssertionResult Render(std::span<const uint8_t> file, const std::string& what) {
     viewer_->DefaultFilterFlags.fill(1);
     viewer_->PrepareLoad();
+    Result<Picture> decoded = DecodeImq(file, viewer_carry_);
+    std::shared_ptr<const Picture> picture;
+    if (decoded.ok()) picture = std::make_shared<const Picture>(std::move(decoded).value());
     bool shown = false;
-    const Status s = viewer_->LoadDisplay(file, nullptr, [&](std::span<const uint8_t> frame) {
+    const Status s = viewer_->LoadDisplay(picture, nullptr, [&](std::span<const uint8_t> frame) {
       shown = frame.size() == static_cast<size_t>(kFrameBufferBytes) && frame[0] == 'B' && frame[1] == 'M';
     });
     if (s.ok() != shown) return ::testing::AssertionFailure() << what << ": load status and frame disagree";
+    if (s.ok() != (picture != nullptr)) return ::testing::AssertionFailure() << what << ": a decoded picture not shown";
     if (viewer_->WorkBuffer.held() || viewer_->FrameBuffer.held()) {
       return ::testing::AssertionFailure() << what << ": the load kept its buffers";
     }
@@ -114,10 +120,11 @@ class Sweep {
   int decoded() const { return decoded_; }
 
  private:
-  std::unique_ptr<ImqDecoder> table_ = std::make_unique<ImqDecoder>();
+  CarryOver table_;
   std::unique_ptr<ImqDecoder> walk_ = std::make_unique<ImqDecoder>();
+  ImageState numbers_;
+  CarryOver viewer_carry_;
   std::unique_ptr<ImageState> viewer_ = std::make_unique<ImageState>();
-  decltype(ImqDecoder::DecodedImage) before_;
   int cases_ = 0;
   int decoded_ = 0;
 };
@@ -132,15 +139,14 @@ std::span<const uint8_t> Cut(const std::vector<uint8_t>& file, size_t length) { 
 TEST(MutationSweep, TinyFileIsCompleteAndDecodes) {
   const TinyFile t = MakeTinyFile();
   EXPECT_EQ(t.bytes.size(), 4270u);
-  auto d = std::make_unique<ImqDecoder>();
-  ASSERT_TRUE(d->PlaceFileBytes(t.bytes).ok());
-  const Status s = d->DecodeImqFile();
-  ASSERT_TRUE(s.ok()) << s.reason();
-  EXPECT_EQ(d->LabelLineCount, 12);
-  EXPECT_EQ(d->ImageStartRecord, 16);
+  const Result<Picture> d = DecodeImq(t.bytes);
+  ASSERT_TRUE(d.ok()) << d.status().reason();
+  EXPECT_EQ(d->classic.line_count, 12);
+  EXPECT_EQ(d->classic.image_start_record, 16);
+  EXPECT_EQ(d->CountLines(LineSource::kShortRecord), kLineCount);
   // Line 3: first sample 3, then 0x5A ^ 3 = 0101 1001. The rarer symbol 2 takes the 0
   // branch: steps -2, -1, -2, -1, -1, -2, -2, -1 from 3.
-  const uint8_t* line3 = d->DecodedImage.data() + 3 * kLineLength;
+  const uint8_t* line3 = d->Line(3).data();
   const std::vector<uint8_t> expected = {3, 1, 0, 254, 253, 252, 250, 248, 247};
   EXPECT_TRUE(std::equal(expected.begin(), expected.end(), line3));
 }
@@ -207,15 +213,16 @@ TEST(MutationSweep, RecordsRunningPastTheReadLimit) {
 
   Sweep sweep;
   ASSERT_TRUE(sweep.Check(file, "the long file"));
-  auto whole = std::make_unique<ImqDecoder>();
-  auto cut = std::make_unique<ImqDecoder>();
-  ASSERT_TRUE(whole->PlaceFileBytes(file).ok() && cut->PlaceFileBytes(read_part).ok());
-  ASSERT_TRUE(whole->DecodeImqFile().ok());
-  ASSERT_TRUE(cut->DecodeImqFile().ok());
-  EXPECT_TRUE(whole->DecodedImage == cut->DecodedImage);
+  const Result<Picture> whole = DecodeImq(file);
+  const Result<Picture> cut = DecodeImq(read_part);
+  ASSERT_TRUE(whole.ok());
+  ASSERT_TRUE(cut.ok());
+  EXPECT_TRUE(whole->samples == cut->samples);
+  EXPECT_EQ(whole->lines, cut->lines);
   // 32 records fit whole; the 33rd (line 32) is cut, and every record after it lies
-  // beyond the limit, reads as empty and repeats line 32.
-  const auto line = [&](int n) { return whole->DecodedImage.data() + static_cast<ptrdiff_t>(n) * kLineLength; };
+  // beyond the limit, reads as empty and repeats line 32. None of those is in the file.
+  EXPECT_EQ(whole->LinesInFile(), 32);
+  const auto line = [&](int n) { return whole->Line(n).data(); };
   EXPECT_FALSE(std::equal(line(31), line(32), line(32)));
   for (int n : {33, 500, kLineCount - 1}) EXPECT_TRUE(std::equal(line(32), line(33), line(n))) << n;
   ASSERT_TRUE(sweep.Render(file, "the long file"));

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "decode/imq_decoder.h"
+#include "decode/picture.h"
 
 namespace tessaroy::testing {
 
@@ -56,6 +57,16 @@ struct DecoderProbe {
     d.DecodeLine();
   }
   static void DecodeImageLines(ImqDecoder& d) { d.DecodeImageLines(); }
+  // What DecodeImq does with a decoder, step by step: the bytes placed, the label read,
+  // the rule it checks (CheckDecodable), then the tree and the lines. With the walk set,
+  // the literal decode that DecodeImq's table decode is judged by; a decoder kept from one
+  // file to the next carries over as a CarryOver does.
+  static Status DecodeLikeDecodeImq(ImqDecoder& d, std::span<const uint8_t> file) {
+    if (Status placed = d.PlaceFileBytes(file); !placed.ok()) return placed;
+    if (Status label = d.ReadImqLabel(); !label.ok()) return label;
+    if (Status ours = CheckDecodable(d.Label, d.LayoutProblem); !ours.ok()) return ours;
+    return d.DecodeLabelledFile();
+  }
   // Which line decoder DecodeLine and DecodeImageLines use from now on.
   static void SetLineDecoder(ImqDecoder& d, LineDecoder how) { d.line_decoder = how; }
 
