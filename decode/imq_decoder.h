@@ -13,7 +13,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -130,9 +129,6 @@ struct DecoderWork {
   std::vector<int16_t> heavy_to_leaf_;   // per node slot: bits from it to the end of its path
 
   int64_t record_data_ = 0;  // offset in WorkBuffer of the data of the record read last
-  // Where WorkBuffer is known to be zero up to its end, as PlaceFileBytes left it; -1 when
-  // not known. The decode that follows the placing takes it.
-  int64_t work_zero_from_ = -1;
   // The table decoder's output, one per line decoded at once, with room for a whole lane
   // of eight samples past the line's last value.
   static constexpr int32_t kScratchSlack = 8;

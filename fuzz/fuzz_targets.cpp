@@ -13,6 +13,7 @@
 #include "decode/label_facts.h"
 #include "decode/label_model.h"
 #include "decode/picture.h"
+#include "render/frame.h"
 #include "render/image_state.h"
 #include "support/decoder_probe.h"
 
@@ -168,7 +169,8 @@ void ApplyStep(ImageState& s, uint8_t step) {
 }
 
 // A frame handed to `show` is a whole BMP file image of the picture; a raster is the
-// picture's samples, with no frame buffer held.
+// picture's samples, with no frame buffer held, and the frame and BMP file made of it
+// (what the viewer shows and saves) are the picture's size.
 struct FrameCheck {
   const ImageState& state;
   int shown = 0;
@@ -178,6 +180,19 @@ struct FrameCheck {
     if (state.HandsOverRaster()) {
       Require(frame.size() == static_cast<size_t>(samples), "raster of the wrong size");
       Require(!state.FrameBuffer.held(), "a raster display obtained the frame buffer");
+      const Frame shown_frame = FrameOfRaster(state, frame);
+      Require(shown_frame.width == state.ImageWidth && shown_frame.height == state.ImageHeight &&
+                  shown_frame.pixels.size() == static_cast<size_t>(samples),
+              "the frame of a raster is not the picture's size");
+      const std::vector<uint8_t> file = BmpFile(shown_frame);
+      Require(file.size() == static_cast<size_t>(BmpFileSize(state.ImageWidth, state.ImageHeight)) &&
+                  file[0] == 'B' && file[1] == 'M',
+              "the BMP file of a raster's frame is not whole");
+      const std::array<uint8_t, 10> size = BmpSizeBytesOf(state.ImageWidth, state.ImageHeight);
+      Require(file[2] == size[0] && file[3] == size[1] && file[4] == size[2] && file[18] == size[3] &&
+                  file[19] == size[4] && file[22] == size[5] && file[23] == size[6] && file[34] == size[7] &&
+                  file[35] == size[8] && file[36] == size[9],
+              "the BMP file of a raster's frame has the wrong size bytes");
       return;
     }
     Require(frame.size() == static_cast<size_t>(kFrameBufferBytes), "frame of the wrong size");
@@ -188,42 +203,56 @@ struct FrameCheck {
   }
 };
 
-// Decodes `file` as the viewer does (with its CarryOver) or, for the converter's raster
-// outputs, afresh; and loads the picture into the state with the control's defaults.
+// One file as the viewer opens it: decoded with what the files before it left (`carry`),
+// then loaded. A file that gives no picture is loaded as none, which must leave the state
+// as it was; a picture too big for the display buffers is refused with its reason.
 void LoadAndRender(ImageState& s, CarryOver& carry, std::span<const uint8_t> file, const RenderControl& control) {
-  const std::shared_ptr<const Picture> before = s.picture();
   for (int i = 0; i < kFilterCount; ++i) s.DefaultFilterFlags[i] = (control.defaults >> i) & 1;
+  const std::shared_ptr<const Picture> before = s.picture();
+  const FilterSwitches flags_before = s.FilterFlags;
+  const auto numbers = [&s] {
+    return std::array<int32_t, 9>{s.ImageWidth,  s.ImageHeight,       s.LowestCountedValue,
+                                  s.LowerQuartile, s.UpperQuartile,   s.StretchGain,
+                                  s.StretchOffsetStep, s.BrightnessOffset, s.ContrastStep};
+  };
+  const std::array<int32_t, 9> numbers_before = numbers();
 
-  Result<Picture> decoded = s.HandsOverRaster() ? DecodeImq(file) : DecodeImq(file, carry);
   std::shared_ptr<const Picture> picture;
-  if (decoded.ok()) picture = std::make_shared<const Picture>(std::move(decoded).value());
+  if (Result<Picture> decoded = DecodeImq(file, carry); decoded.ok()) {
+    picture = std::make_shared<const Picture>(std::move(decoded).value());
+  } else {
+    Require(!decoded.status().reason().empty(), "a failed decode gave no reason");
+  }
+
   FrameCheck frames{s};
   int label_listed = 0;
   const Status loaded = s.LoadDisplay(picture, [&] { ++label_listed; }, std::ref(frames));
   Require(!s.WorkBuffer.held() && !s.FrameBuffer.held(), "a display operation kept its buffers");
   if (loaded.ok()) {
-    Require(picture != nullptr, "a load without a picture succeeded");
+    Require(picture != nullptr && s.picture() == picture, "a load shows another picture than it was given");
     Require(frames.shown == 1 && label_listed == 1, "a successful load did not show one frame");
-    Require(s.picture() == picture && s.ImageWidth == picture->width && s.ImageHeight == picture->height,
-            "a load did not show its picture");
     Require(s.FilterFlags == s.DefaultFilterFlags && s.BrightnessOffset == 0 && s.ContrastStep == 0,
             "a load did not start from the defaults");
     Require(s.StretchGain >= 2 && s.StretchGain <= 4, "stretch gain out of range");
     Require(s.StretchOffsetStep >= 0 && s.StretchOffsetStep <= 40, "stretch offset out of range");
-    Require(s.DespeckleFirstSample == 2 * s.ImageWidth + 1 &&
-                s.DespeckleLastSample == (s.ImageHeight - 1) * s.ImageWidth - 3,
-            "despeckle window not the picture's");
   } else {
     Require(frames.shown == 0 && !loaded.reason().empty(), "a failed load showed a frame or gave no reason");
-    if (picture != nullptr) {
-      // A picture the decoder holds may still be too large a frame for the display.
-      Require(BmpFileSize(picture->width, picture->height) > kFrameBufferBytes, "a decoded picture failed to load");
-      return;
+    if (picture == nullptr) {
+      Require(label_listed == 0 && s.picture() == before && s.FilterFlags == flags_before &&
+                  numbers() == numbers_before,
+              "a load of no picture changed the state");
+    } else {
+      // Taken, but too big to display: the state says so until the next picture.
+      Require(s.picture() == picture, "a refused picture was not taken");
+      Require(int64_t{picture->width} * picture->height > kRasterBytes ||
+                  BmpFileSize(picture->width, picture->height) > kFrameBufferBytes,
+              "a picture that fits the display buffers was refused");
+      Require(s.CheckRenderable().reason() == loaded.reason(), "a refused picture's reason changed");
     }
-    Require(s.picture() == before, "a failed load changed the previous picture");
-    // The previous picture, if any, can still be displayed.
-    if (before == nullptr) return;
   }
+  // The picture held, if any, can be displayed, unless it was refused.
+  if (s.picture() == nullptr) return;
+  const bool renderable = s.CheckRenderable().ok();
 
   // At most three changes: every switch combination is already reachable through the
   // defaults, and each render costs a full pass over the picture.
@@ -233,6 +262,10 @@ void LoadAndRender(ImageState& s, CarryOver& carry, std::span<const uint8_t> fil
     const uint8_t step = control.steps[static_cast<size_t>(i)];
     const int before_shown = frames.shown;
     const Status re = s.RerenderDisplay([&] { ApplyStep(s, step); }, std::ref(frames));
+    if (!renderable) {
+      Require(!re.ok() && frames.shown == before_shown, "a picture too big to display was displayed");
+      continue;
+    }
     Require(re.ok() && frames.shown == before_shown + 1, "a toolbar change on a decoded picture failed");
     if (i + 1 == original_after) {
       const FilterSwitches defaults = s.DefaultFilterFlags;

@@ -40,9 +40,9 @@ std::pair<std::span<const uint8_t>, std::vector<uint8_t>> SplitFiles(std::span<c
 // each picture must be whole (CheckPicture).
 void FuzzDecode(std::span<const uint8_t> input);
 
-// Decodes each file as the viewer does (or, for the converter's raster outputs, afresh),
-// loads it into one ImageState and renders it with the switches and adjustments the
-// control bytes give, then steps through a few toolbar changes and "Original Image".
+// Decodes each file as the viewer does (the second with what the first left), loads it
+// into one ImageState and renders it with the switches and adjustments the control bytes
+// give, then steps through a few toolbar changes and "Original Image".
 void FuzzRender(std::span<const uint8_t> input);
 
 // Reads the input as a file's label (its records by their length fields) and as label

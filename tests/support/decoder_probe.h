@@ -38,8 +38,6 @@ struct DecoderProbe {
   static Status DecodeImqFile(ImqDecoder& d) { return d.DecodeImqFile(); }
   // The label lines and the layout they name, without the picture.
   static Status ReadImqLabel(ImqDecoder& d) { return d.ReadImqLabel(); }
-  // The tree and the lines, once the label is read.
-  static Status DecodeLabelledFile(ImqDecoder& d) { return d.DecodeLabelledFile(); }
   static void ReadNextRecord(ImqDecoder& d) { d.ReadNextRecord(); }
   // The next record as the next image line's, as DecodeImageLines reads it.
   static void ReadLineRecord(ImqDecoder& d) {
@@ -47,16 +45,11 @@ struct DecoderProbe {
     d.ReadLineRecord();
   }
   static bool BuildHuffmanTree(ImqDecoder& d) { return d.BuildHuffmanTree(); }
-  static void SortPendingList(ImqDecoder& d) {
-    d.work_fresh_ = false;
-    d.SortPendingList();
-  }
   // Decodes the RecordLength bytes in CompressedLine into LineSamples.
   static void DecodeLine(ImqDecoder& d) {
     d.work_fresh_ = false;
     d.DecodeLine();
   }
-  static void DecodeImageLines(ImqDecoder& d) { d.DecodeImageLines(); }
   // What DecodeImq does with a decoder, step by step: the bytes placed, the label read,
   // the rule it checks (CheckDecodable), then the tree and the lines. With the walk set,
   // the literal decode that DecodeImq's table decode is judged by; a decoder kept from one

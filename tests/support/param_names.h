@@ -31,11 +31,6 @@ inline std::string NameOf(std::string_view text) {
   return name;
 }
 
-// A file name as an instance name: "C2064910.IMQ" gives "C2064910_IMQ".
-inline std::string FileCaseName(const ::testing::TestParamInfo<const char*>& info) {
-  return NameOf(info.param);
-}
-
 // "Table" or "Walk".
 inline std::string LineDecoderName(const ::testing::TestParamInfo<LineDecoder>& info) {
   return info.param == LineDecoder::kTable ? "Table" : "Walk";
