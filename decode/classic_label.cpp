@@ -1,8 +1,43 @@
 #include "decode/classic_label.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "decode/record_framing.h"
+
 namespace tessaroy {
+
+ClassicLabel ClassicLabel::Read(std::span<const uint8_t> file) {
+  ClassicLabel label;
+  // 78 blanks and two zero bytes per line.
+  for (int32_t line = 0; line < kLabelLines; ++line) {
+    char* text = label.text.data() + line * kLabelLineChars;
+    std::memset(text, ' ', kLabelTextChars);
+    text[kLabelTextChars] = text[kLabelTextChars + 1] = '\0';
+  }
+  const auto read_lines = [&label, file](int32_t count) {
+    // The block holds kLabelLines lines; the lines past it are not read.
+    int64_t cursor = 0;
+    for (int32_t k = 1; k <= std::min(count, kLabelLines); ++k) {
+      const RecordFrame frame = FrameAt(file, cursor);
+      cursor = frame.next;
+      const int64_t n = std::min<int64_t>({frame.length, kLabelTextChars, kRecordBufferBytes});
+      char* line = label.text.data() + (k - 1) * kLabelLineChars;
+      // Bytes past the file read as zero, as they do behind a short file.
+      const int64_t available = std::clamp<int64_t>(static_cast<int64_t>(file.size()) - frame.data, 0, n);
+      if (available > 0) std::memcpy(line, file.data() + frame.data, static_cast<size_t>(available));
+      if (n > available) std::memset(line + available, 0, static_cast<size_t>(n - available));
+    }
+  };
+  // The count of label records is itself in the label (line 6), so the first six lines
+  // are read alone before the whole label; line 12 gives the first image record. Line 6's
+  // number takes the digits after every "=" on it (see Number).
+  read_lines(6);
+  label.line_count = label.Number(6, 2);
+  read_lines(label.line_count);
+  label.image_start_record = label.Number(12, 4);
+  return label;
+}
 
 std::vector<std::string> ClassicLabel::Lines() const {
   std::vector<std::string> lines;

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,11 @@ struct ClassicLabel {
   int32_t line_count = 0;
   // The record of the first image line, as label line 12 gives it.
   int32_t image_start_record = 0;
+
+  // The classic reading of a file's first bytes (bytes past them read as zero): the first
+  // six records, then as many as line 6 names (at most kLabelLines), each cut to
+  // kLabelTextChars characters.
+  static ClassicLabel Read(std::span<const uint8_t> file);
 
   // Line `line` (from 1) of the block.
   const char* Line(int32_t line) const { return text.data() + (line - 1) * kLabelLineChars; }

@@ -80,32 +80,9 @@ Status ImqDecoder::ReadImqLabel() {
   work_fresh_ = false;
   if (!WorkBuffer.held()) return Status::Failure("no file bytes to decode");
 
-  // A fresh label of 78 blanks and two zero bytes per line: nothing of an earlier file's
-  // label stays behind a shorter one.
-  for (int32_t line = 0; line < kLabelLines; ++line) {
-    char* text = Classic.text.data() + line * kLabelLineChars;
-    std::memset(text, ' ', kLabelTextChars);
-    text[kLabelTextChars] = text[kLabelTextChars + 1] = '\0';
-  }
-  const auto read_label_lines = [this](int32_t count) {
-    RecordCursor = 0;
-    // The block holds kLabelLines lines. Line 6 may name more: its number takes the
-    // digits after every "=" on it, and a digit two places after one starts it afresh only
-    // where there is one ("= 12 =xx5" is 125). The lines past the block are not read.
-    for (int32_t k = 1; k <= std::min(count, kLabelLines); ++k) {
-      ReadNextRecord();
-      const int32_t n = std::min({RecordLength, kLabelTextChars, kRecordBufferBytes});
-      std::memcpy(Classic.text.data() + (k - 1) * kLabelLineChars, RecordBuffer.data(), static_cast<size_t>(n));
-    }
-  };
-
-  // The count of label records is itself in the label (line 6), so the first six lines
-  // are read alone before the whole label; line 12 gives the first image record.
-  read_label_lines(6);
-  Classic.line_count = Classic.Number(6, 2);
-  read_label_lines(Classic.line_count);
-  Classic.image_start_record = Classic.Number(12, 4);
-  Label = LabelModel::FromFile({WorkBuffer.data(), static_cast<size_t>(std::clamp<int64_t>(FileBytes, 0, kRasterBytes))});
+  const std::span<const uint8_t> file(WorkBuffer.data(), static_cast<size_t>(std::clamp<int64_t>(FileBytes, 0, kRasterBytes)));
+  Classic = ClassicLabel::Read(file);
+  Label = LabelModel::FromFile(file);
   ChooseImageLayout();
   return Status::Ok();
 }

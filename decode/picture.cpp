@@ -40,20 +40,6 @@ struct DecodeAccess {
     return picture;
   }
 
-  static LabelAndLayout ReadLabel(ImqDecoder& d, std::span<const uint8_t> head) {
-    LabelAndLayout out;
-    if (!d.PlaceFileBytes(head).ok() || !d.ReadImqLabel().ok()) {
-      // Without room for the file's bytes the label is read from them where they are.
-      out.label = LabelModel::FromFile(head);
-      out.layout_problem = {};
-      return out;
-    }
-    out.label = std::move(d.Label);
-    out.classic = d.Classic;
-    out.layout = d.Layout;
-    out.layout_problem = d.LayoutProblem;
-    return out;
-  }
 };
 
 }  // namespace internal
@@ -127,14 +113,15 @@ Result<Picture> DecodeImq(std::span<const uint8_t> file, CarryOver& carry) {
 }
 
 LabelAndLayout ReadImqLabel(std::span<const uint8_t> head) {
-  try {
-    const auto decoder = std::make_unique<ImqDecoder>();
-    return internal::DecodeAccess::ReadLabel(*decoder, head);
-  } catch (const std::bad_alloc&) {
-    LabelAndLayout out;
-    out.label = LabelModel::FromFile(head);
-    return out;
-  }
+  // What the decoder reads first, without the decoder: only the label's bytes are looked at.
+  head = head.first(std::min(head.size(), static_cast<size_t>(kRasterBytes)));
+  LabelAndLayout out;
+  out.classic = ClassicLabel::Read(head);
+  out.label = LabelModel::FromFile(head);
+  const LayoutChoice choice = ChooseLayout(out.label, out.classic.line_count, out.classic.image_start_record, head);
+  out.layout = choice.layout;
+  out.layout_problem = choice.problem;
+  return out;
 }
 
 uint64_t SampleSum(std::span<const uint8_t> samples) {
