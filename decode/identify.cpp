@@ -1,10 +1,22 @@
 #include "decode/identify.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "decode/record_framing.h"
 
 namespace tessaroy {
+
+bool StartsWithPdsOpening(std::span<const uint8_t> head) {
+  const RecordFrame first = FrameAt(head, 0);
+  if (head.size() < 2) return false;
+  const size_t length = std::min(static_cast<size_t>(first.length), head.size() - 2);
+  std::string_view data(reinterpret_cast<const char*>(head.data()) + 2, length);
+  if (data.substr(0, 7) == "CCSD3ZF" || data.substr(0, 11) == "NJPL1I00PDS") return true;
+  while (!data.empty() && (data.front() == ' ' || data.front() == '\t')) data.remove_prefix(1);
+  constexpr std::string_view kVersion = "PDS_VERSION_ID";
+  return data.size() >= kVersion.size() && SameLetters(data.substr(0, kVersion.size()), kVersion);
+}
 
 bool OpensAsPdsLabel(std::span<const uint8_t> head) {
   // An empty first record opens no label; nor does one that the bytes at hand do not hold

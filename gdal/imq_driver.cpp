@@ -1,157 +1,465 @@
+/******************************************************************************
+ * Project:  Tessaroy
+ * Purpose:  GDAL driver for PDS compressed images (.imq): Viking Orbiter and
+ *           Voyager pictures, Huffman-coded first differences in variable-length
+ *           records behind a PDS label.
+ ******************************************************************************/
+
 #include "gdal/imq_driver.h"
 
+#include <cpl_json.h>
+#include <cpl_string.h>
+#include <cpl_vsi.h>
 #include <gdal_pam.h>
 #include <gdal_priv.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <new>
-#include <span>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "decode/file_report.h"
-#include "decode/identify.h"
-#include "decode/imq_decoder.h"
-#include "decode/label_facts.h"
-#include "decode/record_framing.h"
+#include "gdal/imq_core.h"
 
 namespace {
 
-using tessaroy::ImqDecoder;
-using tessaroy::Status;
+namespace core = tessaroy::gdal;
 
-// Decoders between opens. A decoder's tables and buffers take some megabytes, which cost
-// more to obtain and fault in than a small picture costs to decode, and a program that
-// opens one file after another (gdalinfo over a folder, a script's loop) would obtain them
-// afresh each time. An open takes an idle decoder or makes one, decodes from a new
-// decoder's state (ResetCarryOver) and gives it back; a few are kept for the next opens.
-class DecoderPool {
- public:
-  struct GiveBack {
-    void operator()(ImqDecoder* decoder) const noexcept { Instance().Return(decoder); }
-  };
-  using Lease = std::unique_ptr<ImqDecoder, GiveBack>;
+// Keywords that say how the file is laid out in records, not what the picture is: the
+// default domain leaves them out, as it leaves out pointers (^IMAGE) and the SFDU line.
+constexpr const char* kBookkeepingKeywords[] = {"PDS_VERSION_ID", "ODL_VERSION_ID", "RECORD_TYPE",
+                                                "RECORD_BYTES",   "FILE_RECORDS",   "LABEL_RECORDS"};
 
-  static DecoderPool& Instance() {
-    static DecoderPool pool;
-    return pool;
+// Items of the default domain that an earlier version of this driver wrote into .aux.xml
+// files: a stale copy is never read back.
+constexpr const char* kFormerItems[] = {"IMQ_STATE", "IMQ_PROBLEMS"};
+constexpr char kFormerLabelDomain[] = "IMQ_LABEL";
+
+bool IsDriverDomain(const char* domain) {
+  return domain != nullptr && (EQUAL(domain, kImqJsonDomain) || EQUAL(domain, kImqDomain) ||
+                               EQUAL(domain, "IMAGE_STRUCTURE"));
+}
+
+bool IsDefaultDomain(const char* domain) { return domain == nullptr || domain[0] == '\0'; }
+
+// The SFDU header that opens Viking and Voyager labels ("CCSD3ZF...", "NJPL1I00PDS...");
+// GDAL's PDS driver reads a label from PDS_VERSION_ID on, so it never shows one either.
+bool IsSfdu(const core::Statement& statement, size_t index) {
+  return index == 0 && (STARTS_WITH(statement.keyword.c_str(), "CCSD") ||
+                        STARTS_WITH(statement.keyword.c_str(), "NJPL") || EQUAL(statement.value.c_str(), "SFDU_LABEL"));
+}
+
+bool IsDescriptive(const core::Statement& statement, size_t index) {
+  if (statement.parent != -1 || statement.kind == core::ValueKind::kNone) return false;
+  const std::string& key = statement.keyword;
+  if (key.empty() || key[0] == '^' || IsSfdu(statement, index)) return false;
+  if (key == "OBJECT" || key == "GROUP" || key == "END_OBJECT" || key == "END_GROUP") return false;
+  return std::none_of(std::begin(kBookkeepingKeywords), std::end(kBookkeepingKeywords),
+                      [&key](const char* bookkeeping) { return key == bookkeeping; });
+}
+
+// ---- The label as JSON ------------------------------------------------------------------
+//
+// Nested as GDAL's NASAKeywordHandler nests a PDS label: an OBJECT or GROUP becomes a
+// member named after it, holding "_type" ("object" or "group") and its statements; a
+// second one of the same name is NAME_2 with "_container_name" NAME; whole numbers and
+// reals are numbers, a value with a unit is {"value": ..., "unit": "..."}, a set or a
+// sequence an array, quoted text a string without its quotes, a symbol a string with its
+// single quotes, anything else the string as written.
+
+void AddNumberOrText(CPLJSONObject& object, const std::string& key, core::ValueKind kind, const std::string& text) {
+  if (kind == core::ValueKind::kInteger) {
+    errno = 0;
+    const long long value = std::strtoll(text.c_str(), nullptr, 10);
+    if (errno != ERANGE) {
+      object.Add(key, static_cast<GInt64>(value));
+      return;
+    }
+    object.Add(key, CPLAtof(text.c_str()));
+  } else if (kind == core::ValueKind::kReal) {
+    object.Add(key, CPLAtof(text.c_str()));
+  } else {
+    object.Add(key, text);
   }
+}
 
-  // Throws std::bad_alloc when no decoder can be made.
-  Lease Take() {
-    ImqDecoder* decoder = nullptr;
-    {
-      std::lock_guard<std::mutex> hold(mutex_);
-      if (!idle_.empty()) {
-        decoder = idle_.back().release();
-        idle_.pop_back();
+void AddItem(CPLJSONArray& array, const core::ListItem& item) {
+  const std::string& text = item.text;
+  if (item.kind == core::ValueKind::kText) {
+    array.Add(text.substr(1, text.size() - 2));
+  } else if (item.kind == core::ValueKind::kInteger) {
+    errno = 0;
+    const long long value = std::strtoll(text.c_str(), nullptr, 10);
+    if (errno != ERANGE) {
+      array.Add(static_cast<GInt64>(value));
+    } else {
+      array.Add(CPLAtof(text.c_str()));
+    }
+  } else if (item.kind == core::ValueKind::kReal) {
+    array.Add(CPLAtof(text.c_str()));
+  } else {
+    array.Add(text);
+  }
+}
+
+void AddValue(CPLJSONObject& object, const std::string& key, const core::Statement& s) {
+  switch (s.kind) {
+    case core::ValueKind::kInteger:
+      AddNumberOrText(object, key, s.decimal ? core::ValueKind::kInteger : core::ValueKind::kOther, s.value);
+      break;
+    case core::ValueKind::kReal: AddNumberOrText(object, key, s.kind, s.value); break;
+    case core::ValueKind::kSymbol: object.Add(key, "'" + s.value + "'"); break;
+    case core::ValueKind::kSet:
+    case core::ValueKind::kSequence: {
+      CPLJSONArray array;
+      for (const core::ListItem& item : s.items) AddItem(array, item);
+      object.Add(key, array);
+      break;
+    }
+    default: object.Add(key, s.value); break;
+  }
+}
+
+std::string LabelJson(const std::vector<core::Statement>& statements) {
+  CPLJSONObject root;
+  struct Open {
+    CPLJSONObject object;
+    std::string container;  // the OBJECT's name when it is a second one of that name
+  };
+  std::vector<Open> open{{root, {}}};
+  for (size_t index = 0; index < statements.size(); ++index) {
+    const core::Statement& s = statements[index];
+    if (IsSfdu(s, index)) continue;
+    if (s.keyword == "OBJECT" || s.keyword == "GROUP") {
+      CPLJSONObject child;
+      child.Add("_type", s.keyword == "OBJECT" ? "object" : "group");
+      CPLJSONObject& parent = open.back().object;
+      std::string name = s.value;
+      std::string container;
+      if (parent.GetObj(name).IsValid()) {
+        int n = 2;
+        while (parent.GetObj(name + "_" + std::to_string(n)).IsValid()) ++n;
+        container = name;
+        name += "_" + std::to_string(n);
+      }
+      parent.Add(name, child);
+      open.push_back({child, container});
+    } else if (s.keyword == "END_OBJECT" || s.keyword == "END_GROUP") {
+      if (open.size() > 1) {
+        if (!open.back().container.empty()) open.back().object.Add("_container_name", open.back().container);
+        open.pop_back();
+      }
+    } else if (s.kind != core::ValueKind::kNone) {
+      if (s.unit.empty()) {
+        AddValue(open.back().object, s.keyword, s);
+      } else {
+        CPLJSONObject quantity;
+        AddValue(quantity, "value", s);
+        quantity.Add("unit", s.unit);
+        open.back().object.Add(s.keyword, quantity);
       }
     }
-    if (decoder == nullptr) {
-      decoder = new ImqDecoder();
-    }
-    decoder->ResetCarryOver();
-    return Lease(decoder);
   }
-
- private:
-  // As many as threads that commonly open at once; beyond that a decoder is freed.
-  static constexpr size_t kMostIdle = 4;
-
-  // Room for every idle decoder now, so that giving one back never allocates.
-  DecoderPool() { idle_.reserve(kMostIdle); }
-
-  void Return(ImqDecoder* decoder) noexcept {
-    std::unique_ptr<ImqDecoder> returned(decoder);
-    std::lock_guard<std::mutex> hold(mutex_);
-    if (idle_.size() < kMostIdle) idle_.push_back(std::move(returned));
+  // An OBJECT the label leaves open still says what it repeats.
+  while (open.size() > 1) {
+    if (!open.back().container.empty()) open.back().object.Add("_container_name", open.back().container);
+    open.pop_back();
   }
+  return root.Format(CPLJSONObject::PrettyFormat::Pretty);
+}
 
-  std::mutex mutex_;
-  std::vector<std::unique_ptr<ImqDecoder>> idle_;
+// ---- The dataset -------------------------------------------------------------------------
+
+class ImqDataset;
+
+// One Byte band, one block: the picture is decoded whole at the first read (a line cannot
+// be decoded without the lines before it in the file being framed), straight into GDAL's
+// block cache, so its memory counts under GDAL_CACHEMAX and is given back with the cache.
+class ImqRasterBand final : public GDALPamRasterBand {
+ public:
+  explicit ImqRasterBand(ImqDataset* dataset);
+
+  GDALColorInterp GetColorInterpretation() override { return GCI_GrayIndex; }
+  double GetNoDataValue(int* success = nullptr) override;
+  int GetMaskFlags() override { return GMF_PER_DATASET; }
+  GDALRasterBand* GetMaskBand() override;
+
+ protected:
+  CPLErr IReadBlock(int block_x, int block_y, void* image) override;
 };
 
-// A dataset holds only what it was opened with: the decoded picture, decoded once in Open
-// (no state is shared between datasets, so any number of them may be read in parallel
-// threads), and metadata set there too. Nothing is written back.
+// 255 on the lines decoded from the file, 0 on those it does not hold.
+class ImqMaskBand final : public GDALRasterBand {
+ public:
+  explicit ImqMaskBand(ImqDataset* dataset);
+
+ protected:
+  CPLErr IReadBlock(int block_x, int block_y, void* image) override;
+};
+
 class ImqDataset final : public GDALPamDataset {
  public:
+  ImqDataset() = default;
+  ~ImqDataset() override;
+  ImqDataset(const ImqDataset&) = delete;
+  ImqDataset& operator=(const ImqDataset&) = delete;
+
   static int Identify(GDALOpenInfo* info);
   static GDALDataset* Open(GDALOpenInfo* info);
 
-  // Row y (from 0, the top) of the picture: RasterXSize samples.
-  const uint8_t* Row(int y) const { return picture_.data() + static_cast<size_t>(y) * static_cast<size_t>(nRasterXSize); }
+  char** GetMetadataDomainList() override;
+  char** GetMetadata(const char* domain = "") override;
+  const char* GetMetadataItem(const char* name, const char* domain = "") override;
+  CPLErr SetMetadata(char** metadata, const char* domain = "") override;
+  CPLErr SetMetadataItem(const char* name, const char* value, const char* domain = "") override;
+
+  // Decodes the file into `picture` (RasterXSize x RasterYSize), the lines it does not
+  // hold as 0. The first decode also learns which lines those are and warns of what is
+  // wrong with the file.
+  CPLErr DecodeInto(GByte* picture);
+  // Whether the lines' sources are known, decoding the picture (into the block cache) if
+  // they are not yet.
+  bool LinesKnown();
+  bool LineInFile(int line) const { return line_in_file_[static_cast<size_t>(line)] != 0; }
+  GDALRasterBand* Mask() { return mask_.get(); }
 
  private:
-  // Open without its guard: the decoder's and the picture's memory may run out.
-  static GDALDataset* Load(GDALOpenInfo* info);
+  static GDALDataset* OpenHead(GDALOpenInfo* info);
+  static bool ReadFile(VSILFILE* file, std::vector<GByte>& bytes);
+  void SetFileMetadata(const core::Head& head);
+  // Takes out of what PAM loaded whatever the file itself answers.
+  void ForgetFileItemsInPam();
 
-  std::vector<uint8_t> picture_;
+  VSILFILE* fp_ = nullptr;
+  // What the file says and what decoding it found: never saved beside it, never loaded.
+  GDALMultiDomainMetadata file_metadata_;
+  CPLStringList default_items_;  // the file's keywords, then items a user set
+  std::vector<GByte> line_in_file_;  // per line, once decoded
+  bool decoded_ = false;
+  std::string failure_;  // why the picture cannot be decoded, once found
+  std::unique_ptr<ImqMaskBand> mask_;
 };
 
-// One Byte band, a block a line: the rows are in memory already, so a block is a copy.
-class ImqBand final : public GDALPamRasterBand {
- public:
-  explicit ImqBand(ImqDataset* dataset) {
-    poDS = dataset;
-    nBand = 1;
-    eDataType = GDT_Byte;
-    nBlockXSize = dataset->GetRasterXSize();
-    nBlockYSize = 1;
-  }
-
-  GDALColorInterp GetColorInterpretation() override { return GCI_GrayIndex; }
-
- protected:
-  CPLErr IReadBlock(int, int block_y, void* image) override {
-    std::memcpy(image, static_cast<ImqDataset*>(poDS)->Row(block_y), static_cast<size_t>(nBlockXSize));
-    return CE_None;
-  }
-};
-
-std::span<const uint8_t> HeaderOf(const GDALOpenInfo* info) {
-  return {info->pabyHeader, static_cast<size_t>(std::max(info->nHeaderBytes, 0))};
+ImqRasterBand::ImqRasterBand(ImqDataset* dataset) {
+  poDS = dataset;
+  nBand = 1;
+  eDataType = GDT_Byte;
+  nBlockXSize = dataset->GetRasterXSize();
+  nBlockYSize = dataset->GetRasterYSize();
 }
 
-// The label's text: its records up to END, one line each, without their line ends. A NUL
-// byte in a record (GDAL's strings would end there) reads as a blank.
-std::string LabelText(const tessaroy::LabelModel& label) {
-  std::string text;
-  for (const std::string& record : label.records()) {
-    std::string_view line = record;
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == '\0')) line.remove_suffix(1);
-    const size_t start = text.size();
-    text.append(line);
-    std::replace(text.begin() + static_cast<std::ptrdiff_t>(start), text.end(), '\0', ' ');
-    text += '\n';
-  }
-  return text;
+// The lines a file does not hold read as 0, and 0 is NoData: GDAL's PDS driver gives the
+// same picture written as an uncompressed PDS3 file NoData 0, so statistics agree. A NoData
+// the user sets (kept by PAM) takes its place.
+double ImqRasterBand::GetNoDataValue(int* success) {
+  int chosen = FALSE;
+  const double value = GDALPamRasterBand::GetNoDataValue(&chosen);
+  if (success != nullptr) *success = TRUE;
+  return chosen ? value : 0.0;
 }
 
-// A keyword's value as an item: quotes gone (the label model takes them off), the unit
-// kept after the number as the label writes it.
-std::string ItemValue(const tessaroy::LabelStatement& statement) {
-  if (statement.unit.empty()) return statement.value;
-  return statement.value + " <" + statement.unit + ">";
+GDALRasterBand* ImqRasterBand::GetMaskBand() { return static_cast<ImqDataset*>(poDS)->Mask(); }
+
+CPLErr ImqRasterBand::IReadBlock(int, int, void* image) {
+  return static_cast<ImqDataset*>(poDS)->DecodeInto(static_cast<GByte*>(image));
 }
+
+ImqMaskBand::ImqMaskBand(ImqDataset* dataset) {
+  poDS = dataset;
+  nBand = 0;
+  nRasterXSize = dataset->GetRasterXSize();
+  nRasterYSize = dataset->GetRasterYSize();
+  eDataType = GDT_Byte;
+  nBlockXSize = nRasterXSize;
+  nBlockYSize = 1;
+}
+
+CPLErr ImqMaskBand::IReadBlock(int, int block_y, void* image) {
+  auto* dataset = static_cast<ImqDataset*>(poDS);
+  if (!dataset->LinesKnown()) return CE_Failure;
+  std::memset(image, dataset->LineInFile(block_y) ? 255 : 0, static_cast<size_t>(nBlockXSize));
+  return CE_None;
+}
+
+ImqDataset::~ImqDataset() {
+  GDALPamDataset::FlushCache(true);
+  if (fp_ != nullptr) VSIFCloseL(fp_);
+}
+
+// Reads the file from its start, as much of it as a decode reads.
+bool ImqDataset::ReadFile(VSILFILE* file, std::vector<GByte>& bytes) {
+  if (VSIFSeekL(file, 0, SEEK_END) != 0) return false;
+  const vsi_l_offset size = std::min<vsi_l_offset>(VSIFTellL(file), core::kMostFileBytes);
+  bytes.resize(static_cast<size_t>(size));
+  if (VSIFSeekL(file, 0, SEEK_SET) != 0) return false;
+  return VSIFReadL(bytes.data(), 1, bytes.size(), file) == bytes.size();
+}
+
+CPLErr ImqDataset::DecodeInto(GByte* picture) {
+  const char* name = GetDescription();
+  if (failure_.empty()) {
+    std::vector<GByte> bytes;
+    if (!ReadFile(fp_, bytes)) {
+      failure_ = "cannot read the file";
+    } else {
+      core::Picture decoded = core::Decode(bytes.data(), bytes.size());
+      bytes = {};
+      if (!decoded.failure.empty()) {
+        failure_ = decoded.failure;
+      } else if (decoded.width != nRasterXSize || decoded.height != nRasterYSize) {
+        failure_ = "the file has changed since it was opened";
+      } else {
+        const size_t width = static_cast<size_t>(nRasterXSize);
+        for (size_t line = 0; line < decoded.line_in_file.size(); ++line) {
+          GByte* row = picture + line * width;
+          if (decoded.line_in_file[line] != 0) {
+            std::memcpy(row, decoded.samples.data() + line * width, width);
+          } else {
+            std::memset(row, 0, width);
+          }
+        }
+        if (!decoded_) {
+          decoded_ = true;
+          line_in_file_ = std::move(decoded.line_in_file);
+          std::string state;
+          std::string problems;
+          for (size_t k = 0; k < decoded.problem_words.size(); ++k) {
+            state += (k == 0 ? "" : ",") + decoded.problem_words[k];
+            problems += (k == 0 ? "" : "; ") + decoded.problem_sentences[k];
+            CPLError(CE_Warning, CPLE_AppDefined, "%s: %s", name, decoded.problem_sentences[k].c_str());
+          }
+          file_metadata_.SetMetadataItem(kImqStateItem, state.empty() ? "ok" : state.c_str(), kImqDomain);
+          if (!problems.empty()) file_metadata_.SetMetadataItem(kImqProblemsItem, problems.c_str(), kImqDomain);
+        }
+        return CE_None;
+      }
+    }
+    file_metadata_.SetMetadataItem(kImqStateItem, "unreadable", kImqDomain);
+    file_metadata_.SetMetadataItem(kImqProblemsItem, failure_.c_str(), kImqDomain);
+  }
+  CPLError(CE_Failure, CPLE_AppDefined, "%s: %s", name, failure_.c_str());
+  return CE_Failure;
+}
+
+bool ImqDataset::LinesKnown() {
+  if (!decoded_ && failure_.empty()) {
+    GDALRasterBlock* block = GetRasterBand(1)->GetLockedBlockRef(0, 0);
+    if (block != nullptr) block->DropLock();
+  }
+  return decoded_;
+}
+
+// ---- Metadata: the file's own, never through PAM ------------------------------------------
+
+char** ImqDataset::GetMetadataDomainList() {
+  CPLStringList domains(GDALPamDataset::GetMetadataDomainList(), TRUE);
+  for (const char* domain : {"", kImqJsonDomain, kImqDomain, "IMAGE_STRUCTURE"}) {
+    if (domains.FindString(domain) < 0) domains.AddString(domain);
+  }
+  return domains.StealList();
+}
+
+char** ImqDataset::GetMetadata(const char* domain) {
+  if (IsDefaultDomain(domain)) {
+    // The file's keywords, then what a user set under other names.
+    default_items_ = CPLStringList(CSLDuplicate(file_metadata_.GetMetadata("")), TRUE);
+    for (char** item = GDALPamDataset::GetMetadata(""); item != nullptr && *item != nullptr; ++item) {
+      char* key = nullptr;
+      CPLParseNameValue(*item, &key);
+      if (key != nullptr && file_metadata_.GetMetadataItem(key, "") == nullptr) default_items_.AddString(*item);
+      CPLFree(key);
+    }
+    return default_items_.List();
+  }
+  if (IsDriverDomain(domain)) {
+    if (EQUAL(domain, kImqDomain)) LinesKnown();
+    return file_metadata_.GetMetadata(domain);
+  }
+  return GDALPamDataset::GetMetadata(domain);
+}
+
+const char* ImqDataset::GetMetadataItem(const char* name, const char* domain) {
+  if (IsDefaultDomain(domain)) {
+    const char* value = file_metadata_.GetMetadataItem(name, "");
+    return value != nullptr ? value : GDALPamDataset::GetMetadataItem(name, domain);
+  }
+  if (IsDriverDomain(domain)) {
+    if (EQUAL(domain, kImqDomain) && name != nullptr && !EQUAL(name, kImqLabelItem)) LinesKnown();
+    return file_metadata_.GetMetadataItem(name, domain);
+  }
+  return GDALPamDataset::GetMetadataItem(name, domain);
+}
+
+CPLErr ImqDataset::SetMetadata(char** metadata, const char* domain) {
+  if (IsDriverDomain(domain)) {
+    CPLError(CE_Failure, CPLE_NotSupported, "%s: the %s metadata domain is read from the file and cannot be set",
+             GetDescription(), domain);
+    return CE_Failure;
+  }
+  return GDALPamDataset::SetMetadata(metadata, domain);
+}
+
+CPLErr ImqDataset::SetMetadataItem(const char* name, const char* value, const char* domain) {
+  if (IsDriverDomain(domain)) {
+    CPLError(CE_Failure, CPLE_NotSupported, "%s: the %s metadata domain is read from the file and cannot be set",
+             GetDescription(), domain);
+    return CE_Failure;
+  }
+  return GDALPamDataset::SetMetadataItem(name, value, domain);
+}
+
+void ImqDataset::SetFileMetadata(const core::Head& head) {
+  for (size_t index = 0; index < head.statements.size(); ++index) {
+    const core::Statement& s = head.statements[index];
+    // The first of each keyword, as the label model finds it.
+    if (!IsDescriptive(s, index) || file_metadata_.GetMetadataItem(s.keyword.c_str(), "") != nullptr) continue;
+    const std::string value = s.unit.empty() ? s.value : s.value + " <" + s.unit + ">";
+    file_metadata_.SetMetadataItem(s.keyword.c_str(), value.c_str(), "");
+  }
+  const std::string json = LabelJson(head.statements);
+  const char* json_items[] = {json.c_str(), nullptr};
+  file_metadata_.SetMetadata(const_cast<char**>(json_items), kImqJsonDomain);
+  file_metadata_.SetMetadataItem(kImqLabelItem, head.text.c_str(), kImqDomain);
+  file_metadata_.SetMetadataItem("COMPRESSION", kImqCompression, "IMAGE_STRUCTURE");
+}
+
+void ImqDataset::ForgetFileItemsInPam() {
+  for (const char* domain : {kImqJsonDomain, kImqDomain, "IMAGE_STRUCTURE", kFormerLabelDomain}) {
+    oMDMD.SetMetadata(nullptr, domain);
+  }
+  CPLStringList kept;
+  for (char** item = oMDMD.GetMetadata(""); item != nullptr && *item != nullptr; ++item) {
+    char* key = nullptr;
+    CPLParseNameValue(*item, &key);
+    const bool former = key != nullptr && std::any_of(std::begin(kFormerItems), std::end(kFormerItems),
+                                                      [key](const char* item_name) { return EQUAL(key, item_name); });
+    if (key != nullptr && !former && file_metadata_.GetMetadataItem(key, "") == nullptr) kept.AddString(*item);
+    CPLFree(key);
+  }
+  oMDMD.SetMetadata(kept.List(), "");
+}
+
+// ---- Identify and Open ------------------------------------------------------------------
 
 int ImqDataset::Identify(GDALOpenInfo* info) {
-  if (info->fpL == nullptr) return FALSE;
-  // The first record decides whether a label opens the file; when it runs past the bytes
-  // GDAL read, read on to its end (at most a record's longest), as the converter reads it.
-  const tessaroy::RecordFrame first = tessaroy::FrameAt(HeaderOf(info), 0);
-  if (first.next > info->nHeaderBytes) {
-    info->TryToIngest(static_cast<int>(std::min<int64_t>(first.next, tessaroy::kIdentifyBytes)));
+  // Decided from the bytes GDAL read already: any file that is not a PDS label in the
+  // record framing is declined here, with nothing read or parsed.
+  if (info->fpL == nullptr || info->nHeaderBytes < 2 ||
+      !core::StartsWithPdsOpening(info->pabyHeader, static_cast<size_t>(info->nHeaderBytes))) {
+    return FALSE;
   }
-  if (!tessaroy::OpensAsPdsLabel(HeaderOf(info))) return FALSE;
-  // ENCODING_TYPE stands in the IMAGE object near the label's end, past the first kilobyte
-  // GDAL reads: read on up to where any label ends.
-  info->TryToIngest(static_cast<int>(tessaroy::kIdentifyBytes));
-  return tessaroy::IsImqFile(HeaderOf(info)) ? TRUE : FALSE;
+  // A PDS label in records: ENCODING_TYPE stands in its IMAGE object near its end, so read
+  // on to where a label ends (a few kilobytes).
+  info->TryToIngest(core::kLabelProbeBytes);
+  core::HeadVerdict verdict = core::IdentifyHead(info->pabyHeader, static_cast<size_t>(info->nHeaderBytes));
+  if (verdict == core::HeadVerdict::kLabelGoesOn && info->nHeaderBytes >= core::kLabelProbeBytes) {
+    info->TryToIngest(4 * core::kLabelProbeBytes);
+    verdict = core::IdentifyHead(info->pabyHeader, static_cast<size_t>(info->nHeaderBytes));
+  }
+  return verdict == core::HeadVerdict::kImq ? TRUE : FALSE;
 }
 
 GDALDataset* Failure(const char* name, const std::string& reason) {
@@ -161,70 +469,49 @@ GDALDataset* Failure(const char* name, const std::string& reason) {
 
 GDALDataset* ImqDataset::Open(GDALOpenInfo* info) {
   if (!Identify(info)) return nullptr;
+  if (info->eAccess == GA_Update) {
+    CPLError(CE_Failure, CPLE_NotSupported,
+             "%s: the IMQ driver does not support update access to existing datasets: it reads .imq files only",
+             info->pszFilename);
+    return nullptr;
+  }
   // Nothing may be thrown into GDAL.
   try {
-    return Load(info);
+    return OpenHead(info);
   } catch (const std::bad_alloc&) {
     return Failure(info->pszFilename, "out of memory");
   }
 }
 
-GDALDataset* ImqDataset::Load(GDALOpenInfo* info) {
+// Reads the label alone: the picture is decoded at the first read of a block.
+GDALDataset* ImqDataset::OpenHead(GDALOpenInfo* info) {
   const char* name = info->pszFilename;
-  auto fail = [name](const std::string& reason) { return Failure(name, reason); };
-  if (info->eAccess == GA_Update) return fail("the IMQ driver reads .imq files only; it cannot update them");
-
-  // The decoder goes back to the pool once the picture and the facts are copied from it.
-  DecoderPool::Lease decoder = DecoderPool::Instance().Take();
-  VSILFILE* file = info->fpL;
-  // The file's bytes straight into the decoder's buffer, as much of them as it takes.
-  const ImqDecoder::FileFiller read = [file](std::span<uint8_t> into, size_t& size) {
-    size = 0;
-    if (VSIFSeekL(file, 0, SEEK_SET) != 0) return Status::Failure("cannot read the file");
-    size = VSIFReadL(into.data(), 1, into.size(), file);
-    if (size == 0) return Status::Failure("the file is empty");
-    return Status::Ok();
-  };
-  if (Status placed = decoder->PlaceFileBytes(read); !placed.ok()) return fail(placed.reason());
-  if (Status decoded = decoder->DecodeImqFile(); !decoded.ok()) return fail(decoded.reason());
-  if (decoder->ImageWidth <= 0 || decoder->ImageHeight <= 0) return fail("the picture has no lines");
-
-  const tessaroy::FileReport report = tessaroy::MakeFileReport(*decoder);
-  for (const tessaroy::FileProblem& problem : report.problems) {
-    CPLError(CE_Warning, CPLE_AppDefined, "%s: %s", name, problem.sentence.c_str());
+  core::Head head = core::ReadHead(info->pabyHeader, static_cast<size_t>(info->nHeaderBytes));
+  if (!head.layout_fault.empty() && head.fault_past_head) {
+    // A record the layout names may lie past the bytes read so far: look at the file.
+    std::vector<GByte> bytes;
+    if (!ReadFile(info->fpL, bytes)) return Failure(name, "cannot read the file");
+    if (bytes.size() > static_cast<size_t>(info->nHeaderBytes)) head = core::ReadHead(bytes.data(), bytes.size());
   }
+  if (!head.layout_fault.empty()) {
+    return Failure(name, "the label's image layout cannot be decoded: " + head.layout_fault);
+  }
+  if (head.width <= 0 || head.height <= 0) return Failure(name, "the picture has no lines");
 
   auto dataset = std::make_unique<ImqDataset>();
-  dataset->nRasterXSize = decoder->ImageWidth;
-  dataset->nRasterYSize = decoder->ImageHeight;
-  const size_t picture_bytes = static_cast<size_t>(decoder->ImageWidth) * static_cast<size_t>(decoder->ImageHeight);
-  dataset->picture_.assign(decoder->DecodedImage.begin(),
-                           decoder->DecodedImage.begin() + static_cast<std::ptrdiff_t>(picture_bytes));
-  dataset->SetBand(1, new ImqBand(dataset.get()));
-
-  // The first of each keyword, as the label model's Find answers.
-  for (const tessaroy::LabelStatement& statement : tessaroy::TopLevelKeywords(*decoder)) {
-    if (dataset->GetMetadataItem(statement.keyword.c_str()) == nullptr) {
-      dataset->SetMetadataItem(statement.keyword.c_str(), ItemValue(statement).c_str());
-    }
-  }
-  std::string state = report.clean() ? "ok" : "";
-  for (const tessaroy::FileProblem& problem : report.problems) {
-    if (!state.empty()) state += ',';
-    state += tessaroy::ProblemWord(problem.kind);
-  }
-  dataset->SetMetadataItem(kImqStateItem, state.c_str());
-  if (!report.clean()) dataset->SetMetadataItem(kImqProblemsItem, tessaroy::ProblemSummary(report).c_str());
-  const std::string label = LabelText(decoder->Label);
-  const char* label_items[] = {label.c_str(), nullptr};
-  dataset->SetMetadata(const_cast<char**>(label_items), kImqLabelDomain);
-  decoder.reset();
+  dataset->nRasterXSize = head.width;
+  dataset->nRasterYSize = head.height;
+  dataset->eAccess = GA_ReadOnly;
+  dataset->fp_ = info->fpL;
+  info->fpL = nullptr;
+  dataset->SetFileMetadata(head);
+  dataset->SetBand(1, new ImqRasterBand(dataset.get()));
+  dataset->mask_ = std::make_unique<ImqMaskBand>(dataset.get());
 
   dataset->SetDescription(name);
   dataset->TryLoadXML(info->GetSiblingFiles());
-  dataset->oOvManager.Initialize(dataset.get(), name);
-  // What Open set is the file's own, not a change to save beside it.
-  dataset->SetPamFlags(dataset->GetPamFlags() & ~GPF_DIRTY);
+  dataset->ForgetFileItemsInPam();
+  dataset->oOvManager.Initialize(dataset.get(), name, info->GetSiblingFiles());
   return dataset.release();
 }
 
