@@ -589,36 +589,6 @@ std::optional<int64_t> LabelIntegerValue(const LabelStatement& statement,
 
 std::optional<double> LabelNumberValue(const LabelStatement& statement) { return statement.number; }
 
-std::vector<std::string> LabelListItems(const LabelStatement& statement) {
-  std::vector<std::string> items;
-  if (statement.kind != LabelValueKind::kSequence && statement.kind != LabelValueKind::kSet) return items;
-  // The value starts with its bracket and, when closed, ends with the other one.
-  std::string_view inside = std::string_view(statement.value).substr(1);
-  if (!inside.empty() && (inside.back() == ')' || inside.back() == '}')) inside.remove_suffix(1);
-  int depth = 0;
-  size_t start = 0;
-  const auto take = [&](size_t end) {
-    const std::string_view item = Trim(inside.substr(start, end - start));
-    if (!item.empty()) items.emplace_back(item);
-    start = end + 1;
-  };
-  for (size_t at = 0; at < inside.size(); ++at) {
-    const char c = inside[at];
-    if (c == '"' || c == '\'') {
-      const size_t close = inside.find(c, at + 1);
-      at = close == std::string_view::npos ? inside.size() - 1 : close;
-    } else if (c == '(' || c == '{') {
-      ++depth;
-    } else if ((c == ')' || c == '}') && depth > 0) {
-      --depth;
-    } else if (c == ',' && depth == 0) {
-      take(at);
-    }
-  }
-  take(inside.size());
-  return items;
-}
-
 LabelValueKind BareValueKind(std::string_view text) {
   if (IsDecimalInteger(text) || IsBasedInteger(text)) return LabelValueKind::kInteger;
   if (IsReal(text)) return LabelValueKind::kReal;

@@ -112,11 +112,6 @@ std::optional<int64_t> LabelIntegerValue(const LabelStatement& statement,
 // A number from a statement: an integer or a real, finite; nothing otherwise.
 std::optional<double> LabelNumberValue(const LabelStatement& statement);
 
-// The items of a set or a sequence, each trimmed, as written: `(1 <KM>, 'A', "B C")` gives
-// `1 <KM>`, `'A'` and `"B C"`. A nested set or sequence is one item. Nothing for a
-// statement of another kind, or an empty one.
-std::vector<std::string> LabelListItems(const LabelStatement& statement);
-
 // What a value written bare would be read as; kOther when it is no ODL scalar. Used by
 // the reader and by writers deciding whether a value may stand without quotes.
 LabelValueKind BareValueKind(std::string_view text);

@@ -42,17 +42,12 @@ bool IsDecimal(std::string_view text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// An item of a set or sequence, as the label model gives it (quotes off).
 ListItem ItemOf(const std::string& text) {
   ListItem item;
   item.text = text;
-  if (text.size() >= 2 && text.front() == '"' && text.back() == '"') {
-    item.kind = ValueKind::kText;
-  } else if (text.size() >= 2 && text.front() == '\'' && text.back() == '\'') {
-    item.kind = ValueKind::kSymbol;
-  } else {
-    item.kind = KindOf(BareValueKind(text));
-    if (item.kind == ValueKind::kInteger && !IsDecimal(text)) item.kind = ValueKind::kOther;
-  }
+  item.kind = KindOf(BareValueKind(text));
+  if (item.kind == ValueKind::kInteger && !IsDecimal(text)) item.kind = ValueKind::kOther;
   return item;
 }
 
@@ -104,7 +99,7 @@ Head ReadHead(const uint8_t* head, size_t size) {
     statement.unit = s.unit;
     statement.parent = s.parent;
     statement.decimal = s.kind == LabelValueKind::kInteger && IsDecimal(s.value);
-    for (const std::string& item : LabelListItems(s)) statement.items.push_back(ItemOf(item));
+    for (const std::string& item : s.items) statement.items.push_back(ItemOf(item));
     out.statements.push_back(std::move(statement));
   }
   out.text = LabelText(read.label);

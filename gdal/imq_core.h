@@ -30,9 +30,10 @@ HeadVerdict IdentifyHead(const uint8_t* head, size_t size);
 
 enum class ValueKind { kNone, kInteger, kReal, kDateTime, kIdentifier, kSymbol, kText, kSet, kSequence, kOther };
 
-// An item of a set or sequence, as the label writes it (quotes and unit kept).
+// An item of a set or sequence: texts and symbols without their quotes, a number with its
+// unit as written ("1 <KM>"), a nested set or sequence as written.
 struct ListItem {
-  ValueKind kind = ValueKind::kOther;  // of the item written bare; kText and kSymbol when quoted
+  ValueKind kind = ValueKind::kOther;  // kInteger (decimal) and kReal for a bare number
   std::string text;
 };
 

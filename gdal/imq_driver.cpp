@@ -88,9 +88,7 @@ void AddNumberOrText(CPLJSONObject& object, const std::string& key, core::ValueK
 
 void AddItem(CPLJSONArray& array, const core::ListItem& item) {
   const std::string& text = item.text;
-  if (item.kind == core::ValueKind::kText) {
-    array.Add(text.substr(1, text.size() - 2));
-  } else if (item.kind == core::ValueKind::kInteger) {
+  if (item.kind == core::ValueKind::kInteger) {
     errno = 0;
     const long long value = std::strtoll(text.c_str(), nullptr, 10);
     if (errno != ERANGE) {

@@ -1,8 +1,8 @@
 // The IMQ driver inside GDAL, registered in this process from the code the plugin is built
 // from: what GDAL sees of each sample (size, pixels, metadata, the label, the file list),
-// damaged and foreign files (warnings, clean failures, declined), and datasets read in
-// parallel threads. The plugin itself, loaded by GDAL's own programs, Python and rasterio,
-// is tested by gdal_tools_check.py.
+// damaged and foreign files (warnings at the first read, clean failures, declined), and
+// datasets read in parallel threads. The plugin itself, loaded by GDAL's own programs,
+// Python and rasterio, is tested in GDAL's autotest style by imq.py and imq_programs.py.
 
 #include <gdal_priv.h>
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "decode/imq_decoder.h"
+#include "decode/picture.h"
 #include "gdal/imq_driver.h"
 #include "support/damage.h"
 #include "support/param_names.h"
@@ -89,6 +89,18 @@ GDALDatasetUniquePtr OpenRaster(const std::string& path, unsigned flags = GDAL_O
   return GDALDatasetUniquePtr(GDALDataset::Open(path.c_str(), GDAL_OF_RASTER | GDAL_OF_VERBOSE_ERROR | flags));
 }
 
+// Every pixel of the per-dataset mask, top row first.
+Bytes MaskPixels(GDALDataset& dataset) {
+  const int width = dataset.GetRasterXSize();
+  const int height = dataset.GetRasterYSize();
+  Bytes pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
+  GDALRasterBand* mask = dataset.GetRasterBand(1)->GetMaskBand();
+  EXPECT_EQ(dataset.GetRasterBand(1)->GetMaskFlags(), GMF_PER_DATASET);
+  EXPECT_EQ(mask->RasterIO(GF_Read, 0, 0, width, height, pixels.data(), width, height, GDT_Byte, 0, 0, nullptr),
+            CE_None);
+  return pixels;
+}
+
 // Every pixel of band 1, top row first, read in one request.
 Bytes Pixels(GDALDataset& dataset) {
   const int width = dataset.GetRasterXSize();
@@ -100,10 +112,13 @@ Bytes Pixels(GDALDataset& dataset) {
   return pixels;
 }
 
-std::string Item(GDALDataset& dataset, const char* name) {
-  const char* value = dataset.GetMetadataItem(name);
+std::string Item(GDALDataset& dataset, const char* name, const char* domain = "") {
+  const char* value = dataset.GetMetadataItem(name, domain);
   return value == nullptr ? "(none)" : value;
 }
+
+// What decoding the file found: "ok" or the problems' short words.
+std::string State(GDALDataset& dataset) { return Item(dataset, kImqStateItem, kImqDomain); }
 
 TEST(GdalDriver, IsRegisteredAsAReadOnlyRasterDriverOfVirtualFiles) {
   GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("IMQ");
@@ -150,7 +165,6 @@ TEST_P(GdalSample, OpensCleanWithItsPictureAndFacts) {
   const Messages messages;
   const GDALDatasetUniquePtr dataset = OpenRaster(path);
   ASSERT_NE(dataset, nullptr);
-  EXPECT_TRUE(messages.list().empty()) << messages.list().front().text;
   EXPECT_STREQ(dataset->GetDriver()->GetDescription(), "IMQ");
 
   ASSERT_EQ(dataset->GetRasterCount(), 1);
@@ -160,22 +174,30 @@ TEST_P(GdalSample, OpensCleanWithItsPictureAndFacts) {
   EXPECT_EQ(band->GetRasterDataType(), GDT_Byte);
   EXPECT_EQ(band->GetColorInterpretation(), GCI_GrayIndex);
   EXPECT_EQ(testing::Sha256Hex(Pixels(*dataset)), s.sha256);
+  // Every line came from the file: the mask is all valid, and nothing was wrong.
+  const Bytes mask = MaskPixels(*dataset);
+  EXPECT_EQ(std::count(mask.begin(), mask.end(), 255), static_cast<std::ptrdiff_t>(mask.size()));
+  EXPECT_TRUE(messages.list().empty()) << messages.list().front().text;
+  EXPECT_EQ(State(*dataset), "ok");
+  EXPECT_EQ(Item(*dataset, kImqProblemsItem, kImqDomain), "(none)");
 
   EXPECT_EQ(Item(*dataset, "SPACECRAFT_NAME"), s.spacecraft);
   EXPECT_EQ(Item(*dataset, "TARGET_NAME"), s.target);
   EXPECT_EQ(Item(*dataset, "IMAGE_TIME"), s.image_time);
   EXPECT_EQ(Item(*dataset, "EXPOSURE_DURATION"), s.exposure);
-  EXPECT_EQ(Item(*dataset, "RECORD_TYPE"), "VARIABLE_LENGTH");
-  EXPECT_EQ(Item(*dataset, "IMQ_STATE"), "ok");
-  EXPECT_EQ(Item(*dataset, "IMQ_PROBLEMS"), "(none)");
+  EXPECT_EQ(Item(*dataset, "COMPRESSION", "IMAGE_STRUCTURE"), "HUFFMAN_FIRST_DIFFERENCE");
+  // The default domain describes the picture: no record bookkeeping, pointers or SFDU line.
+  for (const char* left_out : {"RECORD_TYPE", "RECORD_BYTES", "FILE_RECORDS", "LABEL_RECORDS", "^IMAGE"}) {
+    EXPECT_EQ(Item(*dataset, left_out), "(none)") << left_out;
+  }
+  for (char** item = dataset->GetMetadata(); item != nullptr && *item != nullptr; ++item) {
+    EXPECT_EQ(std::string(*item).find("SFDU_LABEL"), std::string::npos) << *item;
+  }
   // Keywords of the objects in the label are not the file's own.
   EXPECT_EQ(Item(*dataset, "ENCODING_TYPE"), "(none)");
   EXPECT_EQ(Item(*dataset, "LINES"), "(none)");
 
-  char** label = dataset->GetMetadata("IMQ_LABEL");
-  ASSERT_NE(label, nullptr);
-  ASSERT_EQ(CSLCount(label), 1);
-  const std::string text = label[0];
+  const std::string text = Item(*dataset, kImqLabelItem, kImqDomain);
   EXPECT_TRUE(text.starts_with(s.opening)) << text.substr(0, 80);
   EXPECT_NE(text.find("\n ENCODING_TYPE                   = HUFFMAN_FIRST_DIFFERENCE"), std::string::npos);
   EXPECT_TRUE(text.ends_with("\nEND\n") || text.find("\nEND ") != std::string::npos);
@@ -223,22 +245,22 @@ TEST(GdalDriver, LabelTextGoesOnPastANulByte) {
   const MemoryFile file("nul.imq", testing::Relabelled(testing::ReadBytes(testing::SamplePath("F429A13.IMQ")), *nul));
   const GDALDatasetUniquePtr dataset = OpenRaster(file.path());
   ASSERT_NE(dataset, nullptr);
-  const char* const* label = dataset->GetMetadata("IMQ_LABEL");
-  ASSERT_EQ(CSLCount(label), 1);
-  const std::string text = label[0];
+  const std::string text = Item(*dataset, kImqLabelItem, kImqDomain);
   EXPECT_NE(text.find("IMAGE_ID"), std::string::npos);
   EXPECT_NE(text.find("\nEND"), std::string::npos) << text;
   EXPECT_EQ(Item(*dataset, "TARGET_NAME"), "MARS");
 }
 
-TEST(GdalDriver, RefusesUpdateAccessNamingTheFile) {
+TEST(GdalDriver, RefusesUpdateAccessAsNotSupportedNamingTheFile) {
   const MemoryFile file("update.imq", testing::ReadBytes(testing::SamplePath("F429A13.IMQ")));
+  CPLErrorReset();
   const Messages messages;
   EXPECT_EQ(OpenRaster(file.path(), GDAL_OF_UPDATE), nullptr);
+  EXPECT_EQ(CPLGetLastErrorNo(), CPLE_NotSupported);
   const std::vector<std::string> failures = messages.Of(CE_Failure);
   ASSERT_FALSE(failures.empty());
   EXPECT_TRUE(failures.front().starts_with(file.path() + ": ")) << failures.front();
-  EXPECT_NE(failures.front().find("read"), std::string::npos) << failures.front();
+  EXPECT_NE(failures.front().find("update"), std::string::npos) << failures.front();
 }
 
 // Each dataset decodes with a decoder of its own: many read at once give each its picture.
@@ -257,28 +279,25 @@ TEST(GdalDriver, DatasetsReadInParallelThreads) {
   for (int t = 0; t < kThreads; ++t) EXPECT_EQ(digests[t], kSamples[t % 4].sha256) << "thread " << t;
 }
 
-// Opens share decoders one after another: a file opened after another decodes as a new
-// decoder decodes it (an empty first line starts from the last record and line samples
-// the decoder holds, which must be a new decoder's), and a dataset keeps its own picture
-// when the decoder goes on to the next file.
+// Each dataset decodes afresh: a file opened after another decodes as alone (an empty first
+// line starts from a new decode's state, not from what the file before left), and a
+// dataset keeps its own picture whatever is read after it.
 TEST(GdalDriver, AnOpenAfterAnotherDecodesAsAlone) {
   // Record 1121 is the first picture line.
   const Bytes cut = testing::WithEmptyRecord(testing::ReadBytes(testing::SamplePath("F429A13.IMQ")), 1121);
-  ImqDecoder alone;
-  ASSERT_TRUE(alone.PlaceFileBytes(cut).ok());
-  ASSERT_TRUE(alone.DecodeImqFile().ok());
-  const Bytes expected(alone.DecodedImage.begin(),
-                       alone.DecodedImage.begin() + static_cast<std::ptrdiff_t>(alone.ImageWidth) * alone.ImageHeight);
+  const Result<Picture> alone = DecodeImq(cut);
+  ASSERT_TRUE(alone.ok());
 
   const GDALDatasetUniquePtr viking = OpenRaster(testing::SamplePath(kSamples[0].name));
   ASSERT_NE(viking, nullptr);
+  EXPECT_EQ(testing::Sha256Hex(Pixels(*viking)), kSamples[0].sha256);
   const MemoryFile file("empty-first-line.imq", cut);
   for (int round = 0; round < 2; ++round) {
     const GDALDatasetUniquePtr later = OpenRaster(file.path());
     ASSERT_NE(later, nullptr);
-    EXPECT_EQ(later->GetRasterXSize(), alone.ImageWidth);
-    EXPECT_EQ(later->GetRasterYSize(), alone.ImageHeight);
-    EXPECT_TRUE(Pixels(*later) == expected) << "round " << round;
+    EXPECT_EQ(later->GetRasterXSize(), alone->width);
+    EXPECT_EQ(later->GetRasterYSize(), alone->height);
+    EXPECT_TRUE(Pixels(*later) == alone->samples) << "round " << round;
   }
   EXPECT_EQ(testing::Sha256Hex(Pixels(*viking)), kSamples[0].sha256);
 }
@@ -286,16 +305,18 @@ TEST(GdalDriver, AnOpenAfterAnotherDecodesAsAlone) {
 // ---- Damaged and foreign files --------------------------------------------------------
 
 enum class Outcome {
-  kWarns,     // opens; a warning naming the file for each problem, IMQ_STATE their words
-  kFails,     // does not open; one failure naming the file and the reason
-  kDeclined,  // not ours: the IMQ driver does not take it
+  kWarns,        // opens; its first read gives a warning naming the file for each problem,
+                 // and STATE lists their words
+  kFails,        // does not open: one failure naming the file and the reason
+  kFailsToRead,  // opens from its label; the read fails, naming the file and the reason
+  kDeclined,     // not ours: the IMQ driver does not take it
 };
 
 struct Damaged {
   const char* name;
   Bytes bytes;
   Outcome outcome;
-  const char* state;  // kWarns: the IMQ_STATE item
+  const char* state;  // kWarns: the STATE item
   const char* other_driver;  // kDeclined: the driver that takes it for its own, or "" for none
 };
 
@@ -320,11 +341,23 @@ std::vector<Damaged> DamagedFiles() {
        "short-records,checksum-mismatch", ""},
       {"VikingFramingLostInThePicture", testing::LengthenRecord(viking, 1500), Outcome::kWarns,
        "truncated,short-records,long-records,checksum-mismatch", ""},
-      {"VikingCutAfterTheLabel", Cut(viking, testing::RecordAt(viking, 61)), Outcome::kFails, "", ""},
+      {"VikingCutAfterTheLabel", Cut(viking, testing::RecordAt(viking, 61)), Outcome::kFailsToRead, "", ""},
       {"VikingHistogramEmptied", testing::WithEmptyRecord(testing::WithEmptyRecord(viking, 62), 63),
-       Outcome::kFails, "", ""},
+       Outcome::kFailsToRead, "", ""},
       {"VoyagerHistogramZeroed",
-       testing::ZeroRecord(testing::ZeroRecord(testing::ZeroRecord(voyager, 57), 58), 59), Outcome::kFails, "", ""},
+       testing::ZeroRecord(testing::ZeroRecord(testing::ZeroRecord(voyager, 57), 58), 59), Outcome::kFailsToRead,
+       "", ""},
+      // Layouts the decoder cannot take: lines longer than it holds, the picture before
+      // its histogram, the picture past the end of the file.
+      {"VoyagerLinesTooLong", testing::EditLabel(voyager, "LINE_SAMPLES                    = 800",
+                                                 "LINE_SAMPLES                    =9999"),
+       Outcome::kFails, "", ""},
+      {"VoyagerImageBeforeHistogram",
+       testing::EditLabel(voyager, "^IMAGE                           = 61", "^IMAGE                           =  2"),
+       Outcome::kFails, "", ""},
+      {"VoyagerImagePastTheEnd",
+       testing::EditLabel(voyager, "^IMAGE                           = 61", "^IMAGE                           =961"),
+       Outcome::kFails, "", ""},
       {"VikingCutInTheLabel", Cut(viking, 2000), Outcome::kDeclined, "", ""},
       {"MocFixedRecords", Foreign("moc_fixed_records.imq"), Outcome::kDeclined, "", "PDS"},
       {"MocVariableRecords", Foreign("moc_variable_records.imq"), Outcome::kDeclined, "", ""},
@@ -348,16 +381,35 @@ TEST_P(GdalDamagedFile, WarnsFailsCleanlyOrIsDeclined) {
     case Outcome::kWarns: {
       ASSERT_NE(dataset, nullptr);
       EXPECT_EQ(driver, "IMQ");
-      EXPECT_EQ(Item(*dataset, "IMQ_STATE"), d.state);
-      EXPECT_NE(Item(*dataset, "IMQ_PROBLEMS"), "(none)");
+      // The label alone is read at open: the problems show at the first read, once.
+      EXPECT_TRUE(messages.list().empty()) << messages.list().front().text;
+      const Bytes pixels = Pixels(*dataset);
+      const Bytes mask = MaskPixels(*dataset);
+      Pixels(*dataset);
+      EXPECT_EQ(State(*dataset), d.state);
+      EXPECT_NE(Item(*dataset, kImqProblemsItem, kImqDomain), "(none)");
       EXPECT_TRUE(messages.Of(CE_Failure).empty());
       const std::vector<std::string> warnings = messages.Of(CE_Warning);
       const std::string state = d.state;
       EXPECT_EQ(warnings.size(), static_cast<size_t>(std::count(state.begin(), state.end(), ',') + 1));
       for (const std::string& w : warnings) EXPECT_TRUE(w.starts_with(file.path() + ": ")) << w;
-      // What was decoded is there to read, the rest zero.
-      EXPECT_EQ(Pixels(*dataset).size(),
-                static_cast<size_t>(dataset->GetRasterXSize()) * static_cast<size_t>(dataset->GetRasterYSize()));
+      // The lines the file does not hold are masked out and read as 0, and only those.
+      const Result<Picture> decoded = DecodeImq(d.bytes);
+      ASSERT_TRUE(decoded.ok());
+      const size_t width = static_cast<size_t>(dataset->GetRasterXSize());
+      ASSERT_EQ(pixels.size(), decoded->samples.size());
+      for (int32_t line = 0; line < decoded->height; ++line) {
+        const auto row = pixels.begin() + static_cast<std::ptrdiff_t>(line * width);
+        const bool in_file = decoded->LineInFile(line);
+        EXPECT_EQ(mask[line * width], in_file ? 255 : 0) << "line " << line;
+        if (in_file) {
+          EXPECT_TRUE(std::equal(row, row + static_cast<std::ptrdiff_t>(width), decoded->Line(line).begin()))
+              << "line " << line;
+        } else {
+          EXPECT_EQ(std::count(row, row + static_cast<std::ptrdiff_t>(width), 0), static_cast<std::ptrdiff_t>(width))
+              << "line " << line;
+        }
+      }
       break;
     }
     case Outcome::kFails: {
@@ -366,6 +418,22 @@ TEST_P(GdalDamagedFile, WarnsFailsCleanlyOrIsDeclined) {
       ASSERT_EQ(failures.size(), 1u);
       EXPECT_TRUE(failures.front().starts_with(file.path() + ": ")) << failures.front();
       EXPECT_GT(failures.front().size(), file.path().size() + 10) << failures.front();
+      break;
+    }
+    case Outcome::kFailsToRead: {
+      ASSERT_NE(dataset, nullptr);
+      EXPECT_TRUE(messages.list().empty()) << messages.list().front().text;
+      Bytes pixels(static_cast<size_t>(dataset->GetRasterXSize()) * static_cast<size_t>(dataset->GetRasterYSize()));
+      EXPECT_EQ(dataset->GetRasterBand(1)->RasterIO(GF_Read, 0, 0, dataset->GetRasterXSize(),
+                                                    dataset->GetRasterYSize(), pixels.data(),
+                                                    dataset->GetRasterXSize(), dataset->GetRasterYSize(), GDT_Byte,
+                                                    0, 0, nullptr),
+                CE_Failure);
+      const std::vector<std::string> failures = messages.Of(CE_Failure);
+      ASSERT_FALSE(failures.empty());
+      EXPECT_TRUE(failures.front().starts_with(file.path() + ": ")) << failures.front();
+      EXPECT_GT(failures.front().size(), file.path().size() + 10) << failures.front();
+      EXPECT_EQ(State(*dataset), "unreadable");
       break;
     }
     case Outcome::kDeclined: {
@@ -382,8 +450,8 @@ TEST_P(GdalDamagedFile, WarnsFailsCleanlyOrIsDeclined) {
 INSTANTIATE_TEST_SUITE_P(Files, GdalDamagedFile, ::testing::ValuesIn(DamagedFiles()), testing::CaseName());
 
 // Cuts of the Viking file every 17 bytes through the label and the histograms, then every
-// 20 kB through the picture: each opens, fails or is declined without a crash, and what
-// opens reads whole.
+// 20 kB through the picture: each opens, fails or is declined without a crash; what opens
+// reads whole (the lines cut off masked out) or fails to read naming the file.
 TEST(GdalDriver, CutsOfTheFileEndCleanly) {
   const Bytes viking = Viking();
   std::vector<size_t> cuts;
@@ -394,13 +462,17 @@ TEST(GdalDriver, CutsOfTheFileEndCleanly) {
     const Messages messages;
     const GDALDatasetUniquePtr dataset = OpenRaster(file.path());
     if (dataset != nullptr && std::string(dataset->GetDriver()->GetDescription()) == "IMQ") {
-      EXPECT_NE(Item(*dataset, "IMQ_STATE"), "ok") << "cut at " << at;
-      Pixels(*dataset);
-    } else {
-      for (const std::string& m : messages.Of(CE_Failure)) {
-        if (m.find("not recognized") == std::string::npos) {
-          EXPECT_TRUE(m.starts_with(file.path() + ": ")) << m;
-        }
+      const std::string state = State(*dataset);
+      EXPECT_NE(state, "ok") << "cut at " << at;
+      if (state != "unreadable") {
+        const Bytes mask = MaskPixels(*dataset);
+        EXPECT_LT(std::count(mask.begin(), mask.end(), 255), static_cast<std::ptrdiff_t>(mask.size()))
+            << "cut at " << at;
+      }
+    }
+    for (const std::string& m : messages.Of(CE_Failure)) {
+      if (m.find("not recognized") == std::string::npos && m.find("IReadBlock failed") == std::string::npos) {
+        EXPECT_TRUE(m.starts_with(file.path() + ": ")) << m;
       }
     }
   }
