@@ -90,6 +90,7 @@ Head ReadHead(const uint8_t* head, size_t size) {
     out.fault_past_head = read.layout_problem.kind == LayoutFault::Kind::kPastEnd ||
                           read.layout_problem.kind == LayoutFault::Kind::kNotARecord;
   }
+  out.label_ended = read.label.ended();
   out.statements.reserve(read.label.statements().size());
   for (const LabelStatement& s : read.label.statements()) {
     Statement statement;

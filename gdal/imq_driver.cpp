@@ -485,8 +485,9 @@ GDALDataset* ImqDataset::Open(GDALOpenInfo* info) {
 GDALDataset* ImqDataset::OpenHead(GDALOpenInfo* info) {
   const char* name = info->pszFilename;
   core::Head head = core::ReadHead(info->pabyHeader, static_cast<size_t>(info->nHeaderBytes));
-  if (!head.layout_fault.empty() && head.fault_past_head) {
-    // A record the layout names may lie past the bytes read so far: look at the file.
+  if (!head.label_ended || (!head.layout_fault.empty() && head.fault_past_head)) {
+    // The label, or a record its layout names, may go on past the bytes read so far: look
+    // at the file as a decode will.
     std::vector<GByte> bytes;
     if (!ReadFile(info->fpL, bytes)) return Failure(name, "cannot read the file");
     if (bytes.size() > static_cast<size_t>(info->nHeaderBytes)) head = core::ReadHead(bytes.data(), bytes.size());
