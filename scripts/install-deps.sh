@@ -8,7 +8,7 @@ packages=(cmake ninja-build g++ pkg-config googletest libgtest-dev libbenchmark-
           # the field's tools that read the PDS3, FITS and TIFF outputs back
           gdal-bin fitsverify libtiff-tools
           # the GDAL driver plugin, and the Python readers its tests load it in
-          libgdal-dev python3-gdal python3-rasterio python3-numpy
+          libgdal-dev python3-gdal python3-rasterio python3-numpy python3-pytest
           # the checks of the installed files
           desktop-file-utils appstream libxml2-utils shared-mime-info mandoc groff-base)
 if [ "${1:-}" = package ]; then
