@@ -91,6 +91,13 @@ Head ReadHead(const uint8_t* head, size_t size) {
                           read.layout_problem.kind == LayoutFault::Kind::kNotARecord;
   }
   out.label_ended = read.label.ended();
+  // As IdentifyHead asks it, without parsing the label again when it read the same bytes.
+  const std::span<const uint8_t> bytes = Bytes(head, size);
+  if (size <= kIdentifyBytes) {
+    out.imq = OpensAsPdsLabel(bytes) && read.label.IsPds() && NamesImqEncoding(read.label);
+  } else {
+    out.imq = IdentifyHead(head, size) == HeadVerdict::kImq;
+  }
   out.statements.reserve(read.label.statements().size());
   for (const LabelStatement& s : read.label.statements()) {
     Statement statement;

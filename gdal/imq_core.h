@@ -58,6 +58,7 @@ struct Head {
   // The fault is that a record lies past `head`: with more of the file it may not be.
   bool fault_past_head = false;
   bool label_ended = false;  // the label closes with END within `head`
+  bool imq = false;  // what IdentifyHead says of the same bytes is kImq
   std::vector<Statement> statements;  // in label order, to END
   // The label's records to END, one line each without its line end; a NUL reads as a blank.
   std::string text;

@@ -187,6 +187,9 @@ class ImqRasterBand final : public GDALPamRasterBand {
 
  protected:
   CPLErr IReadBlock(int block_x, int block_y, void* image) override;
+  CPLErr IRasterIO(GDALRWFlag rw, int x, int y, int x_size, int y_size, void* data, int buffer_x_size,
+                   int buffer_y_size, GDALDataType type, GSpacing pixel_space, GSpacing line_space,
+                   GDALRasterIOExtraArg* extra) override;
 };
 
 // 255 on the lines decoded from the file, 0 on those it does not hold.
@@ -226,7 +229,12 @@ class ImqDataset final : public GDALPamDataset {
 
  private:
   static GDALDataset* OpenHead(GDALOpenInfo* info);
-  static bool ReadFile(VSILFILE* file, std::vector<GByte>& bytes);
+  // The file's bytes from its start, as many as a decode reads.
+  struct FileBytes {
+    std::unique_ptr<GByte[]> data;
+    size_t size = 0;
+  };
+  static bool ReadFile(VSILFILE* file, FileBytes& bytes);
   void SetFileMetadata(const core::Head& head);
   // Takes out of what PAM loaded whatever the file itself answers.
   void ForgetFileItemsInPam();
@@ -239,6 +247,10 @@ class ImqDataset final : public GDALPamDataset {
   bool decoded_ = false;
   std::string failure_;  // why the picture cannot be decoded, once found
   std::unique_ptr<ImqMaskBand> mask_;
+  // The label, until json:PDS is first asked for: most opens never ask.
+  std::vector<core::Statement> statements_;
+  bool json_made_ = false;
+  void MakeJson();
 };
 
 ImqRasterBand::ImqRasterBand(ImqDataset* dataset) {
@@ -265,6 +277,24 @@ CPLErr ImqRasterBand::IReadBlock(int, int, void* image) {
   return static_cast<ImqDataset*>(poDS)->DecodeInto(static_cast<GByte*>(image));
 }
 
+// A read of the whole picture, as it is, into a buffer laid out as the block is, decodes
+// straight into that buffer when the block is not cached: reading a picture once (a
+// conversion, a NumPy array) then costs one decode and no copy through the cache.
+CPLErr ImqRasterBand::IRasterIO(GDALRWFlag rw, int x, int y, int x_size, int y_size, void* data, int buffer_x_size,
+                                int buffer_y_size, GDALDataType type, GSpacing pixel_space, GSpacing line_space,
+                                GDALRasterIOExtraArg* extra) {
+  const bool whole = rw == GF_Read && x == 0 && y == 0 && x_size == nRasterXSize && y_size == nRasterYSize &&
+                     buffer_x_size == x_size && buffer_y_size == y_size && type == GDT_Byte && pixel_space == 1 &&
+                     line_space == x_size;
+  if (whole) {
+    GDALRasterBlock* cached = TryGetLockedBlockRef(0, 0);
+    if (cached == nullptr) return static_cast<ImqDataset*>(poDS)->DecodeInto(static_cast<GByte*>(data));
+    cached->DropLock();
+  }
+  return GDALPamRasterBand::IRasterIO(rw, x, y, x_size, y_size, data, buffer_x_size, buffer_y_size, type,
+                                      pixel_space, line_space, extra);
+}
+
 ImqMaskBand::ImqMaskBand(ImqDataset* dataset) {
   poDS = dataset;
   nBand = 0;
@@ -288,22 +318,22 @@ ImqDataset::~ImqDataset() {
 }
 
 // Reads the file from its start, as much of it as a decode reads.
-bool ImqDataset::ReadFile(VSILFILE* file, std::vector<GByte>& bytes) {
+bool ImqDataset::ReadFile(VSILFILE* file, FileBytes& bytes) {
   if (VSIFSeekL(file, 0, SEEK_END) != 0) return false;
-  const vsi_l_offset size = std::min<vsi_l_offset>(VSIFTellL(file), core::kMostFileBytes);
-  bytes.resize(static_cast<size_t>(size));
+  bytes.size = static_cast<size_t>(std::min<vsi_l_offset>(VSIFTellL(file), core::kMostFileBytes));
+  bytes.data.reset(new GByte[std::max<size_t>(bytes.size, 1)]);  // every byte is read over: no zeroing
   if (VSIFSeekL(file, 0, SEEK_SET) != 0) return false;
-  return VSIFReadL(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  return VSIFReadL(bytes.data.get(), 1, bytes.size, file) == bytes.size;
 }
 
 CPLErr ImqDataset::DecodeInto(GByte* picture) {
   const char* name = GetDescription();
   if (failure_.empty()) {
-    std::vector<GByte> bytes;
+    FileBytes bytes;
     if (!ReadFile(fp_, bytes)) {
       failure_ = "cannot read the file";
     } else {
-      core::Picture decoded = core::Decode(bytes.data(), bytes.size());
+      core::Picture decoded = core::Decode(bytes.data.get(), bytes.size);
       bytes = {};
       if (!decoded.failure.empty()) {
         failure_ = decoded.failure;
@@ -374,6 +404,7 @@ char** ImqDataset::GetMetadata(const char* domain) {
   }
   if (IsDriverDomain(domain)) {
     if (EQUAL(domain, kImqDomain)) LinesKnown();
+    if (EQUAL(domain, kImqJsonDomain)) MakeJson();
     return file_metadata_.GetMetadata(domain);
   }
   return GDALPamDataset::GetMetadata(domain);
@@ -386,6 +417,7 @@ const char* ImqDataset::GetMetadataItem(const char* name, const char* domain) {
   }
   if (IsDriverDomain(domain)) {
     if (EQUAL(domain, kImqDomain) && name != nullptr && !EQUAL(name, kImqLabelItem)) LinesKnown();
+    if (EQUAL(domain, kImqJsonDomain)) MakeJson();
     return file_metadata_.GetMetadataItem(name, domain);
   }
   return GDALPamDataset::GetMetadataItem(name, domain);
@@ -417,11 +449,18 @@ void ImqDataset::SetFileMetadata(const core::Head& head) {
     const std::string value = s.unit.empty() ? s.value : s.value + " <" + s.unit + ">";
     file_metadata_.SetMetadataItem(s.keyword.c_str(), value.c_str(), "");
   }
-  const std::string json = LabelJson(head.statements);
-  const char* json_items[] = {json.c_str(), nullptr};
-  file_metadata_.SetMetadata(const_cast<char**>(json_items), kImqJsonDomain);
+  statements_ = head.statements;
   file_metadata_.SetMetadataItem(kImqLabelItem, head.text.c_str(), kImqDomain);
   file_metadata_.SetMetadataItem("COMPRESSION", kImqCompression, "IMAGE_STRUCTURE");
+}
+
+void ImqDataset::MakeJson() {
+  if (json_made_) return;
+  json_made_ = true;
+  const std::string json = LabelJson(statements_);
+  const char* json_items[] = {json.c_str(), nullptr};
+  file_metadata_.SetMetadata(const_cast<char**>(json_items), kImqJsonDomain);
+  statements_ = {};
 }
 
 void ImqDataset::ForgetFileItemsInPam() {
@@ -466,8 +505,14 @@ GDALDataset* Failure(const char* name, const std::string& reason) {
 }
 
 GDALDataset* ImqDataset::Open(GDALOpenInfo* info) {
-  if (!Identify(info)) return nullptr;
+  // As Identify decides, with the label parsed once (OpenHead declines what is not ours).
+  if (info->fpL == nullptr || info->nHeaderBytes < 2 ||
+      !core::StartsWithPdsOpening(info->pabyHeader, static_cast<size_t>(info->nHeaderBytes))) {
+    return nullptr;
+  }
+  info->TryToIngest(core::kLabelProbeBytes);
   if (info->eAccess == GA_Update) {
+    if (!Identify(info)) return nullptr;
     CPLError(CE_Failure, CPLE_NotSupported,
              "%s: the IMQ driver does not support update access to existing datasets: it reads .imq files only",
              info->pszFilename);
@@ -488,10 +533,11 @@ GDALDataset* ImqDataset::OpenHead(GDALOpenInfo* info) {
   if (!head.label_ended || (!head.layout_fault.empty() && head.fault_past_head)) {
     // The label, or a record its layout names, may go on past the bytes read so far: look
     // at the file as a decode will.
-    std::vector<GByte> bytes;
+    FileBytes bytes;
     if (!ReadFile(info->fpL, bytes)) return Failure(name, "cannot read the file");
-    if (bytes.size() > static_cast<size_t>(info->nHeaderBytes)) head = core::ReadHead(bytes.data(), bytes.size());
+    if (bytes.size > static_cast<size_t>(info->nHeaderBytes)) head = core::ReadHead(bytes.data.get(), bytes.size);
   }
+  if (!head.imq) return nullptr;
   if (!head.layout_fault.empty()) {
     return Failure(name, "the label's image layout cannot be decoded: " + head.layout_fault);
   }
