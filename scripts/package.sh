@@ -1,18 +1,49 @@
 #!/usr/bin/env bash
-# Builds the Debian package (the "package" preset: optimised, shared libraries, hardened)
-# and runs lintian on it.
+# Builds the three Debian packages from one source (the "package" preset: optimised, shared
+# libraries, hardened) and checks each with lintian and against what it may depend on:
+#
+#   tessaroy          the viewer: Qt, and Recommends tessaroy-convert
+#   tessaroy-convert  the converter: neither Qt nor GDAL
+#   libgdal-imq       the GDAL driver plugin: libgdal, no Qt
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh package
 cmake --preset package >/dev/null
 cmake --build --preset package -j "$(nproc)"
+rm -f build/package/*.deb
 cpack --preset deb
-deb=$(ls build/package/tessaroy_*.deb)
-lintian --display-info "$deb"
-# The GDAL plugin where Debian's GDAL loads plugins, and the GDAL library it needs.
-plugin="./usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/gdalplugins/gdal_IMQ.so"
-contents=$(dpkg-deb -c "$deb")
-grep -q " $plugin\$" <<<"$contents" || { echo "$deb does not hold $plugin" >&2; exit 1; }
-grep -q 'libgdal[0-9]' <<<"$(dpkg-deb -f "$deb" Depends)" || { echo "$deb does not depend on the GDAL library" >&2; exit 1; }
-echo "Package: $deb"
+
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/package/CMakeCache.txt)
+arch=$(dpkg --print-architecture)
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+deb() { echo "build/package/$1_${version}_${arch}.deb"; }
+depends() { dpkg-deb -f "$1" Depends; }
+
+for package in tessaroy tessaroy-convert libgdal-imq; do
+  file=$(deb "$package")
+  [ -f "$file" ] || { fail "no $file"; continue; }
+  lintian --fail-on error,warning --display-info "$file" || fail "lintian: $file"
+done
+
+viewer=$(deb tessaroy) convert=$(deb tessaroy-convert) plugin=$(deb libgdal-imq)
+grep -q 'libqt6' <<<"$(depends "$viewer")" || fail "$viewer does not depend on Qt"
+grep -q 'libgdal' <<<"$(depends "$viewer")" && fail "$viewer depends on GDAL"
+[ "$(dpkg-deb -f "$viewer" Recommends)" = tessaroy-convert ] || fail "$viewer does not recommend tessaroy-convert"
+grep -qE 'libqt|libgdal' <<<"$(depends "$convert")" && fail "$convert depends on Qt or GDAL: $(depends "$convert")"
+grep -q 'libgdal[0-9]' <<<"$(depends "$plugin")" || fail "$plugin does not depend on the GDAL library"
+grep -q 'libqt' <<<"$(depends "$plugin")" && fail "$plugin depends on Qt"
+# Each program in its own package, the plugin where Debian's GDAL loads plugins.
+dpkg-deb -c "$viewer" | grep -q ' ./usr/bin/tessaroy$' || fail "$viewer does not hold /usr/bin/tessaroy"
+dpkg-deb -c "$convert" | grep -q ' ./usr/bin/tessaroy-convert$' || fail "$convert does not hold tessaroy-convert"
+dpkg-deb -c "$plugin" | grep -q " ./usr/lib/$multiarch/gdalplugins/gdal_IMQ.so\$" ||
+  fail "$plugin does not hold /usr/lib/$multiarch/gdalplugins/gdal_IMQ.so"
+
+[ "$failures" -eq 0 ] || exit 1
+echo "Packages: $viewer $convert $plugin"

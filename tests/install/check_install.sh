@@ -44,6 +44,8 @@ expected_files() {
 bin/tessaroy
 bin/tessaroy-convert
 share/applications/$id.desktop
+share/doc/tessaroy-convert/changelog.gz
+share/doc/tessaroy-convert/copyright
 share/doc/tessaroy/changelog.gz
 share/doc/tessaroy/copyright
 share/icons/hicolor/128x128/apps/$id.png
@@ -58,7 +60,7 @@ share/man/man1/tessaroy.1.gz
 share/metainfo/$id.metainfo.xml
 share/mime/packages/$id.xml
 LIST
-  [ -z "$plugin" ] || echo "$plugin"
+  [ -z "$plugin" ] || printf '%s\n' "$plugin" share/doc/libgdal-imq/changelog.gz share/doc/libgdal-imq/copyright
 }
 
 # Compares the files below $1 with the list above.
