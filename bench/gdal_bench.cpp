@@ -5,7 +5,7 @@
 // In this process:
 // - what the plugin costs every other format: GDALOpen (and close) of a TIFF, a PNG, a COG
 //   and an ISIS3 cube with the IMQ driver registered first, as GDAL registers plugins, and
-//   with it taken out of the driver list (BM_OpenOtherFormat/<format>/<with plugin>);
+//   with its Identify and Open taken out (BM_OpenOtherFormat/<format>/imq:<0 or 1>);
 // - opening a Viking file alone (the label; the target is at most 1 ms), opening it and
 //   reading its band, and one decode of the same bytes by the decode layer, which the
 //   open and read should stay within 1.2 times of.
@@ -59,7 +59,9 @@ std::vector<uint8_t> ReadAll(const fs::path& path) {
 // ---- In this process ---------------------------------------------------------------------
 
 // GDAL's drivers with the plugin's, registered once: the plugin first, as GDAL registers
-// plugins before its own drivers.
+// plugins before its own drivers. "Without" the plugin, its driver stays in the list with
+// no Identify and no Open, which GDAL passes over: the list is the same, so the difference
+// is what the plugin's Identify and Open cost the other formats.
 class Drivers {
  public:
   static Drivers& Get() {
@@ -67,18 +69,10 @@ class Drivers {
     return drivers;
   }
 
-  // Puts the IMQ driver first in the list, or takes it out.
   void SetImq(bool registered) {
-    if (registered == imq_registered_) return;
-    GDALDriverManager* manager = GetGDALDriverManager();
-    for (GDALDriver* driver : others_) manager->DeregisterDriver(driver);
-    if (registered) {
-      manager->RegisterDriver(imq_);
-    } else {
-      manager->DeregisterDriver(imq_);
-    }
-    for (GDALDriver* driver : others_) manager->RegisterDriver(driver);
-    imq_registered_ = registered;
+    if (imq_ == nullptr) return;
+    imq_->pfnIdentify = registered ? identify_ : nullptr;
+    imq_->pfnOpen = registered ? open_ : nullptr;
   }
   bool ok() const { return imq_ != nullptr; }
 
@@ -86,16 +80,16 @@ class Drivers {
   Drivers() {
     CPLSetConfigOption("GDAL_DRIVER_PATH", PluginDir().c_str());
     GDALAllRegister();
-    GDALDriverManager* manager = GetGDALDriverManager();
-    imq_ = manager->GetDriverByName("IMQ");
-    for (int i = 0; i < manager->GetDriverCount(); ++i) {
-      if (manager->GetDriver(i) != imq_) others_.push_back(manager->GetDriver(i));
+    imq_ = GetGDALDriverManager()->GetDriverByName("IMQ");
+    if (imq_ != nullptr) {
+      identify_ = imq_->pfnIdentify;
+      open_ = imq_->pfnOpen;
     }
   }
 
   GDALDriver* imq_ = nullptr;
-  std::vector<GDALDriver*> others_;
-  bool imq_registered_ = true;
+  decltype(GDALDriver::pfnIdentify) identify_ = nullptr;
+  decltype(GDALDriver::pfnOpen) open_ = nullptr;
 };
 
 // The same 640 x 480 picture in four formats, written once by GDAL's own drivers.
