@@ -40,10 +40,13 @@ grep -qE 'libqt|libgdal' <<<"$(depends "$convert")" && fail "$convert depends on
 grep -q 'libgdal[0-9]' <<<"$(depends "$plugin")" || fail "$plugin does not depend on the GDAL library"
 grep -q 'libqt' <<<"$(depends "$plugin")" && fail "$plugin depends on Qt"
 # Each program in its own package, the plugin where Debian's GDAL loads plugins.
-dpkg-deb -c "$viewer" | grep -q ' ./usr/bin/tessaroy$' || fail "$viewer does not hold /usr/bin/tessaroy"
-dpkg-deb -c "$convert" | grep -q ' ./usr/bin/tessaroy-convert$' || fail "$convert does not hold tessaroy-convert"
-dpkg-deb -c "$plugin" | grep -q " ./usr/lib/$multiarch/gdalplugins/gdal_IMQ.so\$" ||
-  fail "$plugin does not hold /usr/lib/$multiarch/gdalplugins/gdal_IMQ.so"
+holds() { grep -q " ./$2\$" <<<"$(dpkg-deb -c "$1")" || fail "$1 does not hold /$2"; }
+holds "$viewer" usr/bin/tessaroy
+holds "$convert" usr/bin/tessaroy-convert
+holds "$plugin" "usr/lib/$multiarch/gdalplugins/gdal_IMQ.so"
+for file in "$viewer" "$plugin"; do
+  grep -q ' ./usr/bin/tessaroy-convert$' <<<"$(dpkg-deb -c "$file")" && fail "$file holds tessaroy-convert"
+done
 
 [ "$failures" -eq 0 ] || exit 1
 echo "Packages: $viewer $convert $plugin"
