@@ -10,6 +10,7 @@
 #include "decode/file_report.h"
 #include "decode/identify.h"
 #include "decode/label_model.h"
+#include "decode/layout.h"
 #include "decode/picture.h"
 
 namespace tessaroy::gdal {
@@ -85,10 +86,12 @@ Head ReadHead(const uint8_t* head, size_t size) {
   Head out;
   out.width = read.layout.samples;
   out.height = read.layout.lines;
-  if (read.layout_problem.kind != LayoutFault::Kind::kNone) {
-    out.layout_fault = LayoutFaultText(read.layout_problem);
-    out.fault_past_head = read.layout_problem.kind == LayoutFault::Kind::kPastEnd ||
-                          read.layout_problem.kind == LayoutFault::Kind::kNotARecord;
+  // The one rule of what the decoder reads, as DecodeImq applies it.
+  if (const Status ours = CheckDecodable(read.label, read.layout_problem); !ours.ok()) {
+    out.refusal = ours.reason();
+    out.refusal_past_head = ours.word() == "bad-layout" &&
+                            (read.layout_problem.kind == LayoutFault::Kind::kPastEnd ||
+                             read.layout_problem.kind == LayoutFault::Kind::kNotARecord);
   }
   out.label_ended = read.label.ended();
   // As IdentifyHead asks it, without parsing the label again when it read the same bytes.

@@ -52,11 +52,12 @@ struct Statement {
 struct Head {
   int32_t width = 0;
   int32_t height = 0;
-  // Empty when the layout the label names can be decoded (or it names none, and the
-  // Viking one is used); otherwise why not, in plain words.
-  std::string layout_fault;
-  // The fault is that a record lies past `head`: with more of the file it may not be.
-  bool fault_past_head = false;
+  // Empty when the label is of a picture the decoder reads (its layout usable, or a Viking
+  // label read the classic way); otherwise why not, in plain words.
+  std::string refusal;
+  // The refusal is that a record of the layout lies past `head`: with more of the file it
+  // may not be.
+  bool refusal_past_head = false;
   bool label_ended = false;  // the label closes with END within `head`
   bool imq = false;  // what IdentifyHead says of the same bytes is kImq
   std::vector<Statement> statements;  // in label order, to END

@@ -530,7 +530,7 @@ GDALDataset* ImqDataset::Open(GDALOpenInfo* info) {
 GDALDataset* ImqDataset::OpenHead(GDALOpenInfo* info) {
   const char* name = info->pszFilename;
   core::Head head = core::ReadHead(info->pabyHeader, static_cast<size_t>(info->nHeaderBytes));
-  if (!head.label_ended || (!head.layout_fault.empty() && head.fault_past_head)) {
+  if (!head.label_ended || head.refusal_past_head) {
     // The label, or a record its layout names, may go on past the bytes read so far: look
     // at the file as a decode will.
     FileBytes bytes;
@@ -538,9 +538,7 @@ GDALDataset* ImqDataset::OpenHead(GDALOpenInfo* info) {
     if (bytes.size > static_cast<size_t>(info->nHeaderBytes)) head = core::ReadHead(bytes.data.get(), bytes.size);
   }
   if (!head.imq) return nullptr;
-  if (!head.layout_fault.empty()) {
-    return Failure(name, "the label's image layout cannot be decoded: " + head.layout_fault);
-  }
+  if (!head.refusal.empty()) return Failure(name, head.refusal);
   if (head.width <= 0 || head.height <= 0) return Failure(name, "the picture has no lines");
 
   auto dataset = std::make_unique<ImqDataset>();
