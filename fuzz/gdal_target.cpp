@@ -55,9 +55,9 @@ void FuzzGdal(std::span<const uint8_t> input, GdalFiles files) {
 
   const char* const drivers[] = {"IMQ", nullptr};
   GDALDatasetH dataset = GDALOpenEx(path, GDAL_OF_RASTER | GDAL_OF_READONLY, drivers, nullptr, nullptr);
-  // The driver opens exactly what it identifies as ours with a layout the decoder takes.
-  const bool usable = ours && head.layout_problem.kind == LayoutFault::Kind::kNone;
-  Require(dataset != nullptr || !usable, "the driver declined a file of ours with a usable layout");
+  // The driver opens exactly what it identifies as ours and the decode layer's rule takes.
+  const bool usable = ours && CheckDecodable(head.label, head.layout_problem).ok();
+  Require(dataset != nullptr || !usable, "the driver declined a file of ours that the decoder takes");
   if (dataset != nullptr) {
     Require(usable, "the driver opened a file it should have declined");
     const int width = GDALGetRasterXSize(dataset);
