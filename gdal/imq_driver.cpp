@@ -229,6 +229,7 @@ class ImqDataset final : public GDALPamDataset {
 
  private:
   static GDALDataset* OpenHead(GDALOpenInfo* info);
+  CPLErr Decode(GByte* picture);
   // The file's bytes from its start, as many as a decode reads.
   struct FileBytes {
     std::unique_ptr<GByte[]> data;
@@ -327,6 +328,16 @@ bool ImqDataset::ReadFile(VSILFILE* file, FileBytes& bytes) {
 }
 
 CPLErr ImqDataset::DecodeInto(GByte* picture) {
+  // Nothing may be thrown into GDAL: a picture there is no memory for is a failed read.
+  try {
+    return Decode(picture);
+  } catch (const std::bad_alloc&) {
+    CPLError(CE_Failure, CPLE_OutOfMemory, "%s: out of memory", GetDescription());
+    return CE_Failure;
+  }
+}
+
+CPLErr ImqDataset::Decode(GByte* picture) {
   const char* name = GetDescription();
   if (failure_.empty()) {
     FileBytes bytes;
@@ -457,9 +468,13 @@ void ImqDataset::SetFileMetadata(const core::Head& head) {
 void ImqDataset::MakeJson() {
   if (json_made_) return;
   json_made_ = true;
-  const std::string json = LabelJson(statements_);
-  const char* json_items[] = {json.c_str(), nullptr};
-  file_metadata_.SetMetadata(const_cast<char**>(json_items), kImqJsonDomain);
+  try {
+    const std::string json = LabelJson(statements_);
+    const char* json_items[] = {json.c_str(), nullptr};
+    file_metadata_.SetMetadata(const_cast<char**>(json_items), kImqJsonDomain);
+  } catch (const std::bad_alloc&) {
+    CPLError(CE_Failure, CPLE_OutOfMemory, "%s: out of memory for the label as JSON", GetDescription());
+  }
   statements_ = {};
 }
 
