@@ -8,14 +8,22 @@
 namespace tessaroy {
 
 bool StartsWithPdsOpening(std::span<const uint8_t> head) {
-  const RecordFrame first = FrameAt(head, 0);
   if (head.size() < 2) return false;
+  const RecordFrame first = FrameAt(head, 0);
   const size_t length = std::min(static_cast<size_t>(first.length), head.size() - 2);
   std::string_view data(reinterpret_cast<const char*>(head.data()) + 2, length);
-  if (data.substr(0, 7) == "CCSD3ZF" || data.substr(0, 11) == "NJPL1I00PDS") return true;
-  while (!data.empty() && (data.front() == ' ' || data.front() == '\t')) data.remove_prefix(1);
-  constexpr std::string_view kVersion = "PDS_VERSION_ID";
-  return data.size() >= kVersion.size() && SameLetters(data.substr(0, kVersion.size()), kVersion);
+  // Blanks and comments may come first, and keywords may be in any letter case.
+  while (true) {
+    while (!data.empty() && (data.front() == ' ' || data.front() == '\t')) data.remove_prefix(1);
+    if (data.substr(0, 2) != "/*") break;
+    const size_t close = data.find("*/", 2);
+    if (close == std::string_view::npos) return false;
+    data.remove_prefix(close + 2);
+  }
+  const auto opens_with = [data](std::string_view opening) {
+    return data.size() >= opening.size() && SameLetters(data.substr(0, opening.size()), opening);
+  };
+  return opens_with("CCSD3ZF") || opens_with("NJPL1I00PDS") || opens_with("PDS_VERSION_ID");
 }
 
 bool OpensAsPdsLabel(std::span<const uint8_t> head) {

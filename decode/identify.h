@@ -19,10 +19,11 @@ inline constexpr char kImqEncoding[] = "HUFFMAN_FIRST_DIFFERENCE";
 // a reader that asks whether a file is ours need not read more than this.
 inline constexpr size_t kIdentifyBytes = 65536;
 
-// Whether the first record of a file, in the record framing, starts with a PDS opening:
-// the Viking or Voyager SFDU header ("CCSD3ZF...", "NJPL1I00PDS...") or PDS_VERSION_ID.
-// Reads the first bytes of `head` alone and parses nothing: what a reader asked about
-// every file it meets (GDAL's drivers are) can afford for files that are not ours.
+// Whether the first record of a file, in the record framing, starts with a PDS opening
+// (after blanks or comments, in any letter case): the Viking or Voyager SFDU header
+// ("CCSD3ZF...", "NJPL1I00PDS...") or PDS_VERSION_ID. Reads the first bytes of `head`
+// alone and parses nothing: what a reader asked about every file it meets (GDAL's drivers
+// are) can afford for files that are not ours. Every file IsImqFile takes passes it.
 bool StartsWithPdsOpening(std::span<const uint8_t> head);
 
 // Whether a file's first bytes open a PDS label in the record framing: the first record

@@ -41,6 +41,8 @@ TEST_P(RealFile, IsOurs) {
   const Bytes file = testing::Relabelled(Sample(sample), relabelling);
   EXPECT_TRUE(OpensAsPdsLabel(Bytes(file.begin(), file.begin() + 1024)));
   EXPECT_TRUE(IsImqFile(file));
+  // The first test a GDAL driver makes, on the bytes GDAL read, lets every file of ours by.
+  EXPECT_TRUE(StartsWithPdsOpening(Bytes(file.begin(), file.begin() + 1024)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, RealFile,
@@ -62,12 +64,60 @@ TEST(Identify, EncodingPastTheFirstKilobyteIsNeeded) {
 }
 
 TEST(Identify, EncodingAtTheTopLevelAndInAnyCase) {
-  EXPECT_TRUE(IsImqFile(RecordsFile({kSfdu, "ENCODING_TYPE = HUFFMAN_FIRST_DIFFERENCE", "END"})));
-  EXPECT_TRUE(IsImqFile(RecordsFile({kSfdu, "OBJECT = IMAGE", " encoding_type = 'huffman_first_difference'",
-                                     "END_OBJECT", "END"})));
-  EXPECT_TRUE(IsImqFile(RecordsFile({"PDS_VERSION_ID = PDS3", "OBJECT = IMAGE",
-                                     " ENCODING_TYPE = \"HUFFMAN_FIRST_DIFFERENCE\"", "END_OBJECT", "END"})));
+  const Bytes files[] = {
+      RecordsFile({kSfdu, "ENCODING_TYPE = HUFFMAN_FIRST_DIFFERENCE", "END"}),
+      RecordsFile({kSfdu, "OBJECT = IMAGE", " encoding_type = 'huffman_first_difference'", "END_OBJECT", "END"}),
+      RecordsFile({"PDS_VERSION_ID = PDS3", "OBJECT = IMAGE", " ENCODING_TYPE = \"HUFFMAN_FIRST_DIFFERENCE\"",
+                   "END_OBJECT", "END"}),
+      RecordsFile({"  pds_version_id = PDS3", "ENCODING_TYPE = HUFFMAN_FIRST_DIFFERENCE", "END"}),
+  };
+  for (const Bytes& file : files) {
+    EXPECT_TRUE(IsImqFile(file));
+    EXPECT_TRUE(StartsWithPdsOpening(file));
+  }
 }
+
+// The first record's opening alone, with nothing parsed: a PDS opening in the record
+// framing, or not.
+struct Opening {
+  const char* name;
+  Bytes head;
+  bool pds;
+};
+
+std::vector<Opening> Openings() {
+  const auto text = [](const std::string& t) { return Bytes(t.begin(), t.end()); };
+  Bytes tiff = {'I', 'I', 42, 0, 8, 0, 0, 0};
+  tiff.resize(1024, 0);
+  return {
+      {"VikingSfdu", testing::Cut(Sample("F429A13.IMQ"), 1024), true},
+      {"VoyagerSfdu", testing::Cut(Sample("c0896631.imq"), 1024), true},
+      {"PdsVersionId", RecordsFile({"PDS_VERSION_ID = PDS3", "END"}), true},
+      {"PdsVersionIdAfterBlanksInSmallLetters", RecordsFile({"\t pds_version_id = PDS3", "END"}), true},
+      {"SfduInSmallLettersAfterAComment", RecordsFile({"/* VO */ ccsd3zf0000100000001njpl3if0pds200000001 = X"}),
+       true},
+      {"CommentLeftOpen", RecordsFile({"/* CCSD3ZF0000100000001NJPL3IF0PDS200000001 = SFDU_LABEL"}), false},
+      // A first record shorter than its opening, or cut off before it ends, is judged on
+      // what there is of it.
+      {"RecordShorterThanTheOpening", RecordsFile({"CCSD3Z"}), false},
+      {"OpeningCutByTheBytesRead", testing::Cut(Sample("F429A13.IMQ"), 2 + 7), true},
+      {"SfduAfterTheFirstRecord", RecordsFile({"RECORD_TYPE = VARIABLE_LENGTH", kSfdu, "END"}), false},
+      {"OtherSfdu", RecordsFile({"CCSD3ZS00001 = SFDU_LABEL", "END"}), false},
+      // PDS3 in fixed records: its first two bytes ("PD") would be a record length.
+      {"UncompressedPds3", text("PDS_VERSION_ID = PDS3\r\nRECORD_TYPE = FIXED_LENGTH\r\n"), false},
+      {"Tiff", tiff, false},
+      {"Png", testing::Cut(testing::ForeignPng(), 1024), false},
+      {"Text", testing::Cut(testing::TextFile(), 1024), false},
+      {"Empty", {}, false},
+      {"OneByte", {0x4E}, false},
+  };
+}
+
+class FirstRecord : public ::testing::TestWithParam<Opening> {};
+
+TEST_P(FirstRecord, OpensAPdsLabelOrNot) { EXPECT_EQ(StartsWithPdsOpening(GetParam().head), GetParam().pds); }
+
+INSTANTIATE_TEST_SUITE_P(Heads, FirstRecord, ::testing::ValuesIn(Openings()), testing::CaseName());
 
 struct Foreign {
   const char* name;
