@@ -1,11 +1,17 @@
 // The three display operations on the real sample picture: their effect on the image
-// state, the frames they hand over, and the buffers they leave behind.
+// state, the frames they hand over, and the buffers they leave behind; and the pictures a
+// state refuses to display.
 #include <algorithm>
+#include <array>
+#include <memory>
 #include <new>
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
+#include "render/frame.h"
 #include "render/view_geometry.h"
 #include "tests/render/literal_pipeline.h"
 #include "tests/render/render_test_util.h"
@@ -21,14 +27,19 @@ class DisplayTest : public ::testing::Test {
     file_ = new std::vector<uint8_t>(testing::ReadBytes(testing::SamplePath("F429A13.IMQ")));
     raw_ = new std::vector<uint8_t>(
         testing::ReadBytes(testing::TestDataPath("F429A13.decoded.raw")));
+    picture_ = new std::shared_ptr<const Picture>(testing::Decode(*file_));
   }
   static void TearDownTestSuite() {
     delete file_;
     delete raw_;
+    delete picture_;
   }
 
   void SetUp() override {
     ASSERT_EQ(raw_->size(), static_cast<size_t>(kPictureSamples));
+    // The frames below are judged against the known decoded picture.
+    ASSERT_NE(*picture_, nullptr);
+    ASSERT_EQ((*picture_)->samples, *raw_);
     state_.PrepareLoad();
   }
 
@@ -45,7 +56,7 @@ class DisplayTest : public ::testing::Test {
 
   Frame Load() {
     Frame frame;
-    const Status s = state_.LoadDisplay(*file_, nullptr, Keep(frame));
+    const Status s = state_.LoadDisplay(*picture_, nullptr, Keep(frame));
     EXPECT_TRUE(s.ok()) << s.reason();
     return frame;
   }
@@ -85,12 +96,14 @@ class DisplayTest : public ::testing::Test {
 
   static std::vector<uint8_t>* file_;
   static std::vector<uint8_t>* raw_;
+  static std::shared_ptr<const Picture>* picture_;  // F429A13.IMQ decoded
   ImageState state_;
   int shown_ = 0;
 };
 
 std::vector<uint8_t>* DisplayTest::file_ = nullptr;
 std::vector<uint8_t>* DisplayTest::raw_ = nullptr;
+std::shared_ptr<const Picture>* DisplayTest::picture_ = nullptr;
 
 TEST_F(DisplayTest, LoadWithEverySwitchOffShowsTheDecodedPictureTopLineFirst) {
   const Frame frame = Load();
@@ -107,10 +120,11 @@ TEST_F(DisplayTest, LoadCopiesDefaultsAndResetsAdjustments) {
   state_.ContrastStep = -2;
   bool hook_ran = false;
   const Status s = state_.LoadDisplay(
-      *file_,
+      *picture_,
       [&] {
         hook_ran = true;
-        // The hook runs after the decode and before the switches are set.
+        // The hook runs once the picture is taken and before the switches are set.
+        EXPECT_EQ(state_.picture(), *picture_);
         EXPECT_EQ(state_.ImageWidth, kLineLength);
         EXPECT_EQ(state_.FilterFlags, (FilterSwitches{0, 1, 0, 1, 1, 0, 1, 0}));
       },
@@ -288,10 +302,11 @@ TEST_F(DisplayTest, RasterOutputHoldsTheFramesPictureWithoutAFrameBuffer) {
     };
 
     const Frame loaded = Load();
-    ASSERT_TRUE(raster_state.LoadDisplay(*file_, nullptr, keep_raster).ok());
+    ASSERT_TRUE(raster_state.LoadDisplay(*picture_, nullptr, keep_raster).ok());
     ASSERT_EQ(raster.size(), static_cast<size_t>(kPictureSamples));
     EXPECT_EQ(raster_state.RasterTopRowFirst, any_order);
     EXPECT_EQ(top_first(raster), ShownPicture(loaded));
+    EXPECT_EQ(BmpFile(FrameOfRaster(raster_state, raster)), loaded);
 
     for (const FrameCase& c : kFrameCases) {
       SCOPED_TRACE(c.name);
@@ -306,6 +321,8 @@ TEST_F(DisplayTest, RasterOutputHoldsTheFramesPictureWithoutAFrameBuffer) {
       raster.clear();
       ASSERT_TRUE(raster_state.RerenderDisplay(change(raster_state), keep_raster).ok());
       EXPECT_EQ(top_first(raster), ShownPicture(frame));
+      // What Save writes of the frame the viewer shows.
+      EXPECT_EQ(BmpFile(FrameOfRaster(raster_state, raster)), frame);
       EXPECT_EQ(raster_state.ContrastStep, state_.ContrastStep);
       const bool order_free = c.on[Flip] == 0 && c.on[Despeckle] != 1 && ReductionFactor(c.on) == 1;
       EXPECT_EQ(raster_state.RasterTopRowFirst, any_order && order_free);
@@ -316,6 +333,7 @@ TEST_F(DisplayTest, RasterOutputHoldsTheFramesPictureWithoutAFrameBuffer) {
     raster.clear();
     ASSERT_TRUE(raster_state.OriginalImageDisplay(keep_raster).ok());
     EXPECT_EQ(top_first(raster), ShownPicture(original));
+    EXPECT_EQ(BmpFile(FrameOfRaster(raster_state, raster)), original);
     EXPECT_FALSE(raster_state.WorkBuffer.held());
     EXPECT_FALSE(raster_state.FrameBuffer.held());
   }
@@ -334,54 +352,60 @@ TEST_F(DisplayTest, RerenderBeforeAnyLoadFails) {
   EXPECT_TRUE(BuffersReleased());
 }
 
-TEST_F(DisplayTest, LoadReadingStraightIntoTheBufferGivesTheSameFrame) {
+// The viewer decodes each file with what the files before it left (its CarryOver); a
+// sound file gives the same picture, and so the same frame, either way.
+TEST_F(DisplayTest, PictureDecodedAfterAnotherFileGivesTheSameFrame) {
   const Frame plain = Load();
+  CarryOver carry;
+  ASSERT_TRUE(DecodeImq(testing::ReadBytes(testing::SamplePath("C2064910.IMQ")), carry).ok());
+  Result<Picture> after = DecodeImq(*file_, carry);
+  ASSERT_TRUE(after.ok()) << after.status().reason();
   Frame frame;
-  size_t offered = 0;
-  const Status s = state_.LoadDisplay(
-      [&](std::span<uint8_t> into, size_t& size) {
-        offered = into.size();
-        size = file_->size();
-        std::copy(file_->begin(), file_->end(), into.begin());
-        return Status::Ok();
-      },
-      nullptr, Keep(frame));
+  const Status s = state_.LoadDisplay(std::make_shared<const Picture>(std::move(after).value()), nullptr, Keep(frame));
   ASSERT_TRUE(s.ok()) << s.reason();
-  EXPECT_EQ(offered, static_cast<size_t>(kRasterBytes));
   EXPECT_EQ(frame, plain);
   EXPECT_TRUE(BuffersReleased());
 }
 
-TEST_F(DisplayTest, FailedReadKeepsThePreviousPicture) {
-  const Frame plain = Load();
-  Frame frame;
-  // The read fails half way, after it has written part of a different file.
-  const Status s = state_.LoadDisplay(
-      [](std::span<uint8_t> into, size_t& size) {
-        std::fill_n(into.begin(), 5000, uint8_t{0x77});
-        size = 5000;
-        return Status::Failure("cannot read: Input/output error");
-      },
-      nullptr, Keep(frame));
-  EXPECT_FALSE(s.ok());
-  EXPECT_EQ(s.reason(), "cannot read: Input/output error");
-  EXPECT_EQ(shown_, 1);  // only the first load showed a frame
-  EXPECT_TRUE(BuffersReleased());
-  EXPECT_EQ(Rerender([] {}), plain);
-}
-
-TEST_F(DisplayTest, FailedDecodeKeepsThePreviousPictureAndState) {
-  const Frame plain = Load();
+// A file that gives no picture leaves the viewer nothing to load: the load of no picture
+// fails, shows nothing, runs no step and leaves the state as the last display left it.
+TEST_F(DisplayTest, LoadOfNoPictureKeepsTheStateWhole) {
+  Load();
   state_.DefaultFilterFlags[Invert] = 1;
+  const Frame changed = Rerender([&] {
+    state_.ToggleFilter(Stretch);
+    state_.StepBrightness(-2);
+    state_.StepContrast(1);
+  });
   const std::vector<uint8_t> not_an_image(1000, 0);
+  const Result<Picture> decoded = DecodeImq(not_an_image);
+  ASSERT_FALSE(decoded.ok());
+
+  const FilterSwitches flags = state_.FilterFlags;
+  const std::array<int32_t, 7> numbers = {state_.ImageWidth,    state_.ImageHeight,   state_.LowestCountedValue,
+                                          state_.LowerQuartile, state_.UpperQuartile, state_.StretchGain,
+                                          state_.StretchOffsetStep};
+  const auto size_bytes = state_.BmpSizeBytes;
+  const auto window = std::make_pair(state_.DespeckleFirstSample, state_.DespeckleLastSample);
+  bool hook_ran = false;
   Frame frame;
-  const Status s = state_.LoadDisplay(not_an_image, nullptr, Keep(frame));
+  const Status s = state_.LoadDisplay(nullptr, [&] { hook_ran = true; }, Keep(frame));
   EXPECT_FALSE(s.ok());
-  EXPECT_FALSE(s.reason().empty());
-  EXPECT_EQ(shown_, 1);
+  EXPECT_NE(s.reason().find("no picture"), std::string::npos) << s.reason();
+  EXPECT_EQ(shown_, 2);  // the load and the change before
+  EXPECT_FALSE(hook_ran);
   EXPECT_TRUE(BuffersReleased());
-  EXPECT_EQ(state_.FilterFlags[Invert], 0);  // the steps after the decode did not run
-  EXPECT_EQ(Rerender([] {}), plain);
+  EXPECT_EQ(state_.picture(), *picture_);
+  EXPECT_EQ(state_.FilterFlags, flags);  // the defaults were not taken
+  EXPECT_EQ(state_.BrightnessOffset, -2 * kBrightnessStep);
+  EXPECT_EQ(state_.ContrastStep, 1);
+  EXPECT_EQ((std::array<int32_t, 7>{state_.ImageWidth, state_.ImageHeight, state_.LowestCountedValue,
+                                    state_.LowerQuartile, state_.UpperQuartile, state_.StretchGain,
+                                    state_.StretchOffsetStep}),
+            numbers);
+  EXPECT_EQ(state_.BmpSizeBytes, size_bytes);
+  EXPECT_EQ(std::make_pair(state_.DespeckleFirstSample, state_.DespeckleLastSample), window);
+  EXPECT_EQ(Rerender([] {}), changed);
 }
 
 TEST_F(DisplayTest, ExceptionsInsideAnOperationBecomeAStatus) {
@@ -397,7 +421,7 @@ TEST_F(DisplayTest, ExceptionsInsideAnOperationBecomeAStatus) {
   EXPECT_NE(sink.reason().find("the window is gone"), std::string::npos) << sink.reason();
   EXPECT_TRUE(BuffersReleased());
 
-  const Status hook = state_.LoadDisplay(*file_, [] { throw std::runtime_error("label"); }, nullptr);
+  const Status hook = state_.LoadDisplay(*picture_, [] { throw std::runtime_error("label"); }, nullptr);
   EXPECT_FALSE(hook.ok());
   EXPECT_TRUE(BuffersReleased());
 }
@@ -425,6 +449,67 @@ TEST_F(DisplayTest, OversizedGeometryIsRefusedNotRendered) {
   EXPECT_NE(s.reason().find("does not fit"), std::string::npos) << s.reason();
   EXPECT_TRUE(BuffersReleased());
 }
+
+// ---- Pictures too big for the display buffers ---------------------------------------
+
+// A picture is displayed only when its samples fit WorkBuffer and its BMP file image, rows
+// padded to four bytes, fits FrameBuffer (4,700,000 bytes): each side of both edges.
+struct SizeCase {
+  const char* name;
+  int32_t width;
+  int32_t height;
+  bool fits;
+};
+void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.name; }
+
+const SizeCase kSizeCases[] = {
+    {"Classic", kLineLength, kLineCount, true},
+    {"LastLineThatFits", kLineLength, 1301, true},     // 54 + 3,612 x 1,301 = 4,699,266
+    {"OneLineTooMany", kLineLength, 1302, false},       // 4,702,878
+    {"OneWideLastThatFits", 1, 1'174'986, true},       // 54 + 4 x 1,174,986 = 4,699,998
+    {"OneWideOneLineTooMany", 1, 1'174'987, false},   // 4,700,002: the padding counts
+    {"ThreeWideTooLong", 3, 400'000, false},           // 1,200,000 samples, 4,800,054 bytes
+    {"MoreSamplesThanWorkBuffer", 1500, 1500, false},  // 2,250,000 samples
+    {"NoLines", 5, 0, false},
+};
+
+class PictureSize : public ::testing::TestWithParam<SizeCase> {};
+
+TEST_P(PictureSize, DisplayedOnlyWhenItsFrameFits) {
+  const SizeCase& c = GetParam();
+  const std::shared_ptr<const Picture> picture = testing::AsPicture(testing::Picture(c.width, c.height, 90));
+  const std::string reason = "the picture's size (" + std::to_string(c.width) + " x " + std::to_string(c.height) +
+                             ") does not fit the display buffers";
+
+  ImageState state;
+  state.Show(picture);
+  const Status renderable = state.CheckRenderable();
+  EXPECT_EQ(renderable.ok(), c.fits) << renderable.reason();
+  if (!c.fits) {
+    EXPECT_EQ(renderable.reason(), reason);
+  }
+
+  // The load refuses it alike and shows nothing; a picture that fits is shown whole.
+  ImageState loading;
+  int shown = 0;
+  const Status loaded = loading.LoadDisplay(picture, nullptr, [&](std::span<const uint8_t> frame) {
+    ++shown;
+    ASSERT_EQ(frame.size(), static_cast<size_t>(kFrameBufferBytes));
+    EXPECT_EQ(frame[2] | frame[3] << 8 | frame[4] << 16, BmpFileSize(c.width, c.height));
+    EXPECT_EQ(frame[kBmpHeaderBytes], 90);
+    // The last row stored, which is the picture's first.
+    EXPECT_EQ(frame[static_cast<size_t>(BmpFileSize(c.width, c.height) - BmpRowBytes(c.width) + 2)], 90);
+  });
+  EXPECT_EQ(loaded.ok(), c.fits) << loaded.reason();
+  if (!c.fits) {
+    EXPECT_EQ(loaded.reason(), reason);
+  }
+  EXPECT_EQ(shown, c.fits ? 1 : 0);
+  EXPECT_FALSE(loading.WorkBuffer.held());
+  EXPECT_FALSE(loading.FrameBuffer.held());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, PictureSize, ::testing::ValuesIn(kSizeCases), testing::CaseName());
 
 }  // namespace
 }  // namespace tessaroy

@@ -1,15 +1,18 @@
 // Small rasters for the stage tests: build a picture, load it into an ImageState by hand
-// (as a decode would leave it), run a stage, compare.
+// (as a display would leave it), run a stage, compare. And pictures for the display
+// operations: built by hand as a decode would give them, or decoded from a file.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "decode/picture.h"
 #include "render/image_state.h"
 #include "support/param_names.h"
 #include "support/test_data.h"
@@ -58,6 +61,31 @@ inline bool TailIs(const ImageState& state, uint8_t value) {
     if (state.WorkBuffer.data()[i] != value) return false;
   }
   return true;
+}
+
+// The picture a decode of a file holding `raster` whole would give: its samples, every line
+// decoded from the file, its histogram and sum (no label, the classic layout).
+inline std::shared_ptr<const ::tessaroy::Picture> AsPicture(const Picture& raster) {
+  auto picture = std::make_shared<::tessaroy::Picture>();
+  picture->width = raster.w;
+  picture->height = raster.h;
+  picture->samples = raster.px;
+  picture->lines.assign(static_cast<size_t>(raster.h), LineSource::kDecoded);
+  for (const uint8_t v : raster.px) {
+    ++picture->histogram[v];
+    picture->sample_sum += v;
+  }
+  return picture;
+}
+
+// The picture of `file`, decoded afresh; null, and a test failure, when the decode fails.
+inline std::shared_ptr<const ::tessaroy::Picture> Decode(const std::vector<uint8_t>& file) {
+  Result<::tessaroy::Picture> decoded = DecodeImq(file);
+  if (!decoded.ok()) {
+    ADD_FAILURE() << "decode failed: " << decoded.status().reason();
+    return nullptr;
+  }
+  return std::make_shared<const ::tessaroy::Picture>(std::move(decoded).value());
 }
 
 }  // namespace tessaroy::testing

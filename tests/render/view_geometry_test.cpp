@@ -1,6 +1,5 @@
 // The readout's mapping from the shown picture back to the decoded one, the pan limits and
 // the level counts, checked against what the pipeline really shows.
-#include <cstring>
 #include <numeric>
 #include <optional>
 #include <string>
@@ -97,9 +96,7 @@ TEST_P(ReadoutMatchesPipeline, EveryShownPixel) {
   const OrientationCase& c = GetParam();
   const Picture picture = testing::RandomPicture(c.width, c.height, 14);
   ImageState state;
-  state.ImageWidth = c.width;
-  state.ImageHeight = c.height;
-  std::memcpy(state.DecodedImage.data(), picture.px.data(), picture.px.size());
+  state.Show(testing::AsPicture(picture));
   state.display_output = ImageState::DisplayOutput::kRaster;
   std::vector<uint8_t> raster;
   const FilterSwitches flags = Switches(c.flip, c.rotate, c.factor);

@@ -92,7 +92,9 @@ TEST_P(SizedFrame, MatchesTheLiteralPipeline) {
     EXPECT_TRUE(std::all_of(shown.begin() + static_cast<std::ptrdiff_t>(frame_bytes), shown.end(),
                             [](uint8_t b) { return b == 0; }));
   };
-  ASSERT_TRUE(state.LoadDisplay(source.file(), nullptr, keep).ok());
+  const std::shared_ptr<const Picture> picture = testing::Decode(source.file());
+  ASSERT_NE(picture, nullptr);
+  ASSERT_TRUE(state.LoadDisplay(picture, nullptr, keep).ok());
   for (int32_t i = 0; i < std::abs(switches.brightness_presses); ++i) {
     ASSERT_TRUE(state.RerenderDisplay([&] { state.StepBrightness(switches.brightness_presses > 0 ? 1 : -1); }, keep).ok());
   }
@@ -103,7 +105,8 @@ TEST_P(SizedFrame, MatchesTheLiteralPipeline) {
   ASSERT_EQ(state.ImageHeight, h);
 
   // The decoder's picture is the known one, so the reference starts from the truth.
-  const std::vector<uint8_t> decoded(state.DecodedImage.begin(), state.DecodedImage.begin() + w * h);
+  const std::vector<uint8_t>& decoded = picture->samples;
+  ASSERT_EQ(decoded.size(), static_cast<size_t>(w) * static_cast<size_t>(h));
   if (*source.sha256 != '\0') {
     ASSERT_EQ(testing::Sha256Hex(decoded), source.sha256);
   } else {
