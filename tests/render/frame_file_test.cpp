@@ -53,7 +53,7 @@ TEST(BmpFile, NothingForAFrameThatIsNotWhole) {
   EXPECT_TRUE(BmpFile(Frame{-2, -2, {1, 2, 3, 4}}).empty());
 }
 
-// ---- Every switch combination, frame against raster ----------------------------------
+// ---- Switch combinations, frame against raster --------------------------------------
 
 // Random levels with a zero in every seventh sample, so that the missing-pixel fill has
 // holes to fill.
@@ -67,22 +67,42 @@ struct SizeCase {
   const char* name;
   int32_t width;
   int32_t height;
+  // All 256 switch combinations, or (where only the size is in question) each switch alone,
+  // each but one, none and all.
+  bool every_combination;
 };
 void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.name; }
 
 // Three bytes a sample: widths 5, 38 and 39 leave rows one, two and three bytes short of
 // a multiple of four; 40 none (the display writes the whole picture as one run). The
-// larger three are big enough for the despeckle window and the reduced views.
+// larger three are big enough for the despeckle window and the reduced views. (Every
+// display obtains both buffers afresh, some 7 MB: the combinations are not multiplied by
+// the sizes.)
 const SizeCase kSizes[] = {
-    {"Pad1_5x3", 5, 3},
-    {"Pad2_38x22", 38, 22},
-    {"Pad3_39x21", 39, 21},
-    {"NoPad_40x24", 40, 24},
+    {"Pad1_5x3", 5, 3, false},
+    {"Pad2_38x22", 38, 22, false},
+    {"Pad3_39x21", 39, 21, true},
+    {"NoPad_40x24", 40, 24, false},
 };
+
+std::vector<int> MasksOf(const SizeCase& c) {
+  constexpr int kAll = (1 << kFilterCount) - 1;
+  std::vector<int> masks;
+  if (c.every_combination) {
+    for (int mask = 0; mask <= kAll; ++mask) masks.push_back(mask);
+    return masks;
+  }
+  masks = {0, kAll};
+  for (int i = 0; i < kFilterCount; ++i) {
+    masks.push_back(1 << i);
+    masks.push_back(kAll & ~(1 << i));
+  }
+  return masks;
+}
 
 class FrameFromRaster : public ::testing::TestWithParam<SizeCase> {};
 
-TEST_P(FrameFromRaster, EverySwitchCombinationGivesTheDisplaysBmpFrame) {
+TEST_P(FrameFromRaster, GivesTheDisplaysBmpFrameForTheSwitches) {
   const SizeCase& c = GetParam();
   const testing::Picture fixture = Fixture(c.width, c.height);
   const std::shared_ptr<const Picture> picture = testing::AsPicture(fixture);
@@ -122,7 +142,8 @@ TEST_P(FrameFromRaster, EverySwitchCombinationGivesTheDisplaysBmpFrame) {
   literal::Settings nothing_on;
   EXPECT_EQ(plain, literal::Frame(fixture.px, nothing_on, c.width, c.height));
 
-  for (int mask = 0; mask < (1 << kFilterCount); ++mask) {
+  const std::vector<int> masks = MasksOf(c);
+  for (const int mask : masks) {
     FilterSwitches on{};
     for (int i = 0; i < kFilterCount; ++i) on[static_cast<size_t>(i)] = (mask >> i) & 1;
     // The adjustments go round -1, 0 and 1 press each, so that every combination meets
@@ -152,7 +173,7 @@ TEST_P(FrameFromRaster, EverySwitchCombinationGivesTheDisplaysBmpFrame) {
 
   for (size_t i = 0; i < states.size(); ++i) ASSERT_TRUE(states[i].OriginalImageDisplay(Keep(shown[i])).ok());
   EXPECT_EQ(compare("Original Image"), plain);
-  for (const Shown& s : shown) EXPECT_EQ(s.count, 2 + (1 << kFilterCount));
+  for (const Shown& s : shown) EXPECT_EQ(s.count, 2 + static_cast<int>(masks.size()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, FrameFromRaster, ::testing::ValuesIn(kSizes), testing::CaseName());
