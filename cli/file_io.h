@@ -10,7 +10,7 @@
 #include <streambuf>
 #include <vector>
 
-#include "decode/imq_decoder.h"
+#include "decode/geometry.h"
 #include "decode/status.h"
 
 namespace tessaroy::cli {
@@ -36,12 +36,11 @@ class FileDescriptor {
 // directory, not a regular file, no permission), not the file.
 Status OpenInput(const std::filesystem::path& path, FileDescriptor& fd);
 
-// A FileFiller that reads the open input straight into the decoder's buffer, as much as
-// it takes; an empty file is a failure. `fd` must stay open while the filler is used.
-ImqDecoder::FileFiller FillFrom(const FileDescriptor& fd);
+// Reads at most kRasterBytes of the input that OpenInput opened, whatever lies past them
+// unread, as the viewer reads. The reasons are a read error or an empty file.
+Status ReadOpenInput(const FileDescriptor& fd, std::vector<uint8_t>& bytes);
 
-// Reads at most kRasterBytes of a file. The reasons are those of OpenInput, a read error
-// or an empty file.
+// OpenInput, then ReadOpenInput: the reasons of either.
 Status ReadInputFile(const std::filesystem::path& path, std::vector<uint8_t>& bytes);
 
 // Writes `bytes` (or the `pieces` one after another) to a new file beside `path` and

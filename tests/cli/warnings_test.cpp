@@ -38,7 +38,7 @@ TEST_P(VoyagerSample, ConvertsCleanlyToItsOwnSize) {
       ImageState state;
       state.PrepareLoad();
       Bytes frame;
-      ASSERT_TRUE(state.LoadDisplay(Sample(c.file), nullptr, [&](std::span<const uint8_t> f) {
+      ASSERT_TRUE(state.LoadDisplay(DecodedPicture(Sample(c.file)), nullptr, [&](std::span<const uint8_t> f) {
                          frame.assign(f.begin(), f.begin() + static_cast<std::ptrdiff_t>(BmpFileSize(800, 800)));
                        }).ok());
       EXPECT_TRUE(written == frame) << "BMP differs from the viewer's frame";
