@@ -8,7 +8,7 @@
 namespace tessaroy::cli {
 
 Result<Picture> DecodeFile(const std::filesystem::path& path) {
-  std::vector<uint8_t> bytes;
+  PictureBytes bytes;
   if (Status read = ReadInputFile(path, bytes); !read.ok()) return read;
   return DecodeImq(bytes);
 }

@@ -72,7 +72,7 @@ Status OpenInput(const std::filesystem::path& path, FileDescriptor& fd, struct s
 }
 
 // Reads at most kRasterBytes of the open file `fd`, of which fstat said `info`.
-Status ReadOpened(int fd, const struct stat& info, std::vector<uint8_t>& bytes) {
+Status ReadOpened(int fd, const struct stat& info, PictureBytes& bytes) {
   // Whatever lies past kRasterBytes is never read, as in the viewer. The file is read in
   // one go at its size, then in pieces while it keeps growing.
   const size_t limit = static_cast<size_t>(kRasterBytes);
@@ -273,7 +273,7 @@ Status OpenInput(const std::filesystem::path& path, FileDescriptor& fd) {
   return OpenInput(path, fd, info);
 }
 
-Status ReadOpenInput(const FileDescriptor& fd, std::vector<uint8_t>& bytes) {
+Status ReadOpenInput(const FileDescriptor& fd, PictureBytes& bytes) {
   bytes.clear();
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0) {
@@ -283,7 +283,7 @@ Status ReadOpenInput(const FileDescriptor& fd, std::vector<uint8_t>& bytes) {
   return ReadOpened(fd.get(), info, bytes);
 }
 
-Status ReadInputFile(const std::filesystem::path& path, std::vector<uint8_t>& bytes) {
+Status ReadInputFile(const std::filesystem::path& path, PictureBytes& bytes) {
   bytes.clear();
   FileDescriptor fd(-1);
   struct stat info {};

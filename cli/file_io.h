@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "decode/geometry.h"
+#include "decode/heap_block.h"
 #include "decode/status.h"
 
 namespace tessaroy::cli {
@@ -37,11 +38,13 @@ class FileDescriptor {
 Status OpenInput(const std::filesystem::path& path, FileDescriptor& fd);
 
 // Reads at most kRasterBytes of the input that OpenInput opened, whatever lies past them
-// unread, as the viewer reads. The reasons are a read error or an empty file.
-Status ReadOpenInput(const FileDescriptor& fd, std::vector<uint8_t>& bytes);
+// unread, as the viewer reads. The reasons are a read error or an empty file. The bytes go
+// into a large block (huge pages where the system has them): a file's pages faulted in one
+// by one cost more than reading it.
+Status ReadOpenInput(const FileDescriptor& fd, PictureBytes& bytes);
 
 // OpenInput, then ReadOpenInput: the reasons of either.
-Status ReadInputFile(const std::filesystem::path& path, std::vector<uint8_t>& bytes);
+Status ReadInputFile(const std::filesystem::path& path, PictureBytes& bytes);
 
 // Writes `bytes` (or the `pieces` one after another) to a new file beside `path` and
 // renames it over `path`, so that a failure leaves neither a partial file nor a damaged

@@ -145,7 +145,7 @@ IndexRow ReadIndexRow(const fs::path& path) {
   if (Status opened = OpenInput(path, fd); !opened.ok()) {
     return Unread(std::move(row), OpenFailureWord(path), opened.reason());
   }
-  std::vector<uint8_t> bytes;
+  PictureBytes bytes;
   if (Status read = ReadOpenInput(fd, bytes); !read.ok()) {
     struct stat info {};
     const bool empty = ::fstat(fd.get(), &info) == 0 && info.st_size == 0;

@@ -967,7 +967,7 @@ TEST(Batch, LongFilesAreReadOnlyUpToTheRasterSize) {
   longer.resize(kRasterBytes, 0);
   longer.resize(kRasterBytes + 100000, 0xEE);  // never read
   WriteBytes(folder / "long.imq", longer);
-  std::vector<uint8_t> bytes;
+  PictureBytes bytes;
   ASSERT_TRUE(ReadInputFile(folder / "long.imq", bytes).ok());
   EXPECT_EQ(bytes.size(), static_cast<size_t>(kRasterBytes));
   const RunResult run = RunConvert({"-f", "pgm", folder / "long.imq"});
