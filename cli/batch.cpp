@@ -122,9 +122,9 @@ std::string PlanOutputs(const Options& options, std::vector<Job>& jobs) {
   return {};
 }
 
-FileResult ConvertOne(ImageState& state, const Job& job, const Options& options) {
+FileResult ConvertOne(ImageState& state, PictureBytes& input, const Job& job, const Options& options) {
   if (!job.early_error.empty()) return Failed(job.input, job.early_error);
-  Result<Picture> decoded = DecodeFile(job.input);
+  Result<Picture> decoded = DecodeFile(job.input, input);
   if (!decoded.ok()) return Failed(job.input, decoded.status().reason());
   const auto picture = std::make_shared<const Picture>(std::move(*decoded));
   const RenderSettings settings{options.switches, options.brightness_presses,
@@ -157,8 +157,8 @@ FileResult ConvertOne(ImageState& state, const Job& job, const Options& options)
   return result;
 }
 
-FileResult LabelOne(const Job& job, bool with_heading) {
-  const Result<Picture> picture = DecodeFile(job.input);
+FileResult LabelOne(PictureBytes& input, const Job& job, bool with_heading) {
+  const Result<Picture> picture = DecodeFile(job.input, input);
   if (!picture.ok()) return Failed(job.input, picture.status().reason());
 
   FileResult result;
@@ -168,8 +168,8 @@ FileResult LabelOne(const Job& job, bool with_heading) {
   return result;
 }
 
-FileResult CheckOne(const Job& job) {
-  const Result<Picture> picture = DecodeFile(job.input);
+FileResult CheckOne(PictureBytes& input, const Job& job) {
+  const Result<Picture> picture = DecodeFile(job.input, input);
   if (!picture.ok()) return Failed(job.input, picture.status().reason());
 
   const uint64_t sum = picture->sample_sum;
@@ -205,10 +205,10 @@ FileResult CheckOne(const Job& job) {
 
 // A row for every file, also one that could not be read (its reason goes to standard
 // error as well). A damaged or foreign file counts as a warning: its state says why.
-FileResult IndexOne(const Job& job, bool json_lines) {
+FileResult IndexOne(PictureBytes& input, const Job& job, bool json_lines) {
   IndexRow row;
   try {
-    row = ReadIndexRow(job.input);
+    row = ReadIndexRow(job.input, input);
   } catch (const std::bad_alloc&) {
     row = OutOfMemoryRow(job.input);
   }
@@ -313,7 +313,9 @@ int RunOptions(const Options& options, std::ostream& out, std::ostream& err, boo
   const bool headings = jobs.size() > 1;
   auto work = [&] {
     // Only a conversion renders: it needs an image state, one per worker. Each file is
-    // decoded afresh on the worker's own thread, and nothing else runs inside a decode.
+    // read into the worker's `input` and decoded afresh on the worker's own thread;
+    // nothing else runs inside a decode.
+    PictureBytes input;
     std::unique_ptr<ImageState> state;
     if (options.mode == Mode::kConvert) {
       try {
@@ -326,15 +328,15 @@ int RunOptions(const Options& options, std::ostream& out, std::ostream& err, boo
       FileResult result;
       try {
         if (options.mode == Mode::kIndex) {
-          result = IndexOne(jobs[i], options.json_lines);
+          result = IndexOne(input, jobs[i], options.json_lines);
         } else if (options.mode == Mode::kLabel) {
-          result = LabelOne(jobs[i], headings);
+          result = LabelOne(input, jobs[i], headings);
         } else if (options.mode == Mode::kCheck) {
-          result = CheckOne(jobs[i]);
+          result = CheckOne(input, jobs[i]);
         } else if (!state) {
           result = Failed(jobs[i].input, kOutOfMemory);
         } else {
-          result = ConvertOne(*state, jobs[i], options);
+          result = ConvertOne(*state, input, jobs[i], options);
         }
       } catch (const std::bad_alloc&) {
         result = Failed(jobs[i].input, kOutOfMemory);

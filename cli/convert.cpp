@@ -7,10 +7,9 @@
 
 namespace tessaroy::cli {
 
-Result<Picture> DecodeFile(const std::filesystem::path& path) {
-  PictureBytes bytes;
-  if (Status read = ReadInputFile(path, bytes); !read.ok()) return read;
-  return DecodeImq(bytes);
+Result<Picture> DecodeFile(const std::filesystem::path& path, PictureBytes& input) {
+  if (Status read = ReadInputFile(path, input); !read.ok()) return read;
+  return DecodeImq(input);
 }
 
 Status RenderFrame(ImageState& state, std::shared_ptr<const Picture> picture, const RenderSettings& settings,

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "decode/heap_block.h"
 #include "decode/picture.h"
 #include "decode/status.h"
 #include "render/image_state.h"
@@ -20,10 +21,11 @@ struct RenderSettings {
   int32_t contrast_presses = 0;
 };
 
-// Reads `path` (at most kRasterBytes, as ReadInputFile) and decodes it. Every decode
-// starts afresh: nothing of a file decoded before shows in the picture. The reasons are
-// those of ReadInputFile, or why the bytes give no picture.
-Result<Picture> DecodeFile(const std::filesystem::path& path);
+// Reads `path` into `input` (at most kRasterBytes, as ReadInputFile) and decodes it. Every
+// decode starts afresh: nothing of a file decoded before shows in the picture. A worker
+// reads all its files into one `input`. The reasons are those of ReadInputFile, or why the
+// bytes give no picture.
+Result<Picture> DecodeFile(const std::filesystem::path& path, PictureBytes& input);
 
 // Renders `picture` as opening it in the viewer would, with `settings.switches` as the
 // defaults, then presses the brightness and contrast buttons one display at a time, as

@@ -77,8 +77,9 @@ Status ReadOpened(int fd, const struct stat& info, PictureBytes& bytes) {
   // one go at its size, then in pieces while it keeps growing.
   const size_t limit = static_cast<size_t>(kRasterBytes);
   const bool sized = info.st_size > 0;
-  // Room for the size and one more piece (the read that finds the end), without moving.
-  if (sized) bytes.reserve(std::min(static_cast<size_t>(info.st_size) + 65536, limit));
+  // Room for the most that is ever read, in one block: a caller that reads file after file
+  // into the same bytes obtains it once.
+  bytes.reserve(limit);
   size_t filled = 0;
   while (filled < limit) {
     const size_t before = filled;

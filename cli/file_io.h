@@ -38,9 +38,10 @@ class FileDescriptor {
 Status OpenInput(const std::filesystem::path& path, FileDescriptor& fd);
 
 // Reads at most kRasterBytes of the input that OpenInput opened, whatever lies past them
-// unread, as the viewer reads. The reasons are a read error or an empty file. The bytes go
-// into a large block (huge pages where the system has them): a file's pages faulted in one
-// by one cost more than reading it.
+// unread, as the viewer reads. The reasons are a read error or an empty file. `bytes` is
+// given room for kRasterBytes in one large block (huge pages where the system has them: a
+// file's pages faulted in one by one cost more than reading it), kept for the next file
+// read into it.
 Status ReadOpenInput(const FileDescriptor& fd, PictureBytes& bytes);
 
 // OpenInput, then ReadOpenInput: the reasons of either.

@@ -138,20 +138,19 @@ IndexRow OutOfMemoryRow(const fs::path& path) {
   return Unread(std::move(row), "out-of-memory", "out of memory");
 }
 
-IndexRow ReadIndexRow(const fs::path& path) {
+IndexRow ReadIndexRow(const fs::path& path, PictureBytes& input) {
   IndexRow row;
   row.file = path.string();
   FileDescriptor fd(-1);
   if (Status opened = OpenInput(path, fd); !opened.ok()) {
     return Unread(std::move(row), OpenFailureWord(path), opened.reason());
   }
-  PictureBytes bytes;
-  if (Status read = ReadOpenInput(fd, bytes); !read.ok()) {
+  if (Status read = ReadOpenInput(fd, input); !read.ok()) {
     struct stat info {};
     const bool empty = ::fstat(fd.get(), &info) == 0 && info.st_size == 0;
     return Unread(std::move(row), empty ? "empty" : "read-error", read.reason());
   }
-  const Result<Picture> picture = DecodeImq(bytes);
+  const Result<Picture> picture = DecodeImq(input);
   if (!picture.ok()) {
     return Unread(std::move(row), LacksMemory(picture.status()) ? "out-of-memory" : "bad-histogram",
                   picture.status().reason());

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "decode/heap_block.h"
+
 
 namespace tessaroy::cli {
 
@@ -36,8 +38,9 @@ struct IndexRow {
   std::string reason;  // !read: the failure in a sentence, for the error line
 };
 
-// Reads and decodes `path` (afresh, as every decode is) and makes its row.
-IndexRow ReadIndexRow(const std::filesystem::path& path);
+// Reads `path` into `input` (see DecodeFile), decodes it afresh, as every decode is, and
+// makes its row.
+IndexRow ReadIndexRow(const std::filesystem::path& path, PictureBytes& input);
 // The row of a file that was not read for want of memory.
 IndexRow OutOfMemoryRow(const std::filesystem::path& path);
 
