@@ -45,10 +45,6 @@ std::string OpenFailureWord(const fs::path& path) {
   return "cannot-open";
 }
 
-// Whether a decode failed for want of memory rather than for what the file holds: the
-// decoder words every such failure "not enough memory ...".
-bool LacksMemory(const Status& status) { return std::string_view(status.reason()).starts_with("not enough memory"); }
-
 IndexRow Unread(IndexRow row, std::string state, std::string reason) {
   row.read = false;
   row.state = std::move(state);
@@ -152,8 +148,10 @@ IndexRow ReadIndexRow(const fs::path& path, PictureBytes& input) {
   }
   const Result<Picture> picture = DecodeImq(input);
   if (!picture.ok()) {
-    return Unread(std::move(row), LacksMemory(picture.status()) ? "out-of-memory" : "bad-histogram",
-                  picture.status().reason());
+    // What the file holds gives no picture ("unsupported", "bad-layout", "bad-histogram"),
+    // or, the one failure without a word, the memory to decode it was not there.
+    const Status& failure = picture.status();
+    return Unread(std::move(row), failure.word().empty() ? "out-of-memory" : failure.word(), failure.reason());
   }
 
   const LabelFacts facts = ReadLabelFacts(picture->label);
