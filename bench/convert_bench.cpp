@@ -22,6 +22,7 @@
 #include "cli/batch.h"
 #include "cli/encoders.h"
 #include "cli/science_formats.h"
+#include "decode/picture.h"
 
 namespace {
 
@@ -98,14 +99,14 @@ void WriteOneFile(benchmark::State& state, OutputFormat format) {
     std::copy_n(decoded.begin() + static_cast<std::ptrdiff_t>(y * kWidth), kWidth,
                 raster.begin() + static_cast<std::ptrdiff_t>((kHeight - 1 - y) * kWidth));
   }
-  tessaroy::ImqDecoder decoder;  // the Viking label, for the facts
-  const std::vector<uint8_t> file = ReadAll(kRoot + "/samples/F429A13.IMQ");
-  if (!decoder.PlaceFileBytes(file).ok() || !decoder.DecodeImqFile().ok()) {
+  // The Viking label, for the facts.
+  const tessaroy::Result<tessaroy::Picture> picture = tessaroy::DecodeImq(ReadAll(kRoot + "/samples/F429A13.IMQ"));
+  if (!picture.ok()) {
     state.SkipWithError("the sample does not decode");
     return;
   }
   const tessaroy::cli::PictureOrigin origin =
-      tessaroy::cli::MakePictureOrigin(decoder, kRoot + "/samples/F429A13.IMQ", {}, 0, 0);
+      tessaroy::cli::MakePictureOrigin(*picture, kRoot + "/samples/F429A13.IMQ", {}, 0, 0);
   const fs::path folder = ScratchFolder("one" + Extension(format));
   const fs::path output = folder / ("F429A13" + Extension(format));
   auto write = [&] { return tessaroy::cli::WriteOutput(format, raster, kWidth, kHeight, output, origin); };

@@ -19,6 +19,7 @@
 #include "cli/science_formats.h"
 #include "decode/file_report.h"
 #include "decode/label.h"
+#include "decode/picture.h"
 #include "decode/visible_text.h"
 
 namespace tessaroy::cli {
@@ -121,8 +122,11 @@ std::string PlanOutputs(const Options& options, std::vector<Job>& jobs) {
   return {};
 }
 
-FileResult ConvertOne(ImageState& state, const Job& job, const Options& options) {
+FileResult ConvertOne(ImageState& state, PictureBytes& input, const Job& job, const Options& options) {
   if (!job.early_error.empty()) return Failed(job.input, job.early_error);
+  Result<Picture> decoded = DecodeFile(job.input, input);
+  if (!decoded.ok()) return Failed(job.input, decoded.status().reason());
+  const auto picture = std::make_shared<const Picture>(std::move(*decoded));
   const RenderSettings settings{options.switches, options.brightness_presses,
                                 options.contrast_presses};
   bool shown = false;
@@ -130,51 +134,49 @@ FileResult ConvertOne(ImageState& state, const Job& job, const Options& options)
   // What the display hands over lives only while it runs, so it is encoded and written
   // from inside the sink.
   state.display_output = DisplayOutputFor(options.format);
-  const Status rendered = RenderFile(state, job.input, settings, [&](std::span<const uint8_t> picture) {
+  const Status rendered = RenderFrame(state, picture, settings, [&](std::span<const uint8_t> shown_picture) {
     shown = true;
     try {
-      written = WriteOutput(options.format, picture, state.ImageWidth, state.ImageHeight, job.output,
-                            MakePictureOrigin(state, job.input, options.switches, options.brightness_presses,
+      written = WriteOutput(options.format, shown_picture, state.ImageWidth, state.ImageHeight, job.output,
+                            MakePictureOrigin(*picture, job.input, options.switches, options.brightness_presses,
                                               options.contrast_presses),
                             state.RasterTopRowFirst);
     } catch (const std::bad_alloc&) {
       written = Status::Failure(kOutOfMemory);
     }
   });
+  // The picture goes now, not when the state takes the next one: a worker holds one at a time.
+  state.ResetCarryOver();
   if (!rendered.ok()) return Failed(job.input, rendered.reason());
   if (!shown) return Failed(job.input, "internal error: no frame was rendered");
   if (!written.ok()) return Failed(job.input, written.reason());
   // Converted as the viewer shows it; what the decode found is said beside it.
   FileResult result;
-  result.err = WarningLine(job.input, MakeFileReport(state));
+  result.err = WarningLine(job.input, MakeFileReport(*picture));
   result.warned = !result.err.empty();
   return result;
 }
 
-FileResult LabelOne(ImageState& state, const Job& job, bool with_heading) {
-  std::vector<uint8_t> bytes;
-  Status status = ReadInputFile(job.input, bytes);
-  if (status.ok()) status = DecodeOnly(state, bytes);
-  if (!status.ok()) return Failed(job.input, status.reason());
+FileResult LabelOne(PictureBytes& input, const Job& job, bool with_heading) {
+  const Result<Picture> picture = DecodeFile(job.input, input);
+  if (!picture.ok()) return Failed(job.input, picture.status().reason());
 
   FileResult result;
   if (with_heading) result.out = job.input.string() + ":\n";
-  for (const std::string& line : LabelLines(state)) result.out += line + "\n";
+  for (const std::string& line : picture->classic.Lines()) result.out += line + "\n";
   if (with_heading) result.out += "\n";
   return result;
 }
 
-FileResult CheckOne(ImageState& state, const Job& job) {
-  std::vector<uint8_t> bytes;
-  Status status = ReadInputFile(job.input, bytes);
-  if (status.ok()) status = DecodeOnly(state, bytes);
-  if (!status.ok()) return Failed(job.input, status.reason());
+FileResult CheckOne(PictureBytes& input, const Job& job) {
+  const Result<Picture> picture = DecodeFile(job.input, input);
+  if (!picture.ok()) return Failed(job.input, picture.status().reason());
 
-  const uint64_t sum = DecodedSampleSum(state);
-  const LabelChecksum checksum = FindLabelChecksum(state);
+  const uint64_t sum = picture->sample_sum;
+  const LabelChecksum checksum = FindLabelChecksum(picture->label);
   FileResult result;
   // The checksum is this line's own subject; the other problems go to the warning line.
-  FileReport report = MakeFileReport(state);
+  FileReport report = MakeFileReport(*picture);
   std::erase_if(report.problems, [](const FileProblem& p) { return p.kind == ProblemKind::kChecksumMismatch; });
   result.err = WarningLine(job.input, report);
   result.warned = !result.err.empty();
@@ -203,10 +205,10 @@ FileResult CheckOne(ImageState& state, const Job& job) {
 
 // A row for every file, also one that could not be read (its reason goes to standard
 // error as well). A damaged or foreign file counts as a warning: its state says why.
-FileResult IndexOne(ImageState* state, const Job& job, bool json_lines) {
+FileResult IndexOne(PictureBytes& input, const Job& job, bool json_lines) {
   IndexRow row;
   try {
-    row = state ? ReadIndexRow(*state, job.input) : OutOfMemoryRow(job.input);
+    row = ReadIndexRow(job.input, input);
   } catch (const std::bad_alloc&) {
     row = OutOfMemoryRow(job.input);
   }
@@ -310,28 +312,31 @@ int RunOptions(const Options& options, std::ostream& out, std::ostream& err, boo
   std::atomic<size_t> next{0};
   const bool headings = jobs.size() > 1;
   auto work = [&] {
+    // Only a conversion renders: it needs an image state, one per worker. Each file is
+    // read into the worker's `input` and decoded afresh on the worker's own thread;
+    // nothing else runs inside a decode.
+    PictureBytes input;
     std::unique_ptr<ImageState> state;
-    try {
-      state = std::make_unique<ImageState>();
-    } catch (const std::bad_alloc&) {
-      // Leave the files to the other workers; with none left, each is reported below.
-    }
-    if (state) {
-      state->PrepareLoad();
+    if (options.mode == Mode::kConvert) {
+      try {
+        state = std::make_unique<ImageState>();
+      } catch (const std::bad_alloc&) {
+        // Leave the files to the other workers; with none left, each is reported below.
+      }
     }
     for (size_t i = next++; i < jobs.size(); i = next++) {
       FileResult result;
       try {
         if (options.mode == Mode::kIndex) {
-          result = IndexOne(state.get(), jobs[i], options.json_lines);
+          result = IndexOne(input, jobs[i], options.json_lines);
+        } else if (options.mode == Mode::kLabel) {
+          result = LabelOne(input, jobs[i], headings);
+        } else if (options.mode == Mode::kCheck) {
+          result = CheckOne(input, jobs[i]);
         } else if (!state) {
           result = Failed(jobs[i].input, kOutOfMemory);
-        } else if (options.mode == Mode::kLabel) {
-          result = LabelOne(*state, jobs[i], headings);
-        } else if (options.mode == Mode::kCheck) {
-          result = CheckOne(*state, jobs[i]);
         } else {
-          result = ConvertOne(*state, jobs[i], options);
+          result = ConvertOne(*state, input, jobs[i], options);
         }
       } catch (const std::bad_alloc&) {
         result = Failed(jobs[i].input, kOutOfMemory);

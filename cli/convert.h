@@ -1,11 +1,14 @@
-// One file through the engine: read it and render it as the viewer would. Each function
-// works on the caller's ImageState, so a batch can give every worker its own.
+// One file through the engine: read and decode it afresh, and render the picture as the
+// viewer would. Rendering works on the caller's ImageState, so a batch can give every
+// worker its own.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
-#include <span>
+#include <memory>
 
+#include "decode/heap_block.h"
+#include "decode/picture.h"
 #include "decode/status.h"
 #include "render/image_state.h"
 
@@ -18,23 +21,19 @@ struct RenderSettings {
   int32_t contrast_presses = 0;
 };
 
-// Every function here starts from the decoder's start-up state (ImqDecoder::ResetCarryOver),
-// so a file gives the same result whatever the state converted before it.
+// Reads `path` into `input` (at most kRasterBytes, as ReadInputFile) and decodes it. Every
+// decode starts afresh: nothing of a file decoded before shows in the picture. A worker
+// reads all its files into one `input`. The reasons are those of ReadInputFile, or why the
+// bytes give no picture.
+Result<Picture> DecodeFile(const std::filesystem::path& path, PictureBytes& input);
 
-// Loads the file with `settings.switches` as the defaults, then presses the brightness
-// and contrast buttons one display at a time, as the toolbar would. `use` receives what
-// the final display hands over (the frame, or the raster, as state.display_output says)
-// and nothing from the displays before it.
-Status RenderFrame(ImageState& state, const ImageState::FileFiller& fill, const RenderSettings& settings,
+// Renders `picture` as opening it in the viewer would, with `settings.switches` as the
+// defaults, then presses the brightness and contrast buttons one display at a time, as
+// the toolbar would. The state starts from what a new one has (ImageState::ResetCarryOver,
+// PrepareLoad), so a file gives the same frame whatever the state rendered before it.
+// `use` receives what the final display hands over (the frame, or the raster, as
+// state.display_output says) and nothing from the displays before it.
+Status RenderFrame(ImageState& state, std::shared_ptr<const Picture> picture, const RenderSettings& settings,
                    const ImageState::FrameSink& use);
-
-// RenderFrame for a file on disk, read (at most kRasterBytes, as ReadInputFile) straight
-// into the display's WorkBuffer. The reasons are those of ReadInputFile.
-Status RenderFile(ImageState& state, const std::filesystem::path& path, const RenderSettings& settings,
-                  const ImageState::FrameSink& use);
-
-// Decodes the file bytes without rendering (for --label and --check). Releases
-// WorkBuffer again on every way out.
-Status DecodeOnly(ImageState& state, std::span<const uint8_t> file_bytes);
 
 }  // namespace tessaroy::cli

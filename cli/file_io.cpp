@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "cli/options.h"
+#include "decode/picture.h"
 
 namespace tessaroy::cli {
 
@@ -26,7 +27,10 @@ namespace {
 std::string ErrnoText(int error) { return std::error_code(error, std::generic_category()).message(); }
 
 // In the words a decode of no bytes gives, as the viewer says it.
-Status EmptyFile() { return Status::Failure(NoPictureReason(0, LabelModel{})); }
+Status EmptyFile() {
+  const Result<Picture> nothing = DecodeImq({});
+  return nothing.ok() ? Status::Failure("the file is empty") : nothing.status();
+}
 
 // Reads until `capacity` bytes are in or the file ends; `filled` counts what is in.
 Status ReadUpTo(int fd, uint8_t* data, size_t capacity, size_t& filled) {
@@ -64,6 +68,31 @@ Status OpenInput(const std::filesystem::path& path, FileDescriptor& fd, struct s
     const int error = errno;
     return Status::Failure("cannot read: " + ErrnoText(error));
   }
+  return Status::Ok();
+}
+
+// Reads at most kRasterBytes of the open file `fd`, of which fstat said `info`.
+Status ReadOpened(int fd, const struct stat& info, PictureBytes& bytes) {
+  // Whatever lies past kRasterBytes is never read, as in the viewer. The file is read in
+  // one go at its size, then in pieces while it keeps growing.
+  const size_t limit = static_cast<size_t>(kRasterBytes);
+  const bool sized = info.st_size > 0;
+  // Room for the most that is ever read, in one block: a caller that reads file after file
+  // into the same bytes obtains it once.
+  bytes.reserve(limit);
+  size_t filled = 0;
+  while (filled < limit) {
+    const size_t before = filled;
+    const size_t want = sized && filled == 0 ? static_cast<size_t>(info.st_size) : filled + 65536;
+    bytes.resize(std::min(std::max(want, filled + 1), limit));
+    if (Status read = ReadUpTo(fd, bytes.data(), bytes.size(), filled); !read.ok()) {
+      bytes.clear();
+      return read;
+    }
+    if (filled < bytes.size() || filled == before) break;  // the file ended
+  }
+  bytes.resize(filled);
+  if (bytes.empty()) return EmptyFile();
   return Status::Ok();
 }
 
@@ -245,41 +274,22 @@ Status OpenInput(const std::filesystem::path& path, FileDescriptor& fd) {
   return OpenInput(path, fd, info);
 }
 
-ImqDecoder::FileFiller FillFrom(const FileDescriptor& fd) {
-  const int descriptor = fd.get();
-  return [descriptor](std::span<uint8_t> into, size_t& size) {
-    size = 0;
-    if (Status read = ReadUpTo(descriptor, into.data(), into.size(), size); !read.ok()) return read;
-    return size == 0 ? EmptyFile() : Status::Ok();
-  };
+Status ReadOpenInput(const FileDescriptor& fd, PictureBytes& bytes) {
+  bytes.clear();
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) {
+    const int error = errno;
+    return Status::Failure("cannot read: " + ErrnoText(error));
+  }
+  return ReadOpened(fd.get(), info, bytes);
 }
 
-Status ReadInputFile(const std::filesystem::path& path, std::vector<uint8_t>& bytes) {
+Status ReadInputFile(const std::filesystem::path& path, PictureBytes& bytes) {
   bytes.clear();
   FileDescriptor fd(-1);
   struct stat info {};
   if (Status opened = OpenInput(path, fd, info); !opened.ok()) return opened;
-
-  // Whatever lies past kRasterBytes is never read, as in the viewer. The file is read in
-  // one go at its size, then in pieces while it keeps growing.
-  const size_t limit = static_cast<size_t>(kRasterBytes);
-  const bool sized = info.st_size > 0;
-  // Room for the size and one more piece (the read that finds the end), without moving.
-  if (sized) bytes.reserve(std::min(static_cast<size_t>(info.st_size) + 65536, limit));
-  size_t filled = 0;
-  while (filled < limit) {
-    const size_t before = filled;
-    const size_t want = sized && filled == 0 ? static_cast<size_t>(info.st_size) : filled + 65536;
-    bytes.resize(std::min(std::max(want, filled + 1), limit));
-    if (Status read = ReadUpTo(fd.get(), bytes.data(), bytes.size(), filled); !read.ok()) {
-      bytes.clear();
-      return read;
-    }
-    if (filled < bytes.size() || filled == before) break;  // the file ended
-  }
-  bytes.resize(filled);
-  if (bytes.empty()) return EmptyFile();
-  return Status::Ok();
+  return ReadOpened(fd.get(), info, bytes);
 }
 
 Status WriteFileAtomically(const std::filesystem::path& path, std::span<const std::span<const uint8_t>> pieces) {

@@ -10,7 +10,8 @@
 #include <streambuf>
 #include <vector>
 
-#include "decode/imq_decoder.h"
+#include "decode/geometry.h"
+#include "decode/heap_block.h"
 #include "decode/status.h"
 
 namespace tessaroy::cli {
@@ -36,13 +37,15 @@ class FileDescriptor {
 // directory, not a regular file, no permission), not the file.
 Status OpenInput(const std::filesystem::path& path, FileDescriptor& fd);
 
-// A FileFiller that reads the open input straight into the decoder's buffer, as much as
-// it takes; an empty file is a failure. `fd` must stay open while the filler is used.
-ImqDecoder::FileFiller FillFrom(const FileDescriptor& fd);
+// Reads at most kRasterBytes of the input that OpenInput opened, whatever lies past them
+// unread, as the viewer reads. The reasons are a read error or an empty file. `bytes` is
+// given room for kRasterBytes in one large block (huge pages where the system has them: a
+// file's pages faulted in one by one cost more than reading it), kept for the next file
+// read into it.
+Status ReadOpenInput(const FileDescriptor& fd, PictureBytes& bytes);
 
-// Reads at most kRasterBytes of a file. The reasons are those of OpenInput, a read error
-// or an empty file.
-Status ReadInputFile(const std::filesystem::path& path, std::vector<uint8_t>& bytes);
+// OpenInput, then ReadOpenInput: the reasons of either.
+Status ReadInputFile(const std::filesystem::path& path, PictureBytes& bytes);
 
 // Writes `bytes` (or the `pieces` one after another) to a new file beside `path` and
 // renames it over `path`, so that a failure leaves neither a partial file nor a damaged

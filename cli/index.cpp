@@ -7,11 +7,13 @@
 #include <cctype>
 #include <cstdio>
 #include <system_error>
+#include <vector>
 
 #include "cli/file_io.h"
 #include "decode/file_report.h"
 #include "decode/label.h"
 #include "decode/label_facts.h"
+#include "decode/picture.h"
 
 namespace tessaroy::cli {
 
@@ -132,28 +134,29 @@ IndexRow OutOfMemoryRow(const fs::path& path) {
   return Unread(std::move(row), "out-of-memory", "out of memory");
 }
 
-IndexRow ReadIndexRow(ImqDecoder& decoder, const fs::path& path) {
+IndexRow ReadIndexRow(const fs::path& path, PictureBytes& input) {
   IndexRow row;
   row.file = path.string();
   FileDescriptor fd(-1);
   if (Status opened = OpenInput(path, fd); !opened.ok()) {
     return Unread(std::move(row), OpenFailureWord(path), opened.reason());
   }
-  // Each row as if its file were the first: nothing of the file before it may show.
-  decoder.ResetCarryOver();
-  if (Status placed = decoder.PlaceFileBytes(FillFrom(fd)); !placed.ok()) {
-    if (!decoder.WorkBuffer.held()) return Unread(std::move(row), "out-of-memory", placed.reason());
+  if (Status read = ReadOpenInput(fd, input); !read.ok()) {
     struct stat info {};
     const bool empty = ::fstat(fd.get(), &info) == 0 && info.st_size == 0;
-    return Unread(std::move(row), empty ? "empty" : "read-error", placed.reason());
+    return Unread(std::move(row), empty ? "empty" : "read-error", read.reason());
   }
-  if (Status decoded = decoder.DecodeImqFile(); !decoded.ok()) {
-    return Unread(std::move(row), "bad-histogram", decoded.reason());
+  const Result<Picture> picture = DecodeImq(input);
+  if (!picture.ok()) {
+    // What the file holds gives no picture ("unsupported", "bad-layout", "bad-histogram"),
+    // or, the one failure without a word, the memory to decode it was not there.
+    const Status& failure = picture.status();
+    return Unread(std::move(row), failure.word().empty() ? "out-of-memory" : failure.word(), failure.reason());
   }
 
-  const LabelFacts facts = ReadLabelFacts(decoder);
-  const FileReport report = MakeFileReport(decoder);
-  const LabelChecksum checksum = FindLabelChecksum(decoder);
+  const LabelFacts facts = ReadLabelFacts(picture->label);
+  const FileReport report = MakeFileReport(*picture);
+  const LabelChecksum checksum = FindLabelChecksum(picture->label);
   row.read = true;
   row.kind = KindWord(report.kind);
   row.spacecraft = facts.spacecraft;
@@ -166,17 +169,7 @@ IndexRow ReadIndexRow(ImqDecoder& decoder, const fs::path& path) {
   row.samples = report.width;
   if (checksum.kind == LabelChecksum::Kind::kValue) row.label_checksum = std::to_string(checksum.value);
   if (checksum.kind == LabelChecksum::Kind::kUnreadable) row.label_checksum = checksum.text;
-  // The report has summed the picture already where the label has a CHECKSUM.
-  const auto mismatch = std::find_if(report.problems.begin(), report.problems.end(), [](const FileProblem& p) {
-    return p.kind == ProblemKind::kChecksumMismatch;
-  });
-  if (mismatch != report.problems.end()) {
-    row.sample_sum = static_cast<uint64_t>(mismatch->found);
-  } else if (checksum.kind == LabelChecksum::Kind::kValue) {
-    row.sample_sum = checksum.value;
-  } else {
-    row.sample_sum = DecodedSampleSum(decoder);
-  }
+  row.sample_sum = picture->sample_sum;
   row.state = report.clean() ? "ok" : std::string(ProblemWord(report.problems.front().kind));
   return row;
 }

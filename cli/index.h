@@ -9,7 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "decode/imq_decoder.h"
+#include "decode/heap_block.h"
+
 
 namespace tessaroy::cli {
 
@@ -37,9 +38,9 @@ struct IndexRow {
   std::string reason;  // !read: the failure in a sentence, for the error line
 };
 
-// Reads and decodes `path` with `decoder`, from the decoder's start-up state, and makes its
-// row. Leaves WorkBuffer held for the next file.
-IndexRow ReadIndexRow(ImqDecoder& decoder, const std::filesystem::path& path);
+// Reads `path` into `input` (see DecodeFile), decodes it afresh, as every decode is, and
+// makes its row.
+IndexRow ReadIndexRow(const std::filesystem::path& path, PictureBytes& input);
 // The row of a file that was not read for want of memory.
 IndexRow OutOfMemoryRow(const std::filesystem::path& path);
 

@@ -253,10 +253,12 @@ Other:
       --version         show the version
 
 A file that is damaged or not a PDS image is still converted, with one warning
-line naming it and what is wrong: no PDS label, a layout in the label that
+line naming it and what is wrong: no PDS label, a layout in a Viking label that
 cannot be used, the file ending before the last image line, image records
 shorter or longer than their line, a sample sum that differs from the label's
-CHECKSUM.
+CHECKSUM. A file whose label declares a picture this program does not read
+(another encoding, samples other than 8-bit unsigned integers, or a layout of
+its own that cannot be used) is refused.
 
 --index prints the header
   file,kind,spacecraft,target,image_id,image_time,filter,exposure_s,lines,
@@ -267,7 +269,9 @@ is the sum of the decoded samples. state is ok, or the first problem:
   no-label, bad-layout, truncated, short-records, long-records,
   checksum-mismatch (the file is read all the same), or why it was not read:
   missing, directory, not-a-file, no-permission, cannot-open, read-error,
-  empty, bad-histogram (no Huffman code can be built), out-of-memory.
+  empty, unsupported (another encoding or sample type), bad-layout (a layout
+  that cannot be used, in a label that is not Viking's), bad-histogram (no
+  Huffman code can be built), out-of-memory.
 The exit status is then 1 when some file was not read, and 3 when every file
 was read but some state is not ok.
 

@@ -27,7 +27,8 @@ enum class Mode {
 // Presses of one adjustment button are bounded: far past the point where every sample
 // saturates, and small enough that 20 x presses cannot overflow BrightnessOffset.
 inline constexpr int32_t kMaxPresses = 1000;
-// Each worker holds an image state and two display buffers (about 9 MB).
+// Each worker holds its input block, and while it converts a picture, an image state and
+// two display buffers (about 10 MB).
 inline constexpr int kMaxJobs = 256;
 
 struct Options {

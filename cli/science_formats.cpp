@@ -425,10 +425,10 @@ PictureOrigin LabelOrigin(const LabelModel& label, std::string source_name) {
   return origin;
 }
 
-PictureOrigin MakePictureOrigin(const ImqDecoder& decoder, const std::filesystem::path& input,
+PictureOrigin MakePictureOrigin(const Picture& picture, const std::filesystem::path& input,
                                 const FilterSwitches& switches, int32_t brightness_presses,
                                 int32_t contrast_presses) {
-  PictureOrigin origin = LabelOrigin(decoder.Label, input.filename().string());
+  PictureOrigin origin = LabelOrigin(picture.label, input.filename().string());
   auto add = [&origin](std::string_view option) {
     if (!origin.processing.empty()) origin.processing += ' ';
     origin.processing += option;

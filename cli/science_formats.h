@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "decode/imq_decoder.h"
 #include "decode/label_facts.h"
+#include "decode/picture.h"
 #include "decode/status.h"
 #include "render/image_state.h"
 
@@ -31,9 +31,9 @@ struct PictureOrigin {
   std::string processing;
 };
 
-// The origin of the picture `decoder` last decoded from `input`, rendered with these
-// switches and presses.
-PictureOrigin MakePictureOrigin(const ImqDecoder& decoder, const std::filesystem::path& input,
+// The origin of `picture`, decoded from `input` and rendered with these switches and
+// presses.
+PictureOrigin MakePictureOrigin(const Picture& picture, const std::filesystem::path& input,
                                 const FilterSwitches& switches, int32_t brightness_presses,
                                 int32_t contrast_presses);
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <numeric>
 #include <sstream>
 #include <string>
@@ -15,6 +16,7 @@
 
 #include "cli/batch.h"
 #include "decode/geometry.h"
+#include "decode/picture.h"
 #include "support/imq_writer.h"
 #include "support/test_data.h"
 
@@ -74,6 +76,17 @@ inline RunResult RunConvert(const std::vector<std::string>& args, bool progress 
   result.out = out.str();
   result.err = err.str();
   return result;
+}
+
+// `file` decoded afresh, as the viewer's first file and every file of the converter is;
+// null (and a failure) when it gives no picture.
+inline std::shared_ptr<const Picture> DecodedPicture(const std::vector<uint8_t>& file) {
+  Result<Picture> picture = DecodeImq(file);
+  if (!picture.ok()) {
+    ADD_FAILURE() << "the file does not decode: " << picture.status().reason();
+    return nullptr;
+  }
+  return std::make_shared<const Picture>(std::move(*picture));
 }
 
 inline std::vector<std::string> Lines(const std::string& text) {

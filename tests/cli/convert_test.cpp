@@ -41,7 +41,7 @@ std::vector<uint8_t> ViewerFrame(const std::vector<uint8_t>& file, const FilterS
   state.PrepareLoad();
   state.DefaultFilterFlags = switches;
   std::vector<uint8_t> frame;
-  const Status status = state.LoadDisplay(file, [] {}, [&](std::span<const uint8_t> f) {
+  const Status status = state.LoadDisplay(DecodedPicture(file), [] {}, [&](std::span<const uint8_t> f) {
     frame.assign(f.begin(), f.begin() + kBmpFileBytes);
   });
   EXPECT_TRUE(status.ok()) << status.reason();
@@ -156,7 +156,7 @@ TEST_P(Presses, GiveTheToolbarPicture) {
     const size_t bmp_size = std::min(frame.size(), static_cast<size_t>(kBmpFileBytes));
     picture = BmpPicture({frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(bmp_size)});
   };
-  const Status status = RenderFrame(state, ImageState::CopyFrom(file), settings, keep);
+  const Status status = RenderFrame(state, DecodedPicture(file), settings, keep);
   ASSERT_TRUE(status.ok()) << status.reason();
   EXPECT_EQ(frames, 1) << "only the last display is handed over";
   EXPECT_EQ(state.BrightnessOffset, 20 * c.brightness);
@@ -967,7 +967,7 @@ TEST(Batch, LongFilesAreReadOnlyUpToTheRasterSize) {
   longer.resize(kRasterBytes, 0);
   longer.resize(kRasterBytes + 100000, 0xEE);  // never read
   WriteBytes(folder / "long.imq", longer);
-  std::vector<uint8_t> bytes;
+  PictureBytes bytes;
   ASSERT_TRUE(ReadInputFile(folder / "long.imq", bytes).ok());
   EXPECT_EQ(bytes.size(), static_cast<size_t>(kRasterBytes));
   const RunResult run = RunConvert({"-f", "pgm", folder / "long.imq"});

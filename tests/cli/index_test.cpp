@@ -159,6 +159,13 @@ Bytes VoyagerLinesNotANumber() {
   return tessaroy::testing::EditLabel(Sample("c3495731.imq"), "LINES                           = 800",
                                       "LINES                           = 0x8");
 }
+Bytes VikingLinesNotANumber() {
+  return tessaroy::testing::EditLabel(Viking(), "LINES                           = 1056",
+                                      "LINES                           = 0x10");
+}
+Bytes VoyagerOtherEncoding() {
+  return tessaroy::testing::EditLabel(Sample("c3495731.imq"), "= HUFFMAN_FIRST_DIFFERENCE", "= HUFFMAN_THIRD_DIFFERENCE");
+}
 // An image id with a comma and a quote: the label's own quotes go, the inner quote stays.
 Bytes VikingOddImageId() { return tessaroy::testing::EditLabel(Viking(), "'429A13'", "'4,9\"13'"); }
 Bytes Empty() { return {}; }
@@ -186,8 +193,11 @@ const RowCase kRowCases[] = {
     {"RecordZeroed", VoyagerRecordZeroed, {{"kind", "voyager"}, {"lines", "800"}, {"state", "long-records"}},
      kExitWarnings},
     {"RecordHalved", VoyagerRecordHalved, {{"kind", "voyager"}, {"state", "short-records"}}, kExitWarnings},
-    {"LayoutUnusable", VoyagerLinesNotANumber,
-     {{"kind", "voyager"}, {"lines", "1056"}, {"samples", "1204"}, {"state", "bad-layout"}}, kExitWarnings},
+    // A Viking label's unusable layout is a problem of a picture read the classic way; any
+    // other label's, like a picture the decoder does not read, keeps the file from being read.
+    {"VikingLayoutUnusable", VikingLinesNotANumber, Viking({{"state", "bad-layout"}}), kExitWarnings},
+    {"LayoutUnusable", VoyagerLinesNotANumber, Unread("bad-layout"), kExitFailed},
+    {"OtherEncoding", VoyagerOtherEncoding, Unread("unsupported"), kExitFailed},
     {"TextRenamed", tessaroy::testing::TextFile,
      {{"kind", "unknown"}, {"spacecraft", ""}, {"target", ""}, {"sample_sum", "*"}, {"state", "no-label"}},
      kExitWarnings},
@@ -477,7 +487,7 @@ TEST(IndexOptions, HelpListsTheColumnsAndStates) {
   EXPECT_NE(run.out.find("--index"), std::string::npos);
   for (const char* word : {"no-label", "bad-layout", "truncated", "short-records", "long-records", "checksum-mismatch",
                            "missing", "directory", "not-a-file", "no-permission", "cannot-open", "read-error",
-                           "empty", "bad-histogram", "out-of-memory"}) {
+                           "empty", "unsupported", "bad-histogram", "out-of-memory"}) {
     EXPECT_NE(run.out.find(word), std::string::npos) << word;
   }
 }

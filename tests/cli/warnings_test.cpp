@@ -38,7 +38,7 @@ TEST_P(VoyagerSample, ConvertsCleanlyToItsOwnSize) {
       ImageState state;
       state.PrepareLoad();
       Bytes frame;
-      ASSERT_TRUE(state.LoadDisplay(Sample(c.file), nullptr, [&](std::span<const uint8_t> f) {
+      ASSERT_TRUE(state.LoadDisplay(DecodedPicture(Sample(c.file)), nullptr, [&](std::span<const uint8_t> f) {
                          frame.assign(f.begin(), f.begin() + static_cast<std::ptrdiff_t>(BmpFileSize(800, 800)));
                        }).ok());
       EXPECT_TRUE(written == frame) << "BMP differs from the viewer's frame";
@@ -81,6 +81,17 @@ Bytes VoyagerLinesNotANumber() {
   return tessaroy::testing::EditLabel(Sample("c3495731.imq"), "LINES                           = 800",
                                       "LINES                           = 0x8");
 }
+Bytes VikingLinesNotANumber() {
+  return tessaroy::testing::EditLabel(Sample("F429A13.IMQ"), "LINES                           = 1056",
+                                      "LINES                           = 0x10");
+}
+Bytes VoyagerOtherEncoding() {
+  return tessaroy::testing::EditLabel(Sample("c3495731.imq"), "= HUFFMAN_FIRST_DIFFERENCE", "= HUFFMAN_THIRD_DIFFERENCE");
+}
+Bytes VoyagerNineBitSamples() {
+  return tessaroy::testing::EditLabel(Sample("c3495731.imq"), "SAMPLE_BITS                     = 8",
+                                      "SAMPLE_BITS                     = 9");
+}
 
 const WarningCase kWarningCases[] = {
     {"VikingCut", VikingCut, 1204, 1056,
@@ -89,8 +100,9 @@ const WarningCase kWarningCases[] = {
     {"VoyagerCut", VoyagerCut, 800, 800, "the file ends before the last image line (427 of 800 lines)"},
     {"VoyagerRecordZeroed", VoyagerRecordZeroed, 800, 800, "1 of 800 image records are longer than their line"},
     {"VoyagerRecordHalved", VoyagerRecordHalved, 800, 800, "1 of 800 image records are shorter than their line"},
-    {"VoyagerLayoutUnusable", VoyagerLinesNotANumber, 1204, 1056,
-     "the label's image layout is not usable (LINES is not a whole number); the Viking layout was used instead; ..."},
+    // A Viking label's pictures keep the classic reading, whatever layout the label names.
+    {"VikingLayoutUnusable", VikingLinesNotANumber, 1204, 1056,
+     "the label's image layout is not usable (LINES is not a whole number); the Viking layout was used instead"},
     {"TextRenamed", tessaroy::testing::TextFile, 1204, 1056, "the file has no PDS label; ..."},
     {"PngRenamed", tessaroy::testing::ForeignPng, 1204, 1056, "the file has no PDS label; ..."},
 };
@@ -117,6 +129,42 @@ TEST_P(DamagedFile, IsConvertedWithOneWarningLineAndStatusThree) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DamagedFile, ::testing::ValuesIn(kWarningCases), CaseName());
+
+// A label that declares a picture the decoder does not read: the file is refused, by a
+// conversion and by --check alike, with one line naming it and why, and nothing written.
+struct RefusedCase {
+  const char* name;
+  Bytes (*file)();
+  std::string reason;
+};
+
+const RefusedCase kRefusedCases[] = {
+    {"VoyagerLayoutUnusable", VoyagerLinesNotANumber, "the label's image layout cannot be used: LINES is not a whole number"},
+    {"OtherEncoding", VoyagerOtherEncoding,
+     "ENCODING_TYPE = HUFFMAN_THIRD_DIFFERENCE: only pictures coded as HUFFMAN_FIRST_DIFFERENCE can be decoded"},
+    {"NineBitSamples", VoyagerNineBitSamples, "SAMPLE_BITS = 9: only 8-bit samples can be decoded"},
+};
+
+class RefusedFile : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(RefusedFile, IsNamedWithTheReasonAndNothingIsWritten) {
+  const RefusedCase& c = GetParam();
+  ScratchFolder folder;
+  WriteBytes(folder / "foreign.imq", c.file());
+  const std::string line = "tessaroy-convert: " + folder / "foreign.imq" + ": " + c.reason + "\n";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-f", "pgm", folder / "foreign.imq"}, {"-f", "bmp", folder / "foreign.imq"},
+        {"--check", folder / "foreign.imq"}, {"--label", folder / "foreign.imq"}}) {
+    SCOPED_TRACE(args.front());
+    const RunResult run = RunConvert(args);
+    EXPECT_EQ(run.code, kExitFailed);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, line);
+  }
+  EXPECT_EQ(folder.Entries(), std::vector<std::string>{"foreign.imq"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RefusedFile, ::testing::ValuesIn(kRefusedCases), CaseName());
 
 // A batch ends with the gravest status of its files: a failure over a warning, a warning
 // over success; every line names its file.
