@@ -558,7 +558,7 @@ class MainWindowTest : public WidgetTest {
     QVERIFY(Open(alone_ + "label30.imq"));
     const std::vector<std::string> label = tessaroy::testing::StandardLabel(30);
     QListWidget* list = Control<QListWidget>(*Control<TInfoBox>(*viewer_->form, "InfoBox"), "ListBox1");
-    QCOMPARE(list->count(), viewer_->form->State().LabelLineCount);
+    QCOMPARE(list->count(), viewer_->form->State().picture()->classic.line_count);
     QVERIFY(list->count() >= 29);
     // One item per label line: its text as stored (blank-padded), without the NULs.
     for (int i = 0; i < list->count(); ++i) {
@@ -571,7 +571,7 @@ class MainWindowTest : public WidgetTest {
     // The next load replaces the list with its own label.
     CloseChild();
     QVERIFY(Open(five_ + "p3.imq"));
-    QCOMPARE(list->count(), viewer_->form->State().LabelLineCount);
+    QCOMPARE(list->count(), viewer_->form->State().picture()->classic.line_count);
     QVERIFY(list->count() < 29);
   }
 
