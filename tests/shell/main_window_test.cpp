@@ -24,6 +24,7 @@
 #include <memory>
 #include <vector>
 
+#include "decode/picture.h"
 #include "shell/About.h"
 #include "shell/Dialogs.h"
 #include "shell/Icons.h"
@@ -616,6 +617,49 @@ class MainWindowTest : public WidgetTest {
     // The program goes on: the next Open works.
     QVERIFY(Open(five_ + "p3.imq"));
     QCOMPARE(Caption(), QString("p3.imq"));
+  }
+
+  // The designed carry-over: a damaged file shown after another shows what its records
+  // leave of the pictures before it, exactly as the core decodes the same files in turn
+  // with one carry-over; and a file that gives no picture leaves the one shown.
+  void damagedFileShowsWhatTheFilesBeforeLeft() {
+    QTemporaryDir folder;
+    using tessaroy::testing::ReadBytes;
+    using tessaroy::testing::SamplePath;
+    const std::vector<std::vector<uint8_t>> files = {
+        ReadBytes(SamplePath("c3495731.imq")),
+        std::vector<uint8_t>(250'000, 0),  // no label, no histogram: no picture
+        tessaroy::testing::WithEmptyRecord(ReadBytes(SamplePath("F429A13.IMQ")), 1121),  // first line's record empty
+    };
+    for (size_t i = 0; i < files.size(); ++i) WriteFile(folder.filePath(QString("%1.IMQ").arg(char('A' + i))), files[i]);
+    QVERIFY(Open(folder.filePath("A.IMQ")));
+    const QByteArray first = viewer_->Frame();
+
+    Action("Next1")->trigger();
+    QCOMPARE(viewer_->dialogs->errors.size(), qsizetype{1});
+    QVERIFY2(viewer_->dialogs->errors[0].contains("B.IMQ"), qPrintable(viewer_->dialogs->errors[0]));
+    QCOMPARE(Caption(), QString("A.IMQ"));
+    QVERIFY(viewer_->Frame() == first);
+
+    Action("Next1")->trigger();
+    QCOMPARE(viewer_->dialogs->errors.size(), qsizetype{1});
+    QCOMPARE(Caption(), QString("C.IMQ"));
+    tessaroy::CarryOver carry;
+    std::vector<uint8_t> expected;
+    for (const std::vector<uint8_t>& file : files) {
+      const tessaroy::Result<tessaroy::Picture> picture = tessaroy::DecodeImq(file, carry);
+      if (picture.ok()) expected = picture->samples;
+    }
+    const tessaroy::Result<tessaroy::Picture> alone = tessaroy::DecodeImq(files.back());
+    QVERIFY(alone.ok());
+    QVERIFY2(alone->samples != expected, "the damaged file must show something of the file before it");
+    const QImage shown = viewer_->Picture();
+    QCOMPARE(shown.size(), QSize(alone->width, alone->height));
+    int mismatches = 0;
+    for (int y = 0; y < shown.height(); ++y)
+      for (int x = 0; x < shown.width(); ++x)
+        mismatches += qGray(shown.pixel(x, y)) != expected[size_t(y) * size_t(shown.width()) + size_t(x)];
+    QCOMPARE(mismatches, 0);
   }
 
   void fileGoneWhenNextReachesIt() {
