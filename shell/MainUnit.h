@@ -73,8 +73,8 @@ class TMainForm : public QMainWindow {
   // Each view beside the image window listens to these three rather than being told by
   // the load and the close: a new view connects to them and nothing here changes.
   //
-  // A file was loaded and its picture shown: the decoded state, what is known of the file,
-  // and where it stands in its folder.
+  // A file was loaded and its picture shown: the state with its picture, what is known of
+  // the file, and where it stands in its folder.
   void FileShown(const tessaroy::ImageState& state, const tessaroy::FileReport& report, const BrowseState& browse);
   // A frame reached the image window, by a load or a re-render.
   void DisplayShown(TChild& child, const tessaroy::ImageState& state);

@@ -145,7 +145,7 @@ void TMainForm::Print1Click() {
     ReportFailure(tr("Cannot print"), PrinterTarget(printer), tr("no picture is shown"));
     return;
   }
-  // In the colours of the BMP file Save writes: grey as three equal channels.
+  // Printed as 32-bit RGB, each grey level in all three channels, as Save writes it.
   const QImage picture = child_->Picture().convertToFormat(QImage::Format_RGB32);
 
   PrintJob job(printer);
