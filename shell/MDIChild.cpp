@@ -73,7 +73,12 @@ void TImage::paintEvent(QPaintEvent* event) {
   if (smooth_) {
     const QSize target(qRound(picture_.width() * scale_.width()), qRound(picture_.height() * scale_.height()));
     if (scaled_.size() != target) {
-      scaled_ = picture_.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+      // Qt scales 32-bit pictures smoothly several times faster than grey ones, to the same
+      // levels.
+      const QImage colour = picture_.format() == QImage::Format_Grayscale8
+                                ? picture_.convertToFormat(QImage::Format_RGB32)
+                                : picture_;
+      scaled_ = colour.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
       scaled_.setDevicePixelRatio(ratio);
     }
     painter.fillRect(event->rect(), palette().window());
