@@ -125,6 +125,9 @@ class MainWindowTest : public WidgetTest {
     WriteFile(bad_ + "empty.imq", {});
     WriteFile(bad_ + "text.imq", tessaroy::testing::Cut(tessaroy::testing::TextFile(), 300));
     WriteFile(bad_ + "png.imq", tessaroy::testing::Cut(tessaroy::testing::ForeignPng(), 200));
+    WriteFile(bad_ + "voyager-layout.imq",
+              tessaroy::testing::EditLabel(tessaroy::testing::ReadBytes(tessaroy::testing::SamplePath("c3495731.imq")),
+                                           "LINES                           = 800", "LINES                           = 0x8"));
     QVERIFY(QDir().mkpath(bad_ + "folder.imq"));
     // Longer than the most that is read: the tail is never looked at.
     std::vector<uint8_t> long_file = RampImq(0);
@@ -602,6 +605,8 @@ class MainWindowTest : public WidgetTest {
     QTest::newRow("empty") << "empty.imq" << ":\nthe file is empty.";
     QTest::newRow("small text") << "text.imq" << ":\nthe file has no PDS label";
     QTest::newRow("small PNG") << "png.imq" << ":\nthe file has no PDS label";
+    // A label of another spacecraft than Viking that names a layout which cannot be used.
+    QTest::newRow("Voyager layout unusable") << "voyager-layout.imq" << "layout cannot be used: LINES";
   }
   void failedOpen() {
     QFETCH(QString, file);
