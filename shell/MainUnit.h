@@ -1,6 +1,6 @@
 // The main window: MDI frame, menus, the two-row tool bar, the position box and every
 // command handler. It owns the one image state of the run, what each decode leaves for the
-// next (the designed carry-over between shown files) and the browse state.
+// next (the carry-over between the files shown) and the browse state.
 //
 // Handler names follow the controls they serve (Open1Click, Timer1Timer, ...). A menu item
 // and a tool button that do the same thing share one QAction, so their enabled and pressed
@@ -200,8 +200,8 @@ class TMainForm : public QMainWindow {
   QPrinter& Printer();
 #endif
 
-  // Every file shown is decoded with the same carry-over, as the design has it: a damaged
-  // file shows what its records leave of the one before.
+  // Every file shown is decoded with the same carry-over: a damaged file shows what its
+  // records leave of the one before.
   tessaroy::CarryOver carry_;
   tessaroy::ImageState image_;
   BrowseState browse_;

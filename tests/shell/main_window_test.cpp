@@ -624,7 +624,7 @@ class MainWindowTest : public WidgetTest {
     QCOMPARE(Caption(), QString("p3.imq"));
   }
 
-  // The designed carry-over: a damaged file shown after another shows what its records
+  // The carry-over between files: a damaged file shown after another shows what its records
   // leave of the pictures before it, exactly as the core decodes the same files in turn
   // with one carry-over; and a file that gives no picture leaves the one shown.
   void damagedFileShowsWhatTheFilesBeforeLeft() {
