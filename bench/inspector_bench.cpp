@@ -32,6 +32,8 @@ void MoveTo(QWidget* image, QPoint at) {
 // and forth between two samples, so every one changes the texts.
 void BM_PointerMoveToReadout(benchmark::State& state) {
   Window window(kSample);
+  // The readout is kept only while the Inspector is shown.
+  window.ShowInspector(true);
   QFile raw(QString::fromStdString(kDecodedRaw));
   if (window.form->Child() == nullptr || !raw.open(QIODevice::ReadOnly)) {
     state.SkipWithError(("the sample did not open " + window.Errors()).c_str());

@@ -1,9 +1,13 @@
 // Open to shown and Next to shown in the real main window (offscreen): the command's whole
-// handler, from reading the file to the picture painted in the image window.
+// handler, from reading the file to the picture painted in the image window. And the
+// process's memory after 200 Next through a folder of the four samples.
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <unistd.h>
+
+#include <fstream>
 #include <string>
 
 #include "bench/shell_window.h"
@@ -71,6 +75,59 @@ void BM_NextToShown(benchmark::State& state) {
 }
 BENCHMARK(BM_NextToShown)->Unit(benchmark::kMillisecond)->Iterations(40)->Repetitions(5)
     ->ReportAggregatesOnly(true);
+
+// A field of /proc/self/status ("VmRSS", "VmHWM"), in MiB; -1 when it cannot be read.
+double StatusMiB(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  while (status >> key) {
+    if (key == field + ":") {
+      double kib = -1;
+      status >> kib;
+      return kib / 1024.0;
+    }
+    status.ignore(4096, '\n');
+  }
+  return -1;
+}
+
+// Opens the first of 201 files (the four samples in turn, hard links where the file system
+// allows) and steps through the rest with Next, each painted; then reports the resident
+// memory (rss_MiB) and its peak (peak_MiB), and the resident memory after the Open
+// (open_rss_MiB). Meant to run alone (--benchmark_filter=MemoryAfter200Next): what other
+// benchmarks in the same process left behind counts too.
+void BM_MemoryAfter200Next(benchmark::State& state) {
+  constexpr int kFiles = 201;
+  const char* const samples[] = {"F429A13.IMQ", "C2064910.IMQ", "c0896631.imq", "c3495731.imq"};
+  QTemporaryDir dir;
+  for (int i = 0; i < kFiles; ++i) {
+    const std::string from = kSampleDir + samples[i % 4];
+    const QString to = dir.filePath(QString::asprintf("%03d.IMQ", i));
+    if (::link(from.c_str(), to.toLocal8Bit().constData()) != 0 && !QFile::copy(QString::fromStdString(from), to)) {
+      state.SkipWithError("cannot make the folder");
+      return;
+    }
+  }
+  for (auto _ : state) {
+    Window window(dir.filePath("000.IMQ"));
+    window.Paint();
+    const double open_rss = StatusMiB("VmRSS");
+    QAction* const next = window.Action("Next1");
+    for (int i = 1; i < kFiles; ++i) {
+      next->trigger();
+      window.Paint();
+    }
+    if (window.form->Child() == nullptr || window.form->Child()->windowTitle() != "200.IMQ" ||
+        !window.dialogs->errors.isEmpty()) {
+      state.SkipWithError(("200 Next did not reach the last file " + window.Errors()).c_str());
+      return;
+    }
+    state.counters["open_rss_MiB"] = open_rss;
+    state.counters["rss_MiB"] = StatusMiB("VmRSS");
+    state.counters["peak_MiB"] = StatusMiB("VmHWM");
+  }
+}
+BENCHMARK(BM_MemoryAfter200Next)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

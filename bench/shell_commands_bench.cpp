@@ -4,9 +4,13 @@
 #include <QFile>
 
 #include <functional>
+#include <memory>
+#include <span>
 #include <string>
+#include <utility>
 
 #include "bench/shell_window.h"
+#include "decode/picture.h"
 #include "render/image_state.h"
 
 namespace {
@@ -27,7 +31,11 @@ QByteArray CoreFrame(const std::function<void(tessaroy::ImageState&)>& change) {
     frame = QByteArray(reinterpret_cast<const char*>(f.data()), tessaroy::kBmpFileBytes);
   };
   const std::span<const uint8_t> span(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<size_t>(bytes.size()));
-  if (!state->LoadDisplay(span, {}, keep).ok()) return {};
+  tessaroy::Result<tessaroy::Picture> picture = tessaroy::DecodeImq(span);
+  if (!picture.ok()) return {};
+  if (!state->LoadDisplay(std::make_shared<const tessaroy::Picture>(std::move(picture).value()), {}, keep).ok()) {
+    return {};
+  }
   if (!state->RerenderDisplay([&] { change(*state); }, keep).ok()) return {};
   return frame;
 }

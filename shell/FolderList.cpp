@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "decode/imq_decoder.h"
+#include "decode/layout.h"
 #include "shell/LocalFile.h"
 
 namespace {

@@ -5,10 +5,11 @@
 // in its rows within a second (listed by the same rule as the browse list, which itself
 // is made only when a file is opened, as ever).
 //
-// The rows are filled in the background by a pool of workers, each with a decoder of its
-// own (never the viewer's): first every file's label facts, then every file's picture for
-// its state and thumbnail. Results wait in a queue that a timer on the GUI thread empties
-// in short slices, so the window never waits on the workers. Showing another folder
+// The rows (FolderTableModel.h) are filled in the background by a pool of workers
+// (FolderWork.h), which decode each file on its own (never with the viewer's carry-over):
+// first every file's label facts, then every file's picture for its state and thumbnail.
+// Results wait in a queue that a timer on the GUI thread empties in short slices, so the
+// window never waits on the workers. Showing another folder
 // cancels the work of the one before: its workers stop after the file they are on, and
 // nothing they found reaches the new rows. Nothing is read while the dock has never been
 // shown.
@@ -24,22 +25,21 @@
 #include <memory>
 #include <vector>
 
+#include "shell/FolderTableModel.h"
+#include "shell/FolderWork.h"
+
 class QFileSystemWatcher;
 class QSortFilterProxyModel;
 class QTableView;
 class QTimer;
-class FolderTableModel;
-struct FolderWork;
-struct FileStamp;
 
 class TFolderTable : public QDockWidget {
   Q_OBJECT
 
  public:
-  enum Column { kThumbnail, kName, kSpacecraft, kTarget, kImageId, kImageTime, kFilter, kExposure, kSize, kState,
-                kColumnCount };
+  using enum FolderTableModel::Column;
   // The thumbnail's longer side, in pixels.
-  static constexpr int kThumbnailSize = 48;
+  static constexpr int kThumbnailSize = kFolderThumbnailSize;
 
   explicit TFolderTable(QWidget* parent = nullptr);
   ~TFolderTable() override;

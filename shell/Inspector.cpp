@@ -26,9 +26,6 @@ namespace {
 
 using tessaroy::LevelCounts;
 
-// The first byte of a 32-bit pixel of the shown picture: its blue, which is its grey.
-constexpr int kGreyByte = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? 0 : 3;
-
 QString Signed(int32_t value) { return value > 0 ? QStringLiteral("+%1").arg(value) : QString::number(value); }
 
 uint64_t Total(const LevelCounts& counts) { return std::accumulate(counts.begin(), counts.end(), uint64_t{0}); }
@@ -302,7 +299,6 @@ void TInspector::Attach(TChild& child) {
 
 void TInspector::ShowDisplay(TChild& child, const tessaroy::ImageState& state) {
   Attach(child);
-  state_ = &state;
   flags_ = state.FilterFlags;
   width_ = state.ImageWidth;
   height_ = state.ImageHeight;
@@ -314,8 +310,8 @@ void TInspector::ShowDisplay(TChild& child, const tessaroy::ImageState& state) {
   if (!isHidden()) RefreshDisplay();
 }
 
-void TInspector::ShowFile(const tessaroy::ImageState& state, const tessaroy::FileReport& report) {
-  state_ = &state;
+void TInspector::ShowFile(std::shared_ptr<const tessaroy::Picture> picture, const tessaroy::FileReport& report) {
+  picture_ = std::move(picture);
   report_ = report;
   have_file_ = true;
   file_stale_ = true;
@@ -328,19 +324,12 @@ void TInspector::Refresh() {
 }
 
 void TInspector::RefreshFile() {
-  if (!file_stale_ || state_ == nullptr) return;
+  if (!file_stale_ || picture_ == nullptr) return;
   file_stale_ = false;
-  facts_ = tessaroy::VisibleFacts(tessaroy::ReadLabelFacts(*state_));
-  const size_t samples = size_t(std::max(0, state_->ImageWidth)) * size_t(std::max(0, state_->ImageHeight));
-  if (samples <= state_->DecodedImage.size()) {
-    decoded_.assign(state_->DecodedImage.begin(), state_->DecodedImage.begin() + static_cast<std::ptrdiff_t>(samples));
-    // The decoder counted the levels of the whole picture as it decoded it.
-    for (size_t level = 0; level < decoded_counts_.size(); ++level)
-      decoded_counts_[level] = static_cast<uint32_t>(std::max(0, state_->ValueHistogram[level]));
-  } else {
-    decoded_.clear();
-    decoded_counts_ = {};
-  }
+  facts_ = tessaroy::VisibleFacts(tessaroy::ReadLabelFacts(picture_->label));
+  // The decoder counted the levels of the whole picture as it decoded it.
+  for (size_t level = 0; level < decoded_counts_.size(); ++level)
+    decoded_counts_[level] = static_cast<uint32_t>(std::max(0, picture_->histogram[level]));
   histogram_->SetCounts(histogram_->Shown(), decoded_counts_);
   ShowFacts();
   ReadOut(pointer_);
@@ -354,9 +343,10 @@ void TInspector::RefreshDisplay() {
   tessaroy::ShownRect part = tessaroy::ShownPictureRect(width_, height_, flags_);
   if (picture.size() != QSize(width_, height_)) part = {0, 0, picture.width(), picture.height()};
   LevelCounts shown{};
-  if (!picture.isNull() && picture.depth() == 32) {
-    const uint8_t* first = picture.constScanLine(part.y) + part.x * 4 + kGreyByte;
-    shown = tessaroy::CountLevels(first, part.width, part.height, picture.bytesPerLine(), 4);
+  const bool grey = picture.format() == QImage::Format_Grayscale8;
+  if (grey) {
+    const uint8_t* first = picture.constScanLine(part.y) + part.x;
+    shown = tessaroy::CountLevels(first, part.width, part.height, picture.bytesPerLine());
   }
   histogram_->SetCounts(shown, decoded_counts_);
 
@@ -372,11 +362,10 @@ void TInspector::RefreshDisplay() {
   const qreal ratio = devicePixelRatioF();
   const QSize fit = TOverview::FitSize(picture.size()) * ratio;
   QImage scaled;
-  if (!picture.isNull() && picture.depth() == 32 && fit.width() <= picture.width() &&
-      fit.height() <= picture.height()) {
+  if (grey && fit.width() <= picture.width() && fit.height() <= picture.height()) {
     scaled = QImage(fit, QImage::Format_Grayscale8);
-    tessaroy::ShrinkByArea(picture.constBits() + kGreyByte, picture.width(), picture.height(), picture.bytesPerLine(),
-                           4, scaled.bits(), fit.width(), fit.height(), scaled.bytesPerLine());
+    tessaroy::ShrinkByArea(picture.constBits(), picture.width(), picture.height(), picture.bytesPerLine(), 1,
+                           scaled.bits(), fit.width(), fit.height(), scaled.bytesPerLine());
   } else if (!picture.isNull()) {
     scaled = picture.scaled(fit, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   }
@@ -459,7 +448,8 @@ void TInspector::ReadOut(QPoint pixel) {
   pointer_ = pixel;
   if (isHidden()) return;
   std::optional<tessaroy::DecodedBlock> block;
-  const bool decoded_fits = decoded_.size() == size_t(std::max(0, width_)) * size_t(std::max(0, height_));
+  const bool decoded_fits = picture_ != nullptr && picture_->width == width_ && picture_->height == height_ &&
+                            picture_->samples.size() == size_t(std::max(0, width_)) * size_t(std::max(0, height_));
   if (child_ && decoded_fits && pixel.x() >= 0 && child_->Picture().rect().contains(pixel))
     block = tessaroy::ShownToDecoded(width_, height_, flags_, pixel.x(), pixel.y());
   if (!block) {
@@ -467,7 +457,7 @@ void TInspector::ReadOut(QPoint pixel) {
     return;
   }
   const int32_t last = block->size - 1;
-  const int32_t value = tessaroy::BlockMean(decoded_.data(), width_, *block);
+  const int32_t value = tessaroy::BlockMean(picture_->samples.data(), width_, *block);
   if (block->size == 1) {
     line_->setText(QString::number(block->line));
     sample_->setText(QString::number(block->sample));
@@ -483,11 +473,10 @@ void TInspector::ReadOut(QPoint pixel) {
 void TInspector::Clear() {
   if (child_) disconnect(child_, nullptr, this, nullptr);
   child_ = nullptr;
-  state_ = nullptr;
+  picture_.reset();
   have_file_ = false;
   file_stale_ = false;
   display_stale_ = false;
-  decoded_.clear();
   decoded_counts_ = {};
   pointer_ = QPoint(-1, -1);
   overview_->SetPicture({}, {});

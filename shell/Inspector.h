@@ -20,9 +20,10 @@
 #include <QPointer>
 
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "decode/file_report.h"
+#include "decode/picture.h"
 #include "decode/label_facts.h"
 #include "render/image_state.h"
 #include "render/view_geometry.h"
@@ -94,8 +95,8 @@ class TInspector : public QDockWidget {
   // A frame was shown in `child` (a load, a switch, an adjustment): the readout, overview
   // and tones follow what `state` rendered it with.
   void ShowDisplay(TChild& child, const tessaroy::ImageState& state);
-  // A file was loaded: its facts, its report and its decoded picture.
-  void ShowFile(const tessaroy::ImageState& state, const tessaroy::FileReport& report);
+  // A file was loaded: its decoded picture (with its label and histogram) and its report.
+  void ShowFile(std::shared_ptr<const tessaroy::Picture> picture, const tessaroy::FileReport& report);
   // Nothing is shown: the image window was closed.
   void Clear();
 
@@ -119,7 +120,6 @@ class TInspector : public QDockWidget {
 
   // What the shown frame was rendered from.
   QPointer<TChild> child_;
-  const tessaroy::ImageState* state_ = nullptr;
   tessaroy::FilterSwitches flags_{};
   int32_t width_ = 0;
   int32_t height_ = 0;
@@ -129,7 +129,7 @@ class TInspector : public QDockWidget {
   int32_t stretch_offset_step_ = 0;
   // The decoded picture, kept so that the readout stays true to the frame shown even when
   // a later load fails after its decode.
-  std::vector<uint8_t> decoded_;
+  std::shared_ptr<const tessaroy::Picture> picture_;
   tessaroy::LevelCounts decoded_counts_{};
   tessaroy::LabelFacts facts_;
   tessaroy::FileReport report_;

@@ -14,7 +14,6 @@
 #include <cmath>
 
 #include "render/view_geometry.h"
-#include "shell/BmpFrame.h"
 #include "shell/Icons.h"
 
 namespace {
@@ -23,10 +22,32 @@ namespace {
 constexpr int kWheelNotchPixels = 60;
 constexpr int kWheelNotch = 120;
 const QPoint kOffPicture(-1, -1);
+
+// A grey image over the pixels of `frame`, which it keeps alive for as long as the image
+// or any copy of it is; null for an empty frame. Read-only: painting on it would copy.
+QImage ImageOver(const std::shared_ptr<const tessaroy::Frame>& frame) {
+  if (frame == nullptr || frame->width <= 0 || frame->height <= 0 ||
+      frame->pixels.size() != size_t(frame->width) * size_t(frame->height)) {
+    return {};
+  }
+  using Kept = std::shared_ptr<const tessaroy::Frame>;
+  auto* kept = new Kept(frame);
+  QImage image(frame->pixels.data(), frame->width, frame->height, frame->width, QImage::Format_Grayscale8,
+               [](void* info) { delete static_cast<Kept*>(info); }, kept);
+  // A null image never took the frame.
+  if (image.isNull()) delete kept;
+  return image;
+}
+
 }  // namespace
 
 TImage::TImage(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void TImage::SetPicture(QImage picture) {
+  picture_ = std::move(picture);
+  scaled_ = QImage();
 }
 
 void TImage::SetScale(QSizeF scale, bool smooth) {
@@ -52,7 +73,12 @@ void TImage::paintEvent(QPaintEvent* event) {
   if (smooth_) {
     const QSize target(qRound(picture_.width() * scale_.width()), qRound(picture_.height() * scale_.height()));
     if (scaled_.size() != target) {
-      scaled_ = picture_.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+      // Qt scales 32-bit pictures smoothly several times faster than grey ones, to the same
+      // levels.
+      const QImage colour = picture_.format() == QImage::Format_Grayscale8
+                                ? picture_.convertToFormat(QImage::Format_RGB32)
+                                : picture_;
+      scaled_ = colour.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
       scaled_.setDevicePixelRatio(ratio);
     }
     painter.fillRect(event->rect(), palette().window());
@@ -106,15 +132,17 @@ TChild::TChild() {
   }
 }
 
-bool TChild::LoadFrame(std::span<const uint8_t> frame) {
-  QImage& shown = Image->MutablePicture();
-  if (!DecodeBmpFrame(frame, frame_bytes_, shown)) return false;
-  Image->PictureChanged();
+bool TChild::LoadFrame(tessaroy::Frame frame) {
+  auto kept = std::make_shared<const tessaroy::Frame>(std::move(frame));
+  QImage shown = ImageOver(kept);
+  if (shown.isNull()) return false;
+  frame_ = std::move(kept);
   // One sample per device pixel: at a display scale of 2 the picture takes half as many
   // logical pixels each way.
   const qreal ratio = PictureRatio();
   shown.setDevicePixelRatio(ratio);
   const QSize picture(qCeil(shown.width() / ratio), qCeil(shown.height() / ratio));
+  Image->SetPicture(std::move(shown));
   // Ask for a client area as big as the picture; the size limits cut it to the largest
   // outer size. A picture smaller than the least client area (a Voyager 800 x 800 is
   // narrower) lowers that limit, so no empty strip shows beside it. Maximized, the window
@@ -130,6 +158,12 @@ bool TChild::LoadFrame(std::span<const uint8_t> frame) {
   ApplyZoom();
   Image->update();
   return true;
+}
+
+QByteArray TChild::FrameBytes() const {
+  if (frame_ == nullptr) return {};
+  const std::vector<uint8_t> file = tessaroy::BmpFile(*frame_);
+  return QByteArray(reinterpret_cast<const char*>(file.data()), static_cast<qsizetype>(file.size()));
 }
 
 qreal TChild::PictureRatio() const { return devicePixelRatioF(); }

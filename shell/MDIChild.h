@@ -29,7 +29,9 @@
 
 #include <array>
 #include <cstdint>
-#include <span>
+#include <memory>
+
+#include "render/frame.h"
 
 // The image control: the picture at the zoom's scale, drawn from its top-left corner.
 class TImage : public QWidget {
@@ -37,14 +39,12 @@ class TImage : public QWidget {
  public:
   explicit TImage(QWidget* parent = nullptr);
   const QImage& Picture() const { return picture_; }
-  // For the image window, which decodes each frame into the storage of the one before.
-  QImage& MutablePicture() { return picture_; }
+  // Shows `picture` from now on; a smooth copy is made again when next painted.
+  void SetPicture(QImage picture);
   // Device pixels per shown pixel, each way: (1, 1) is the designed view. With `smooth`,
   // the picture is drawn smoothly scaled (Fit); otherwise each pixel is a block.
   void SetScale(QSizeF scale, bool smooth);
   QSizeF Scale() const { return scale_; }
-  // The picture changed (a new frame): a smooth copy is made again when next painted.
-  void PictureChanged() { scaled_ = QImage(); }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -71,13 +71,16 @@ class TChild : public QMdiSubWindow {
   // Without a parent: the MDI area takes the window when it is added.
   TChild();
 
-  // Keeps the BMP file image that starts `frame` and shows its picture. False, with the
-  // window unchanged, when the frame does not hold a complete 24-bit uncompressed BMP.
-  bool LoadFrame(std::span<const uint8_t> frame);
+  // Keeps `frame` and shows it. False, with the window unchanged, when the frame is empty
+  // or its pixels do not fill its size.
+  bool LoadFrame(tessaroy::Frame frame);
 
-  // The BMP file image of the frame shown, byte for byte (Save writes exactly this).
-  const QByteArray& FrameBytes() const { return frame_bytes_; }
-  // The picture shown, decoded from FrameBytes().
+  // The frame shown; null before the first.
+  const std::shared_ptr<const tessaroy::Frame>& ShownFrame() const { return frame_; }
+  // The 24-bit BMP file image of the frame shown, made now (what Save writes); empty
+  // without a frame.
+  QByteArray FrameBytes() const;
+  // The picture shown: a grey image over the frame's own pixels (no copy).
   const QImage& Picture() const { return Image->Picture(); }
 
   // ---- The view onto the picture ----------------------------------------------------
@@ -148,7 +151,7 @@ class TChild : public QMdiSubWindow {
   TImage* Image = nullptr;  // object name "Image"
   QWidget* client_ = nullptr;
   QWidget* watched_viewport_ = nullptr;
-  QByteArray frame_bytes_;
+  std::shared_ptr<const tessaroy::Frame> frame_;
   QPoint pan_;
   QSize least_outer_{kMinOuterWidth, kMinOuterHeight};  // the lower size limit for the picture shown
   int zoom_ = 1;

@@ -27,9 +27,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "decode/file_report.h"
-#include "decode/label.h"
+#include "decode/geometry.h"
+#include "render/frame.h"
 #include "shell/About.h"
 #include "shell/FileStatus.h"
 #include "shell/FolderTable.h"
@@ -78,6 +81,9 @@ TMainForm::TMainForm(QWidget* parent)
     : QMainWindow(parent), dialogs_(std::make_unique<QtDialogProvider>()) {
   setWindowTitle(kAppTitle);
   setWindowIcon(AppIcon());
+  // The frames come as grey rasters and are shown as they are; BMP files are made only to
+  // save.
+  image_.display_output = tessaroy::ImageState::DisplayOutput::kRasterAnyOrder;
   // The restored geometry; the window opens maximized.
   setGeometry(218, 212, 575, 450);
   setAcceptDrops(true);
@@ -117,7 +123,7 @@ TMainForm::TMainForm(QWidget* parent)
   connect(this, &TMainForm::PictureClosed, file_status_, &TFileStatus::Clear);
   connect(this, &TMainForm::FileShown, inspector_,
           [this](const tessaroy::ImageState& state, const tessaroy::FileReport& report, const BrowseState&) {
-            inspector_->ShowFile(state, report);
+            inspector_->ShowFile(state.picture(), report);
           });
   connect(this, &TMainForm::DisplayShown, inspector_, &TInspector::ShowDisplay);
   connect(this, &TMainForm::FileShown, folder_table_,
@@ -434,29 +440,33 @@ bool TMainForm::LoadImqFile(const QString& path, LoadVariant variant) {
     return false;
   }
 
-  // The file is read straight into the display's work buffer. That buffer is as long as
-  // the most of a file that is ever read, so a longer file's tail is never looked at.
-  bool read_failed = false;
+  // At most kRasterBytes are read: a longer file's tail is never looked at.
   QString read_failure;
-  const auto read_file = [&](std::span<uint8_t> into, size_t& size) {
-    const qint64 got = ReadInto(file, into, read_failure);
-    if (!read_failure.isEmpty()) {
-      read_failed = true;
-      return tessaroy::Status::Failure(read_failure.toStdString());
-    }
-    file.close();
-    size = static_cast<size_t>(got);
+  const auto wanted = static_cast<size_t>(std::clamp<qint64>(file.size(), 0, tessaroy::kRasterBytes));
+  std::vector<uint8_t> bytes(wanted);
+  const qint64 got = ReadInto(file, bytes, read_failure);
+  if (!read_failure.isEmpty()) {
+    ReportFailure(tr("Cannot read"), path, read_failure);
+    return false;
+  }
+  file.close();
+  bytes.resize(static_cast<size_t>(got));
+  // Only a file that could be read becomes the current one.
+  if (opening) browse_.CurrentFolder = FolderOf(path);
+  browse_.CurrentFileName = QFileInfo(path).fileName();
 
-    // Only a file that could be read becomes the current one.
-    if (opening) browse_.CurrentFolder = FolderOf(path);
-    browse_.CurrentFileName = QFileInfo(path).fileName();
-    return tessaroy::Status::Ok();
-  };
+  // A file that gives no picture leaves the one shown, and the state, as they were.
+  tessaroy::Result<tessaroy::Picture> decoded = tessaroy::DecodeImq(bytes, carry_);
+  bytes = {};
+  if (!decoded.ok()) {
+    ReportShowFailure(path, decoded.status());
+    return false;
+  }
 
   bool created_window = false;
   bool shown = false;
   const tessaroy::Status status = image_.LoadDisplay(
-      read_file,
+      std::make_shared<const tessaroy::Picture>(std::move(decoded).value()),
       [&] {
         ListLabel();
         if (opening) {
@@ -464,7 +474,7 @@ bool TMainForm::LoadImqFile(const QString& path, LoadVariant variant) {
           SetScanPause(kScanPauses[0]);
         }
       },
-      [&](std::span<const uint8_t> frame) {
+      [&](std::span<const uint8_t> raster) {
         if (!child_) {
           child_ = new TChild();
           connect(child_, &TChild::closing, this, &TMainForm::FormClose);
@@ -474,13 +484,9 @@ bool TMainForm::LoadImqFile(const QString& path, LoadVariant variant) {
           child_->show();
           created_window = true;
         }
-        shown = ShowFrame(frame);
+        shown = ShowFrame(raster);
       });
 
-  if (read_failed) {
-    ReportFailure(tr("Cannot read"), path, read_failure);
-    return false;
-  }
   if (!status.ok() || !shown) {
     if (created_window) delete child_.data();
     ReportShowFailure(path, status);
@@ -494,7 +500,7 @@ bool TMainForm::LoadImqFile(const QString& path, LoadVariant variant) {
   if (opening) SetImageCommands(true);
   ShowSwitchButtons(image_.DefaultFilterFlags);
   ShowPosition();
-  emit FileShown(image_, tessaroy::MakeFileReport(image_), browse_);
+  emit FileShown(image_, tessaroy::MakeFileReport(*image_.picture()), browse_);
   return true;
 }
 
@@ -507,8 +513,8 @@ void TMainForm::PlaceImageWindow() {
   child_->move(clamp(window.x(), window.width(), area.width()), clamp(window.y(), window.height(), area.height()));
 }
 
-bool TMainForm::ShowFrame(std::span<const uint8_t> frame) {
-  if (!child_ || !child_->LoadFrame(frame)) return false;
+bool TMainForm::ShowFrame(std::span<const uint8_t> raster) {
+  if (!child_ || !child_->LoadFrame(tessaroy::FrameOfRaster(image_, raster))) return false;
   emit DisplayShown(*child_, image_);
   return true;
 }
@@ -516,7 +522,7 @@ bool TMainForm::ShowFrame(std::span<const uint8_t> frame) {
 bool TMainForm::RerenderImage(const std::function<void()>& change) {
   bool shown = false;
   const tessaroy::Status status = image_.RerenderDisplay(
-      change, [&](std::span<const uint8_t> frame) { shown = ShowFrame(frame); });
+      change, [&](std::span<const uint8_t> raster) { shown = ShowFrame(raster); });
   if (status.ok() && shown) return true;
   ReportShowFailure(CurrentPath(), status);
   return false;
@@ -524,7 +530,8 @@ bool TMainForm::RerenderImage(const std::function<void()>& change) {
 
 void TMainForm::ListLabel() {
   QStringList items;
-  for (const std::string& line : tessaroy::LabelLines(image_)) {
+  if (image_.picture() == nullptr) return;
+  for (const std::string& line : image_.picture()->classic.Lines()) {
     items.append(QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size())));
   }
   InfoBox->ShowLabel(items);

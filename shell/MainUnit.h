@@ -1,5 +1,6 @@
 // The main window: MDI frame, menus, the two-row tool bar, the position box and every
-// command handler. It owns the one image state of the run and the browse state.
+// command handler. It owns the one image state of the run, what each decode leaves for the
+// next (the carry-over between the files shown) and the browse state.
 //
 // Handler names follow the controls they serve (Open1Click, Timer1Timer, ...). A menu item
 // and a tool button that do the same thing share one QAction, so their enabled and pressed
@@ -23,6 +24,7 @@
 #include <span>
 
 #include "decode/file_report.h"
+#include "decode/picture.h"
 #include "render/image_state.h"
 #include "shell/Dialogs.h"
 #include "shell/FolderList.h"
@@ -71,8 +73,8 @@ class TMainForm : public QMainWindow {
   // Each view beside the image window listens to these three rather than being told by
   // the load and the close: a new view connects to them and nothing here changes.
   //
-  // A file was loaded and its picture shown: the decoded state, what is known of the file,
-  // and where it stands in its folder.
+  // A file was loaded and its picture shown: the state with its picture, what is known of
+  // the file, and where it stands in its folder.
   void FileShown(const tessaroy::ImageState& state, const tessaroy::FileReport& report, const BrowseState& browse);
   // A frame reached the image window, by a load or a re-render.
   void DisplayShown(TChild& child, const tessaroy::ImageState& state);
@@ -163,9 +165,9 @@ class TMainForm : public QMainWindow {
   void OpenDropped(const QString& path);
   // A passing note in the status bar, shown for a few seconds over the file's facts.
   void ShowStatusMessage(const QString& text);
-  // Puts a finished frame (the BMP file image at its start) into the image window.
-  bool ShowFrame(std::span<const uint8_t> frame);
-  // Fills the Info dialog's list with the label of the file just decoded.
+  // Puts the raster a display operation handed over into the image window as its frame.
+  bool ShowFrame(std::span<const uint8_t> raster);
+  // Fills the Info dialog's list with the label of the picture just taken.
   void ListLabel();
   // The display operation of the switch and adjustment buttons: `change` is applied to the
   // restored picture before it is rendered and shown again.
@@ -198,6 +200,9 @@ class TMainForm : public QMainWindow {
   QPrinter& Printer();
 #endif
 
+  // Every file shown is decoded with the same carry-over: a damaged file shows what its
+  // records leave of the one before.
+  tessaroy::CarryOver carry_;
   tessaroy::ImageState image_;
   BrowseState browse_;
   std::unique_ptr<DialogProvider> dialogs_;

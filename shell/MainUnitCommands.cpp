@@ -111,12 +111,13 @@ void TMainForm::SaveAs1Click() {
   const QString path = dialogs_->SaveFileName(this, kSaveTitle, kSaveFilter, kSaveSuffix, true);
   if (path.isEmpty()) return;
   // A timed scan goes on behind the dialog: save the frame shown now, if a window still is.
-  if (!child_ || child_->FrameBytes().isEmpty()) {
+  const QByteArray bmp = child_ ? child_->FrameBytes() : QByteArray();
+  if (bmp.isEmpty()) {
     ReportFailure(tr("Cannot save"), path, tr("no picture is shown"));
     return;
   }
   QString reason;
-  if (!WriteFrameFile(path, child_->FrameBytes(), reason)) ReportFailure(tr("Cannot save"), path, reason);
+  if (!WriteFrameFile(path, bmp, reason)) ReportFailure(tr("Cannot save"), path, reason);
 }
 
 // ---- Print Setup and Print --------------------------------------------------------------
@@ -144,7 +145,8 @@ void TMainForm::Print1Click() {
     ReportFailure(tr("Cannot print"), PrinterTarget(printer), tr("no picture is shown"));
     return;
   }
-  const QImage picture = child_->Picture();
+  // Printed as 32-bit RGB, each grey level in all three channels, as Save writes it.
+  const QImage picture = child_->Picture().convertToFormat(QImage::Format_RGB32);
 
   PrintJob job(printer);
   if (!job.started()) {

@@ -9,8 +9,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
+#include <utility>
 #include <vector>
 
+#include "decode/picture.h"
 #include "render/image_state.h"
 #include "shell/MDIChild.h"
 #include "shell/MainUnit.h"
@@ -38,7 +41,11 @@ inline QByteArray ReferenceFrame(const std::function<void(tessaroy::ImageState&)
   auto keep = [&frame](std::span<const uint8_t> bytes) {
     frame = QByteArray(reinterpret_cast<const char*>(bytes.data()), tessaroy::kBmpFileBytes);
   };
-  if (!state->LoadDisplay(file, {}, keep).ok()) return {};
+  tessaroy::Result<tessaroy::Picture> picture = tessaroy::DecodeImq(file);
+  if (!picture.ok()) return {};
+  if (!state->LoadDisplay(std::make_shared<const tessaroy::Picture>(std::move(picture).value()), {}, keep).ok()) {
+    return {};
+  }
   if (change && !state->RerenderDisplay([&] { change(*state); }, keep).ok()) return {};
   return frame;
 }

@@ -297,7 +297,7 @@ class CommandsTest : public WidgetTest {
     QVERIFY(info);
     QCOMPARE(info->windowTitle(), QStringLiteral("Info"));
     auto* list = Control<QListWidget>(*info, "ListBox1");
-    QCOMPARE(list->count(), form.State().LabelLineCount);
+    QCOMPARE(list->count(), form.State().picture()->classic.line_count);
     QCOMPARE(list->count(), 60);
     for (int i = 0; i < list->count(); ++i) {
       const QString text = list->item(i)->text();

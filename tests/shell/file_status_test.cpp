@@ -98,11 +98,13 @@ class FileStatusTest : public WidgetTest {
         << AsBytes(tessaroy::testing::EditLabel(Sample("F429A13.IMQ"), "= 138608864", "= 1386O8864"))
         << "Viking Orbiter 1" + kDot + "MARS" + kDot + "1977-08-20T19:19:31Z" + kDot + "1204 x 1056"
         << "The label's CHECKSUM is not a number." << viking;
-    QTest::newRow("Voyager layout unusable")
-        << AsBytes(tessaroy::testing::EditLabel(Sample("c3495731.imq"), "LINES                           = 800",
-                                                "LINES                           = 0x8"))
-        << "Voyager 1" + kDot + "S_RINGS" + kDot + "1980-11-13T10:34:10Z" + kDot + "1204 x 1056"
-        << "The layout in the label cannot be used, so the picture is read with the Viking layout; ..." << viking;
+    // A Viking label keeps the classic reading when the layout it names cannot be used (a
+    // Voyager label's picture is refused: main_window_test).
+    QTest::newRow("Viking layout unusable")
+        << AsBytes(tessaroy::testing::EditLabel(Sample("F429A13.IMQ"), "LINES                           = 1056",
+                                                "LINES                           = 1O56"))
+        << "Viking Orbiter 1" + kDot + "MARS" + kDot + "1977-08-20T19:19:31Z" + kDot + "1204 x 1056"
+        << "The layout in the label cannot be used, so the picture is read with the Viking layout..." << viking;
     // The same files with their labels written a little differently say the same.
     for (const auto& r : tessaroy::testing::Relabellings()) {
       QTest::newRow(qPrintable(QString("Viking ") + r.name))

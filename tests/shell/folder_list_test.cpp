@@ -130,9 +130,9 @@ class FolderListTest : public WidgetTest {
     QVERIFY(WriteBytes(dir.filePath("text.imq"), std::vector<uint8_t>(5000, 'x')));
     QVERIFY(MakeFile(dir.filePath("empty.imq"), 0));
     QVERIFY(MakeFile(dir.filePath("BIG.IMQ"), 250'000));
-    // A layout the decoder would not take (lines wider than the records) is no layout.
+    // A layout the decoder would not take (no lines) is no layout.
     tessaroy::testing::LayoutFixture wrong = tiny;
-    wrong.replace = {{"RECORD_BYTES", "45"}};
+    wrong.replace = {{"LINES", "0"}};
     QVERIFY(WriteBytes(dir.filePath("wrong.imq"), tessaroy::testing::WriteLayoutImq(wrong)));
 
     BrowseState browse;

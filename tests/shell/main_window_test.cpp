@@ -24,6 +24,7 @@
 #include <memory>
 #include <vector>
 
+#include "decode/picture.h"
 #include "shell/About.h"
 #include "shell/Dialogs.h"
 #include "shell/Icons.h"
@@ -124,6 +125,9 @@ class MainWindowTest : public WidgetTest {
     WriteFile(bad_ + "empty.imq", {});
     WriteFile(bad_ + "text.imq", tessaroy::testing::Cut(tessaroy::testing::TextFile(), 300));
     WriteFile(bad_ + "png.imq", tessaroy::testing::Cut(tessaroy::testing::ForeignPng(), 200));
+    WriteFile(bad_ + "voyager-layout.imq",
+              tessaroy::testing::EditLabel(tessaroy::testing::ReadBytes(tessaroy::testing::SamplePath("c3495731.imq")),
+                                           "LINES                           = 800", "LINES                           = 0x8"));
     QVERIFY(QDir().mkpath(bad_ + "folder.imq"));
     // Longer than the most that is read: the tail is never looked at.
     std::vector<uint8_t> long_file = RampImq(0);
@@ -558,7 +562,7 @@ class MainWindowTest : public WidgetTest {
     QVERIFY(Open(alone_ + "label30.imq"));
     const std::vector<std::string> label = tessaroy::testing::StandardLabel(30);
     QListWidget* list = Control<QListWidget>(*Control<TInfoBox>(*viewer_->form, "InfoBox"), "ListBox1");
-    QCOMPARE(list->count(), viewer_->form->State().LabelLineCount);
+    QCOMPARE(list->count(), viewer_->form->State().picture()->classic.line_count);
     QVERIFY(list->count() >= 29);
     // One item per label line: its text as stored (blank-padded), without the NULs.
     for (int i = 0; i < list->count(); ++i) {
@@ -571,7 +575,7 @@ class MainWindowTest : public WidgetTest {
     // The next load replaces the list with its own label.
     CloseChild();
     QVERIFY(Open(five_ + "p3.imq"));
-    QCOMPARE(list->count(), viewer_->form->State().LabelLineCount);
+    QCOMPARE(list->count(), viewer_->form->State().picture()->classic.line_count);
     QVERIFY(list->count() < 29);
   }
 
@@ -601,6 +605,8 @@ class MainWindowTest : public WidgetTest {
     QTest::newRow("empty") << "empty.imq" << ":\nthe file is empty.";
     QTest::newRow("small text") << "text.imq" << ":\nthe file has no PDS label";
     QTest::newRow("small PNG") << "png.imq" << ":\nthe file has no PDS label";
+    // A label of another spacecraft than Viking that names a layout which cannot be used.
+    QTest::newRow("Voyager layout unusable") << "voyager-layout.imq" << "layout cannot be used: LINES";
   }
   void failedOpen() {
     QFETCH(QString, file);
@@ -616,6 +622,49 @@ class MainWindowTest : public WidgetTest {
     // The program goes on: the next Open works.
     QVERIFY(Open(five_ + "p3.imq"));
     QCOMPARE(Caption(), QString("p3.imq"));
+  }
+
+  // The carry-over between files: a damaged file shown after another shows what its records
+  // leave of the pictures before it, exactly as the core decodes the same files in turn
+  // with one carry-over; and a file that gives no picture leaves the one shown.
+  void damagedFileShowsWhatTheFilesBeforeLeft() {
+    QTemporaryDir folder;
+    using tessaroy::testing::ReadBytes;
+    using tessaroy::testing::SamplePath;
+    const std::vector<std::vector<uint8_t>> files = {
+        ReadBytes(SamplePath("c3495731.imq")),
+        std::vector<uint8_t>(250'000, 0),  // no label, no histogram: no picture
+        tessaroy::testing::WithEmptyRecord(ReadBytes(SamplePath("F429A13.IMQ")), 1121),  // first line's record empty
+    };
+    for (size_t i = 0; i < files.size(); ++i) WriteFile(folder.filePath(QString("%1.IMQ").arg(char('A' + i))), files[i]);
+    QVERIFY(Open(folder.filePath("A.IMQ")));
+    const QByteArray first = viewer_->Frame();
+
+    Action("Next1")->trigger();
+    QCOMPARE(viewer_->dialogs->errors.size(), qsizetype{1});
+    QVERIFY2(viewer_->dialogs->errors[0].contains("B.IMQ"), qPrintable(viewer_->dialogs->errors[0]));
+    QCOMPARE(Caption(), QString("A.IMQ"));
+    QVERIFY(viewer_->Frame() == first);
+
+    Action("Next1")->trigger();
+    QCOMPARE(viewer_->dialogs->errors.size(), qsizetype{1});
+    QCOMPARE(Caption(), QString("C.IMQ"));
+    tessaroy::CarryOver carry;
+    std::vector<uint8_t> expected;
+    for (const std::vector<uint8_t>& file : files) {
+      const tessaroy::Result<tessaroy::Picture> picture = tessaroy::DecodeImq(file, carry);
+      if (picture.ok()) expected = picture->samples;
+    }
+    const tessaroy::Result<tessaroy::Picture> alone = tessaroy::DecodeImq(files.back());
+    QVERIFY(alone.ok());
+    QVERIFY2(alone->samples != expected, "the damaged file must show something of the file before it");
+    const QImage shown = viewer_->Picture();
+    QCOMPARE(shown.size(), QSize(alone->width, alone->height));
+    int mismatches = 0;
+    for (int y = 0; y < shown.height(); ++y)
+      for (int x = 0; x < shown.width(); ++x)
+        mismatches += qGray(shown.pixel(x, y)) != expected[size_t(y) * size_t(shown.width()) + size_t(x)];
+    QCOMPARE(mismatches, 0);
   }
 
   void fileGoneWhenNextReachesIt() {

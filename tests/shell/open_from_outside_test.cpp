@@ -217,7 +217,7 @@ class OpenFromOutsideTest : public WidgetTest {
     QVERIFY(Action("Next1")->isEnabled());
     QVERIFY(Action("N2seconds1")->isChecked());
     QCOMPARE(int{viewer_->form->State().DespeckleBrightThreshold}, 10);
-    QCOMPARE(InfoList(*viewer_->form).size(), viewer_->form->State().LabelLineCount);
+    QCOMPARE(InfoList(*viewer_->form).size(), viewer_->form->State().picture()->classic.line_count);
 
     // The open dialog proposes it next time, as after an Open.
     viewer_->form->Child()->close();
