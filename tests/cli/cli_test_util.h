@@ -28,7 +28,9 @@ using tessaroy::testing::SamplePath;
 using tessaroy::testing::TestDataPath;
 using tessaroy::testing::WriteBytes;
 
-// A fresh folder per test, removed afterwards.
+// A fresh folder per test, removed afterwards, and with it the program's own folder that
+// holds it once no other test's folder is left there. The destructor runs when a test
+// fails too (an ASSERT returns from the test body, an exception unwinds it).
 class ScratchFolder {
  public:
   ScratchFolder() {
@@ -44,7 +46,11 @@ class ScratchFolder {
   ~ScratchFolder() {
     std::error_code ec;
     fs::remove_all(path_, ec);
+    // Removes only an empty folder: another scratch folder of this process may be alive.
+    fs::remove(path_.parent_path(), ec);
   }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
   const fs::path& path() const { return path_; }
   std::string operator/(const std::string& name) const { return (path_ / name).string(); }
 
