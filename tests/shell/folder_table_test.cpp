@@ -208,6 +208,39 @@ class FolderTableTest : public WidgetTest {
     }
   }
 
+  // Files that give no picture keep their rows: the label's facts where there is a label,
+  // "cannot decode" with the decoder's reason as the tool tip, and no thumbnail.
+  void filesThatGiveNoPicture_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("spacecraft");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("zeros") << "zeros.imq" << "" << "histogram";
+    QTest::newRow("Voyager layout unusable") << "layout.imq" << "VOYAGER_1" << "layout cannot be used: LINES";
+  }
+  void filesThatGiveNoPicture() {
+    QFETCH(QString, name);
+    QFETCH(QString, spacecraft);
+    QFETCH(QString, reason);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    WriteFile(folder.filePath("F429A13.IMQ"), Sample("F429A13.IMQ"));
+    WriteFile(folder.filePath("zeros.imq"), std::vector<uint8_t>(250'000, 0));
+    WriteFile(folder.filePath("layout.imq"),
+              tessaroy::testing::EditLabel(Sample("c3495731.imq"), "LINES                           = 800",
+                                           "LINES                           = 0x8"));
+    Viewer v;
+    QVERIFY(OpenWithTable(v, folder.filePath("F429A13.IMQ")));
+    QCOMPARE(Rows(v)->rowCount(), 3);
+    const int row = RowOf(v, name);
+    QVERIFY(row >= 0);
+    QCOMPARE(Cell(v, row, TFolderTable::kSpacecraft), spacecraft);
+    QCOMPARE(Cell(v, row, TFolderTable::kState), QString("cannot decode"));
+    const QString tip = Rows(v)->index(row, TFolderTable::kState).data(Qt::ToolTipRole).toString();
+    QVERIFY2(tip.contains(reason), qPrintable(tip));
+    QVERIFY(Rows(v)->index(row, TFolderTable::kThumbnail).data(Qt::DecorationRole).value<QPixmap>().isNull());
+    QCOMPARE(Cell(v, RowOf(v, "F429A13.IMQ"), TFolderTable::kState), QString("ok"));
+  }
+
   // A thumbnail is the picture reduced and stretched: the full range of grey, and its
   // bright and dark halves where the picture has them.
   void thumbnailIsStretched() {
