@@ -41,7 +41,8 @@ bool NamesImqEncoding(const LabelModel& label) {
 }
 
 bool IsImqFile(std::span<const uint8_t> head) {
-  if (!OpensAsPdsLabel(head)) return false;
+  // The cheap test GDAL's Identify makes first, so that the two agree on every file.
+  if (!StartsWithPdsOpening(head) || !OpensAsPdsLabel(head)) return false;
   const LabelModel label = LabelModel::FromFile(head.first(std::min(head.size(), kIdentifyBytes)));
   return label.IsPds() && NamesImqEncoding(label);
 }
