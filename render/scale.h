@@ -1,6 +1,6 @@
 // Display scales: a scale function and a pair of limits map a picture's samples to grey
-// levels, in place of the designed stretch, brightness and contrast when a user asks for
-// them.
+// levels, in place of the automatic stretch and the brightness and contrast steps when a
+// user asks for them.
 //
 // With x = (v - low) / (high - low) clipped to [0, 1], a sample v becomes round(255 y):
 //
@@ -18,10 +18,10 @@
 // Samples are 8-bit, so every function is a 256-entry table: a repaint after a change of
 // function or limits is a table build and one pass over the raster.
 //
-//   // The converter, on a picture's samples (after any corrections), in place:
+//   // A raster scaled in place, limits and all:
 //   ApplyScale({ScaleFunction::kLog, ScaleLimits::Percent(99.5)}, raster, width, height);
 //
-//   // The viewer, holding the counts and the resolved limits while the user drags them:
+//   // Repaints while the limits change, the counts and the resolved range kept:
 //   ApplyScaleTable(BuildScaleTable(function, range, counts), samples, frame);
 #pragma once
 
@@ -84,7 +84,7 @@ struct ScaleLimits {
   bool operator==(const ScaleLimits&) const = default;
 };
 
-// A function with its limits: what `--scale FUNC --limits SPEC` and the viewer's panel set.
+// A display scale whole: a function with its limits.
 struct DisplayScale {
   ScaleFunction function = ScaleFunction::kLinear;
   ScaleLimits limits;

@@ -1,5 +1,5 @@
 // What one decode leaves for the next. DecodeImq(bytes) decodes every file as if it were the
-// first; a CarryOver gives the viewer's designed carry-over (the last line's samples, the
+// first; a CarryOver gives the viewer's carry-over (the last line's samples, the
 // last image record) exactly as one decoder decoding file after file has it; and
 // ResetCarryOver returns a used decoder to a new one's state without new memory.
 
@@ -178,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(Files, AfterAnotherFile, ::testing::ValuesIn(AllPairs()
                            return test.param.before + "_then_" + test.param.file;
                          });
 
-// The designed carry-over, said in samples: an empty first line record starts from the
+// The viewer's carry-over, said in samples: an empty first line record starts from the
 // last record and line of the file before, and a line its record does not reach keeps the
 // samples of the line before, the first line those of the last picture's last line. With
 // the viewer's CarryOver that is the Viking picture's last line; decoded alone, zeros.
