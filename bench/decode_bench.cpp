@@ -39,6 +39,7 @@ using tessaroy::ImqDecoder;
 using tessaroy::LineDecoder;
 using tessaroy::Picture;
 using tessaroy::Result;
+using tessaroy::PictureBytes;
 using Probe = tessaroy::testing::DecoderProbe;
 
 std::vector<uint8_t> ReadAll(const std::string& path) {
@@ -91,13 +92,13 @@ void TimeDecodes(benchmark::State& state, Way way, const std::vector<uint8_t>& f
 void DecodeViking(benchmark::State& state, Way way) {
   const auto file = Sample("F429A13.IMQ");
   const auto expected = ReadAll(std::string(TESSAROY_SOURCE_DIR) + "/tests/data/F429A13.decoded.raw");
-  TimeDecodes(state, way, file, [&](const std::vector<uint8_t>& samples) { return samples == expected; });
+  TimeDecodes(state, way, file, [&](const PictureBytes& samples) { return samples == expected; });
   state.SetItemsProcessed(state.iterations() * tessaroy::kPictureSamples);
 }
 
 void DecodeVoyager(benchmark::State& state, const char* name, const char* sha256, uint64_t sum, Way way) {
   const auto file = Sample(name);
-  TimeDecodes(state, way, file, [&](const std::vector<uint8_t>& samples) {
+  TimeDecodes(state, way, file, [&](const PictureBytes& samples) {
     return samples.size() == 800u * 800u && std::accumulate(samples.begin(), samples.end(), uint64_t{0}) == sum &&
            tessaroy::testing::Sha256Hex(samples) == sha256;
   });
@@ -117,7 +118,7 @@ void DecodeSlowest(benchmark::State& state, const char* name) {
     return;
   }
   TimeDecodes(state, Way::kFresh, file,
-              [&](const std::vector<uint8_t>& samples) { return samples == Probe::DecodedImage(*walk); });
+              [&](const PictureBytes& samples) { return samples == Probe::DecodedImage(*walk); });
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(file.size()));
 }
 

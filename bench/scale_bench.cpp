@@ -98,7 +98,7 @@ void BM_ApplyScale(benchmark::State& run, DisplayScale scale) {
   std::vector<uint8_t> raster(p.samples.size());
   for (auto _ : run) {
     run.PauseTiming();
-    raster = p.samples;
+    raster.assign(p.samples.begin(), p.samples.end());
     run.ResumeTiming();
     ApplyScale(scale, raster, p.width, p.height);
     benchmark::DoNotOptimize(raster.data());

@@ -2,6 +2,7 @@
 // releases, the allocator of the decoded picture, and the heap settings that suit them.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -38,6 +39,11 @@ struct LargeBlockAllocator {
 
 // The decoded picture's storage.
 using PictureBytes = std::vector<uint8_t, LargeBlockAllocator<uint8_t>>;
+
+// The same grey levels, whatever holds them (and, reversed, plain bytes == picture bytes).
+inline bool operator==(const PictureBytes& a, const std::vector<uint8_t>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end());
+}
 
 class HeapBlock {
  public:

@@ -178,7 +178,7 @@ class ImqDecoder : private DecoderWork {
   // ---- Outputs ----------------------------------------------------------------------
 
   // The decoded picture: Layout.lines lines of Layout.samples samples.
-  std::vector<uint8_t> DecodedImage;
+  PictureBytes DecodedImage;
   // The file's bytes; obtained by PlaceFileBytes.
   HeapBlock WorkBuffer{kRasterBytes};
 

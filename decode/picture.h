@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "decode/classic_label.h"
+#include "decode/heap_block.h"
 #include "decode/label_model.h"
 #include "decode/layout.h"
 #include "decode/problems.h"
@@ -38,8 +39,10 @@ enum class LineSource : uint8_t {
 struct Picture {
   int32_t width = 0;   // samples per line
   int32_t height = 0;  // lines
-  // width x height grey levels, line after line, the first line in the file first.
-  std::vector<uint8_t> samples;
+  // width x height grey levels, line after line, the first line in the file first. In a
+  // large block: a process that decodes one file would otherwise fault its pages in one
+  // by one (310 faults for the Viking picture, as much time as the decode itself).
+  PictureBytes samples;
   // One per line.
   std::vector<LineSource> lines;
   // How many samples have each grey level, and the sum of all samples (what a label's

@@ -116,7 +116,7 @@ void CheckSamePicture(const Picture& p, const ImqDecoder& walk) {
 // both carrying over from the file before: the same status, picture and findings. A file
 // that gives no picture leaves the walk's previous picture as it was.
 void DecodeBoth(CarryOver& table, ImqDecoder& walk, std::span<const uint8_t> file) {
-  const std::vector<uint8_t> before = DecoderProbe::DecodedImage(walk);
+  const PictureBytes before = DecoderProbe::DecodedImage(walk);
   const Result<Picture> t = DecodeImq(file, table);
   const Status w = DecoderProbe::DecodeLikeDecodeImq(walk, file);
   Require(t.ok() == w.ok(), "table and walk decoders disagree on the status");

@@ -127,7 +127,7 @@ Picture Decode(const uint8_t* file, size_t size) {
   tessaroy::Picture& picture = decoded.value();
   out.width = picture.width;
   out.height = picture.height;
-  out.samples = std::move(picture.samples);
+  out.samples.assign(picture.samples.begin(), picture.samples.end());
   out.line_in_file.reserve(picture.lines.size());
   for (const LineSource source : picture.lines) out.line_in_file.push_back(source != LineSource::kNotInFile ? 1 : 0);
   for (const FileProblem& problem : picture.problems) {

@@ -168,7 +168,7 @@ TEST(DecodeImqFile, FileWithoutUsableHistogramFailsAndKeepsThePreviousPicture) {
   const std::vector<uint8_t> good = testing::WriteImq({raster, {}, {}, 0});
   ASSERT_TRUE(Probe::PlaceFileBytes(*d, good).ok());
   ASSERT_TRUE(Probe::DecodeImqFile(*d).ok());
-  const std::vector<uint8_t> before = Probe::DecodedImage(*d);
+  const PictureBytes before = Probe::DecodedImage(*d);
   const auto line_before = Work(*d).LineSamples;
 
   CarryOver carry;

@@ -27,13 +27,13 @@ Picture DecodeSample(const std::string& name) { return testing::Decoded(ReadByte
 
 // The samples `how` decodes the file to: DecodeImq's for the table (what every client
 // gets), the decoder's own for the literal walk.
-std::vector<uint8_t> SamplesBy(const std::string& name, LineDecoder how) {
+PictureBytes SamplesBy(const std::string& name, LineDecoder how) {
   if (how == LineDecoder::kTable) return DecodeSample(name).samples;
   return Probe::DecodedImage(*testing::DecoderAfter(ReadBytes(SamplePath(name)), how));
 }
 
 // Names the first differing sample, so a mismatch points at the line that went wrong.
-::testing::AssertionResult PictureEquals(const std::vector<uint8_t>& expected, const std::vector<uint8_t>& actual,
+::testing::AssertionResult PictureEquals(std::span<const uint8_t> expected, std::span<const uint8_t> actual,
                                          int32_t width = kLineLength) {
   if (actual.size() != expected.size()) {
     return ::testing::AssertionFailure() << actual.size() << " samples, expected " << expected.size();
@@ -103,7 +103,7 @@ TEST_P(VoyagerFile, DecodesToTheKnownPictureWithBothLineDecoders) {
   const VoyagerCase& c = GetParam();
   for (LineDecoder how : {LineDecoder::kTable, LineDecoder::kWalk}) {
     SCOPED_TRACE(how == LineDecoder::kTable ? "table" : "walk");
-    const std::vector<uint8_t> picture = SamplesBy(c.file, how);
+    const PictureBytes picture = SamplesBy(c.file, how);
     ASSERT_EQ(picture.size(), 800u * 800u);
     EXPECT_EQ(testing::Sha256Hex(picture), c.sha256);
     EXPECT_EQ(std::accumulate(picture.begin(), picture.end(), uint64_t{0}), c.sum);

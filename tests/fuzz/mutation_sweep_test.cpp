@@ -66,8 +66,8 @@ class Sweep {
   // Decodes `file` both ways; false (with a note naming the case) on any breach.
   ::testing::AssertionResult Check(std::span<const uint8_t> file, const std::string& what) {
     ++cases_;
-    const std::vector<uint8_t> before = Probe::DecodedImage(*walk_);
-    const Result<Picture> t = DecodeImq(file, table_);
+    const PictureBytes before = Probe::DecodedImage(*walk_);
+    Result<Picture> t = DecodeImq(file, table_);
     const Status w = Probe::DecodeLikeDecodeImq(*walk_, file);
     if (t.ok() != w.ok() || (!t.ok() && t.status().reason() != w.reason())) {
       return ::testing::AssertionFailure() << what << ": decoders disagree: \"" << t.status().reason() << "\" vs \""
@@ -79,7 +79,7 @@ class Sweep {
         return ::testing::AssertionFailure() << what << ": table and walk decode different pictures";
       }
       // What the viewer works out from the picture.
-      numbers_.Show(std::make_shared<const Picture>(*t));
+      numbers_.Show(std::make_shared<const Picture>(std::move(t).value()));
       if (numbers_.StretchGain < 2 || numbers_.StretchGain > 4 || numbers_.StretchOffsetStep < 0 ||
           numbers_.StretchOffsetStep > 40) {
         return ::testing::AssertionFailure() << what << ": stretch numbers out of range";

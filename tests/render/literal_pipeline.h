@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "decode/geometry.h"
@@ -40,7 +41,7 @@ inline void DespecklePass(std::vector<uint8_t>& p, int32_t W, int32_t H, int bri
 
 // The BMP file image for the W x H decoded picture under `s` (kBmpFileBytes for the
 // classic size).
-inline std::vector<uint8_t> Frame(const std::vector<uint8_t>& decoded, const Settings& s, int32_t W = kLineLength,
+inline std::vector<uint8_t> Frame(std::span<const uint8_t> decoded, const Settings& s, int32_t W = kLineLength,
                                   int32_t H = kLineCount) {
   const int32_t N = W * H;
   const FilterSwitches& on = s.on;

@@ -69,7 +69,7 @@ inline std::shared_ptr<const ::tessaroy::Picture> AsPicture(const Picture& raste
   auto picture = std::make_shared<::tessaroy::Picture>();
   picture->width = raster.w;
   picture->height = raster.h;
-  picture->samples = raster.px;
+  picture->samples.assign(raster.px.begin(), raster.px.end());
   picture->lines.assign(static_cast<size_t>(raster.h), LineSource::kDecoded);
   for (const uint8_t v : raster.px) {
     ++picture->histogram[v];

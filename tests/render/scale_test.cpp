@@ -96,7 +96,7 @@ TEST_P(ScaleOnSamples, EveryFunctionMatchesTheDefinitionSampleBySample) {
     const std::vector<uint8_t> scaled = ScaledSamples(scale, picture);
     ASSERT_EQ(scaled.size(), picture.samples.size());
     // The converter's way: in place, counting the raster's own levels.
-    std::vector<uint8_t> in_place = picture.samples;
+    std::vector<uint8_t> in_place(picture.samples.begin(), picture.samples.end());
     ApplyScale(scale, in_place, picture.width, picture.height);
     ASSERT_EQ(in_place, scaled);
 

@@ -105,7 +105,7 @@ TEST_P(SizedFrame, MatchesTheLiteralPipeline) {
   ASSERT_EQ(state.ImageHeight, h);
 
   // The decoder's picture is the known one, so the reference starts from the truth.
-  const std::vector<uint8_t>& decoded = picture->samples;
+  const PictureBytes& decoded = picture->samples;
   ASSERT_EQ(decoded.size(), static_cast<size_t>(w) * static_cast<size_t>(h));
   if (*source.sha256 != '\0') {
     ASSERT_EQ(testing::Sha256Hex(decoded), source.sha256);

@@ -653,7 +653,7 @@ class MainWindowTest : public WidgetTest {
     std::vector<uint8_t> expected;
     for (const std::vector<uint8_t>& file : files) {
       const tessaroy::Result<tessaroy::Picture> picture = tessaroy::DecodeImq(file, carry);
-      if (picture.ok()) expected = picture->samples;
+      if (picture.ok()) expected.assign(picture->samples.begin(), picture->samples.end());
     }
     const tessaroy::Result<tessaroy::Picture> alone = tessaroy::DecodeImq(files.back());
     QVERIFY(alone.ok());

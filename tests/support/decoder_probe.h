@@ -65,7 +65,7 @@ struct DecoderProbe {
 
   // ---- What a decode leaves --------------------------------------------------------
 
-  static const std::vector<uint8_t>& DecodedImage(const ImqDecoder& d) { return d.DecodedImage; }
+  static const PictureBytes& DecodedImage(const ImqDecoder& d) { return d.DecodedImage; }
   // The file's bytes as PlaceFileBytes put them (zero behind the file's end); null when
   // the block is not held.
   static const uint8_t* WorkBuffer(const ImqDecoder& d) { return d.WorkBuffer.held() ? d.WorkBuffer.data() : nullptr; }
