@@ -1,11 +1,12 @@
 // Display scales: every function and every kind of limit on the real pictures against the
-// definitions worked sample by sample; zscale on pictures whose numbers were worked out by
+// definitions, every sample checked; zscale on pictures whose numbers were worked out by
 // hand; the tables' edge cases; the parser of --scale and --limits.
 #include "render/scale.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -100,10 +101,16 @@ TEST_P(ScaleOnSamples, EveryFunctionMatchesTheDefinitionSampleBySample) {
     ApplyScale(scale, in_place, picture.width, picture.height);
     ASSERT_EQ(in_place, scaled);
 
+    // The definition's output depends on a sample's level alone: worked out once for every
+    // level, and every sample checked against its level's.
+    std::array<uint8_t, 256> defined{};
+    for (int level = 0; level < 256; ++level) {
+      defined[level] = literal::Scaled(function, range, counted, static_cast<uint8_t>(level));
+    }
     size_t wrong = 0;
     size_t first_wrong = 0;
     for (size_t i = 0; i < scaled.size(); ++i) {
-      if (scaled[i] != literal::Scaled(function, range, counted, picture.samples[i])) {
+      if (scaled[i] != defined[picture.samples[i]]) {
         if (wrong++ == 0) first_wrong = i;
       }
     }
