@@ -66,7 +66,6 @@ class Sweep {
   // Decodes `file` both ways; false (with a note naming the case) on any breach.
   ::testing::AssertionResult Check(std::span<const uint8_t> file, const std::string& what) {
     ++cases_;
-    const PictureBytes before = Probe::DecodedImage(*walk_);
     Result<Picture> t = DecodeImq(file, table_);
     const Status w = Probe::DecodeLikeDecodeImq(*walk_, file);
     if (t.ok() != w.ok() || (!t.ok() && t.status().reason() != w.reason())) {
@@ -78,8 +77,10 @@ class Sweep {
       if (t->samples != Probe::DecodedImage(*walk_) || t->lines != Probe::LineSources(*walk_)) {
         return ::testing::AssertionFailure() << what << ": table and walk decode different pictures";
       }
-      // What the viewer works out from the picture.
-      numbers_.Show(std::make_shared<const Picture>(std::move(t).value()));
+      // What the viewer works out from the picture, which stays the walk's picture until
+      // another case decodes.
+      last_ = std::make_shared<const Picture>(std::move(t).value());
+      numbers_.Show(last_);
       if (numbers_.StretchGain < 2 || numbers_.StretchGain > 4 || numbers_.StretchOffsetStep < 0 ||
           numbers_.StretchOffsetStep > 40) {
         return ::testing::AssertionFailure() << what << ": stretch numbers out of range";
@@ -89,7 +90,7 @@ class Sweep {
       if (w.reason().size() < 20 && w.reason() != NoPictureReason(0, LabelModel{})) {
         return ::testing::AssertionFailure() << what << ": unclear reason \"" << w.reason() << "\"";
       }
-      if (Probe::DecodedImage(*walk_) != before) {
+      if (last_ ? Probe::DecodedImage(*walk_) != last_->samples : !Probe::DecodedImage(*walk_).empty()) {
         return ::testing::AssertionFailure() << what << ": a failed decode changed the previous picture";
       }
     }
@@ -123,6 +124,7 @@ class Sweep {
   CarryOver table_;
   std::unique_ptr<ImqDecoder> walk_ = std::make_unique<ImqDecoder>();
   ImageState numbers_;
+  std::shared_ptr<const Picture> last_;  // the last case's picture that decoded
   CarryOver viewer_carry_;
   std::unique_ptr<ImageState> viewer_ = std::make_unique<ImageState>();
   int cases_ = 0;
