@@ -1,0 +1,1 @@
+// The object the widget tests' precompiled header is built for.
