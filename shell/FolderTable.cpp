@@ -49,6 +49,8 @@ TFolderTable::TFolderTable(QWidget* parent) : QDockWidget(tr("Folder"), parent) 
   view_->setSelectionBehavior(QAbstractItemView::SelectRows);
   view_->setSelectionMode(QAbstractItemView::SingleSelection);
   view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // The arrows move between rows; Tab goes on to the next part of the window.
+  view_->setTabKeyNavigation(false);
   view_->setWordWrap(false);
   view_->setIconSize(QSize(kThumbnailSize, kThumbnailSize));
   view_->verticalHeader()->hide();
