@@ -3,6 +3,7 @@
 #include <QFileSystemWatcher>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QScreen>
 #include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QThread>
@@ -60,8 +61,10 @@ TFolderTable::TFolderTable(QWidget* parent) : QDockWidget(tr("Folder"), parent) 
   for (int c = 0; c < kColumnCount; ++c) {
     if (FolderTableModel::ColumnWidth(c) > 0) view_->setColumnWidth(c, FolderTableModel::ColumnWidth(c));
   }
-  // Room for the header and four rows and a half.
-  view_->setMinimumHeight(view_->horizontalHeader()->sizeHint().height() + 9 * (kThumbnailSize + 4) / 2);
+  // Room for the header and four rows and a half; on a low screen (1366 x 768 at a display
+  // scale of 2) no more than a third of it, or the main window would grow past its bottom.
+  view_->setMinimumHeight(std::min(view_->horizontalHeader()->sizeHint().height() + 9 * (kThumbnailSize + 4) / 2,
+                                   screen()->availableGeometry().height() / 3));
   setWidget(view_);
 
   connect(view_, &QTableView::doubleClicked, this, &TFolderTable::Choose);

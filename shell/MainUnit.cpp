@@ -4,6 +4,7 @@
 #include <QActionGroup>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -152,6 +153,13 @@ TMainForm::TMainForm(QWidget* parent)
   });
   // A file that came to the folder after it was listed: opened as a dropped one is.
   connect(folder_table_, &TFolderTable::FileOutsideListChosen, this, [this](const QString& path) { OpenDropped(path); });
+
+  // A dock shown may make the window grow, down and to the right, past the screen's edge.
+  for (QDockWidget* dock : {static_cast<QDockWidget*>(inspector_), static_cast<QDockWidget*>(folder_table_)}) {
+    connect(dock, &QDockWidget::visibilityChanged, this, [this](bool visible) {
+      if (visible) QMetaObject::invokeMethod(this, &TMainForm::KeepWholeOnScreen, Qt::QueuedConnection);
+    });
+  }
 
   AboutBox = new TAboutBox(this);
   AboutBox->setObjectName("AboutBox");
@@ -732,7 +740,9 @@ void TMainForm::FullScreen1Click() {
     if (was_maximized_) showMaximized();
   } else {
     was_maximized_ = isMaximized();
-    normal_geometry_ = normalGeometry();
+    // Qt forgets the restored geometry of a maximized window that is resized (a dock shown
+    // makes it grow), and then the window as it stands is the one to give back.
+    normal_geometry_ = normalGeometry().isValid() ? normalGeometry() : geometry();
     // Before the request: moving a full screen window would make it an ordinary one.
     setGeometry(screen()->geometry());
     showFullScreen();
@@ -741,12 +751,19 @@ void TMainForm::FullScreen1Click() {
 }
 
 void TMainForm::KeepWholeOnScreen() {
-  if (isMaximized() || isFullScreen() || isMinimized()) return;
+  // Maximized by a window manager, the window is on the screen; on a bare X screen it is
+  // only called so.
+  if (isFullScreen() || isMinimized()) return;
   const QRect client = geometry();
   const QRect frame = frameGeometry();
+  const QRect available = screen()->availableGeometry();
+  // At a display scale of 2 a window of an odd number of device pixels, as a window manager
+  // may make it, reads half a pixel larger: that one is whole all the same, and left alone
+  // (moving a window that a window manager has maximized would restore it).
+  if (available.adjusted(-1, -1, 1, 1).contains(frame)) return;
   const QMargins margins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
                          frame.bottom() - client.bottom());
-  const QRect placed = WholeOnScreen(client, margins, screen()->availableGeometry());
+  const QRect placed = WholeOnScreen(client, margins, available);
   if (placed != client) setGeometry(placed);
 }
 

@@ -160,7 +160,7 @@ class TMainForm : public QMainWindow {
   // picture was shown.
   bool LoadImqFile(const QString& path, LoadVariant variant);
   // Moves the main window, and makes it smaller as far as it must, so that all of it is on
-  // its screen; nothing while it fits, or is maximized or full screen.
+  // its screen; nothing while it fits, or is full screen.
   void KeepWholeOnScreen();
   // Keeps a new image window's top-left corner (its window menu and the start of its
   // title) inside the MDI area, and the whole window where it fits.

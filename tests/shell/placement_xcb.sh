@@ -1,7 +1,8 @@
 #!/bin/bash
 # The main window on a real X server (Xvfb, the xcb platform), on a bare screen and under
 # openbox, on screens of 1366 x 768 and 1600 x 1200 at display scales 1 and 2: all of it,
-# its frame included, is on the screen; F11 fills the screen and Esc gives it back.
+# its frame included, is on the screen, also with the two docks shown; F11 fills the screen
+# and Esc gives it back.
 #
 # usage: placement_xcb.sh TESSAROY FILE
 # Ends with 77 (skipped) when Xvfb, xdotool, xwininfo or xprop is missing. With
@@ -95,10 +96,20 @@ for wm in "${wms[@]}"; do
         import -window root "$TESSAROY_SHOTS/placement-$wm-$screen-$scale.png"
       fi
 
-      # F11 fills the screen, Esc gives back the window as it was. The keys go where the
-      # pointer is on a bare screen, so it rests on the window.
+      # The keys go where the pointer is on a bare screen, so it rests on the window.
       read -r x y w h _ <<<"$placed"
       xdotool mousemove $((x + w / 2)) $((y + h / 2))
+      # The docks (Ctrl+L, Ctrl+I) make the window no larger than the screen.
+      xdotool key ctrl+l ctrl+i
+      sleep 1
+      with_docks=$(settled)
+      whole_on_screen "$with_docks" || fail "not whole on the screen with the docks: $with_docks"
+      xdotool key ctrl+l ctrl+i
+      sleep 1
+      placed=$(settled)
+      read -r x y w h _ <<<"$placed"
+
+      # F11 fills the screen, Esc gives back the window as it was.
       xdotool key F11
       wait_for is_geometry "0 0 $sw $sh" || fail "F11 did not fill the screen: $(geometry)"
       xdotool key Escape
