@@ -771,8 +771,11 @@ void TMainForm::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
   // Restored from maximized or full screen: the frame the window manager gave it is known
   // by now, and the restored size may not fit with it.
+  // By then the window may be on its way to another state (leaving the full screen for
+  // maximized passes through this one), and is left to it.
   if (event->type() == QEvent::WindowStateChange && windowState() == Qt::WindowNoState) {
-    QMetaObject::invokeMethod(this, &TMainForm::KeepWholeOnScreen, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { if (windowState() == Qt::WindowNoState) KeepWholeOnScreen(); }, Qt::QueuedConnection);
   }
 }
 
