@@ -7,8 +7,6 @@
 
 namespace tessaroy {
 
-namespace {
-
 ImageKind KindOf(const LabelModel& label) {
   if (!label.IsPds()) return ImageKind::kNotPds;
   const LabelStatement* craft = label.Find("SPACECRAFT_NAME");
@@ -19,6 +17,8 @@ ImageKind KindOf(const LabelModel& label) {
   if (SameLetters(name, "VOYAGER_2")) return ImageKind::kVoyager2;
   return ImageKind::kOtherPds;
 }
+
+namespace {
 
 FileProblem Problem(ProblemKind kind, int64_t found, int64_t expected, std::string detail, std::string sentence) {
   return FileProblem{kind, found, expected, std::move(detail), std::move(sentence)};

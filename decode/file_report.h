@@ -28,6 +28,8 @@ struct FileReport {
   bool clean() const { return problems.empty(); }
 };
 
+// The kind of picture a label describes.
+ImageKind KindOf(const LabelModel& label);
 // What is wrong with a decoded picture (a Picture's `problems`, which DecodeImq fills).
 std::vector<FileProblem> FindFileProblems(const Picture& picture);
 // The report of a decoded picture.

@@ -96,4 +96,20 @@ void TFileStatus::Clear() {
   problems_->hide();
 }
 
+QString TFileStatus::SpacecraftText(ImageKind kind, const tessaroy::LabelFacts& facts) {
+  if (kind == ImageKind::kOtherPds && !facts.spacecraft.empty()) return QString::fromStdString(facts.spacecraft);
+  return KindText(kind);
+}
+
+QString TFileStatus::ExposureText(const tessaroy::LabelFacts& facts) {
+  QString exposure = QString::fromStdString(facts.exposure);
+  if (exposure.isEmpty() || facts.exposure_unit.empty()) return exposure;
+  // "SECONDS" as "s", "MILLISECONDS" as "ms"; any other unit in lower case.
+  const QString unit = QString::fromStdString(facts.exposure_unit).toLower();
+  if (unit == QLatin1String("seconds") || unit == QLatin1String("second")) return exposure + QStringLiteral(" s");
+  if (unit == QLatin1String("milliseconds") || unit == QLatin1String("millisecond"))
+    return exposure + QStringLiteral(" ms");
+  return exposure + ' ' + unit;
+}
+
 QColor TFileStatus::WarningColor() { return QColor(0xc0, 0x39, 0x2b); }

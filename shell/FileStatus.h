@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "decode/file_report.h"
+#include "decode/label_facts.h"
 
 class QLabel;
 
@@ -27,6 +28,12 @@ class TFileStatus : public QWidget {
   static QString Problems(const tessaroy::FileReport& report);
   // "Viking Orbiter 1", ..., "PDS image", "Not a PDS image".
   static QString KindText(tessaroy::ImageKind kind);
+  // The spacecraft as every view names it: KindText, or for another PDS image the label's
+  // own SPACECRAFT_NAME.
+  static QString SpacecraftText(tessaroy::ImageKind kind, const tessaroy::LabelFacts& facts);
+  // EXPOSURE_DURATION with its unit as every view writes it: "0.4800 s", "12 ms"; empty
+  // where the label gives none.
+  static QString ExposureText(const tessaroy::LabelFacts& facts);
   // The colour of problems, in every view that shows them (a dark red).
   static QColor WarningColor();
 

@@ -2,6 +2,8 @@
 
 #include <QFileSystemWatcher>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QScreen>
 #include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QThread>
@@ -48,6 +50,8 @@ TFolderTable::TFolderTable(QWidget* parent) : QDockWidget(tr("Folder"), parent) 
   view_->setSelectionBehavior(QAbstractItemView::SelectRows);
   view_->setSelectionMode(QAbstractItemView::SingleSelection);
   view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // The arrows move between rows; Tab goes on to the next part of the window.
+  view_->setTabKeyNavigation(false);
   view_->setWordWrap(false);
   view_->setIconSize(QSize(kThumbnailSize, kThumbnailSize));
   view_->verticalHeader()->hide();
@@ -57,23 +61,14 @@ TFolderTable::TFolderTable(QWidget* parent) : QDockWidget(tr("Folder"), parent) 
   for (int c = 0; c < kColumnCount; ++c) {
     if (FolderTableModel::ColumnWidth(c) > 0) view_->setColumnWidth(c, FolderTableModel::ColumnWidth(c));
   }
-  // Room for the header and four rows and a half.
-  view_->setMinimumHeight(view_->horizontalHeader()->sizeHint().height() + 9 * (kThumbnailSize + 4) / 2);
+  // Room for the header and four rows and a half; on a low screen (1366 x 768 at a display
+  // scale of 2) no more than a third of it, or the main window would grow past its bottom.
+  view_->setMinimumHeight(std::min(view_->horizontalHeader()->sizeHint().height() + 9 * (kThumbnailSize + 4) / 2,
+                                   screen()->availableGeometry().height() / 3));
   setWidget(view_);
 
-  connect(view_, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
-    const QModelIndex source = sorted_->mapToSource(index);
-    if (!source.isValid()) return;
-    const QString& name = model_->RowAt(source.row()).name;
-    // A file of the browse list is a browse step; one that came to the folder later is
-    // not in that list.
-    const qsizetype position = names_.indexOf(name);
-    if (position >= 0) {
-      emit FileChosen(static_cast<int32_t>(position + 1));
-    } else {
-      emit FileOutsideListChosen(folder_ + name);
-    }
-  });
+  connect(view_, &QTableView::doubleClicked, this, &TFolderTable::Choose);
+  view_->installEventFilter(this);
   connect(this, &QDockWidget::visibilityChanged, this, [this](bool visible) {
     if (visible && pending_) StartWork();
   });
@@ -91,6 +86,7 @@ TFolderTable::TFolderTable(QWidget* parent) : QDockWidget(tr("Folder"), parent) 
   follow_->setSingleShot(true);
   follow_->setInterval(kFollowDelayMs);
   connect(watcher_, &QFileSystemWatcher::directoryChanged, follow_, qOverload<>(&QTimer::start));
+  connect(watcher_, &QFileSystemWatcher::fileChanged, follow_, qOverload<>(&QTimer::start));
   connect(follow_, &QTimer::timeout, this, &TFolderTable::FollowFolder);
 }
 
@@ -102,17 +98,50 @@ TFolderTable::~TFolderTable() {
 void TFolderTable::ShowFolder(const QString& folder, const QStringList& names) {
   if (has_folder_ && folder == folder_ && names == names_) return;
   CancelWork();
-  if (folder != folder_ || !has_folder_) {
-    if (!watcher_->directories().isEmpty()) watcher_->removePaths(watcher_->directories());
-    watcher_->addPath(folder);
-  }
   follow_->stop();
   has_folder_ = true;
   folder_ = folder;
   names_ = names;
+  Watch(names);
   model_->Reset(names, Stamps(names));
   pending_ = true;
   if (isVisible()) StartWork();
+}
+
+void TFolderTable::Watch(const QStringList& names) {
+  // Watched afresh each time: a file replaced by another under its name is another file,
+  // and the watch on the old one is of no use.
+  if (!watcher_->files().isEmpty()) watcher_->removePaths(watcher_->files());
+  if (!watcher_->directories().isEmpty()) watcher_->removePaths(watcher_->directories());
+  QStringList paths{folder_};
+  for (const QString& name : names) paths.append(folder_ + name);
+  watcher_->addPaths(paths);
+}
+
+void TFolderTable::Choose(const QModelIndex& index) {
+  const QModelIndex source = sorted_->mapToSource(index);
+  if (!source.isValid()) return;
+  const QString& name = model_->RowAt(source.row()).name;
+  // A file of the browse list is a browse step; one that came to the folder later is not
+  // in that list.
+  const qsizetype position = names_.indexOf(name);
+  if (position >= 0) {
+    emit FileChosen(static_cast<int32_t>(position + 1));
+  } else {
+    emit FileOutsideListChosen(folder_ + name);
+  }
+}
+
+bool TFolderTable::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == view_ && event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+        (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && view_->currentIndex().isValid()) {
+      Choose(view_->currentIndex());
+      return true;
+    }
+  }
+  return QDockWidget::eventFilter(watched, event);
 }
 
 std::vector<FileStamp> TFolderTable::Stamps(const QStringList& names) const {
@@ -126,12 +155,13 @@ void TFolderTable::FollowFolder() {
   if (!has_folder_) return;
   QStringList names;
   for (const QByteArray& name : QualifyingNames(folder_)) names.append(PathFromNative(name));
+  // Watched before the stamps are taken, so that a change in between is not lost. The
+  // folder's own path may have been replaced too.
+  Watch(names);
   const std::vector<FileStamp> stamps = Stamps(names);
   // The work under way reads rows by number; the rows may move.
   CancelWork();
   model_->Follow(names, stamps);
-  // The folder's own path may have been replaced too.
-  if (watcher_->directories().isEmpty()) watcher_->addPath(folder_);
   SelectShown();
   pending_ = true;
   if (isVisible()) StartWork();

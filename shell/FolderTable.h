@@ -1,9 +1,10 @@
 // The "Folder" dock: one row per file of the browse list with a thumbnail, the label's
 // facts, the picture's size and the file's state, sortable by any column. A double-click
-// asks the main window to load that file; the row of the file shown is in bold and
-// selected. The table follows its folder: a file added, removed or replaced there shows
-// in its rows within a second (listed by the same rule as the browse list, which itself
-// is made only when a file is opened, as ever).
+// (or Enter on a row) asks the main window to load that file; the row of the file shown is
+// in bold and selected. The table follows its folder: a file added, removed, replaced or
+// written over in place shows in its rows within a second, a new one in its place in the
+// sort (listed by the same rule as the browse list, which itself is made only when a file
+// is opened, as ever).
 //
 // The rows (FolderTableModel.h) are filled in the background by a pool of workers
 // (FolderWork.h), which decode each file on its own (never with the viewer's carry-over):
@@ -60,13 +61,18 @@ class TFolderTable : public QDockWidget {
   void WaitForWorkers();
 
  signals:
-  // A row was double-clicked: the file at list position `position` (from 1).
+  // A row was double-clicked, or Enter pressed on it: the file at list position
+  // `position` (from 1).
   void FileChosen(int32_t position);
-  // A row was double-clicked whose file came to the folder after the browse list was
-  // made: the file at `path`.
+  // The same for a row whose file came to the folder after the browse list was made: the
+  // file at `path`.
   void FileOutsideListChosen(const QString& path);
   void FactsCompleted();
   void Completed();
+
+ protected:
+  // Enter on a row chooses it as a double-click does.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void StartWork();
@@ -76,6 +82,11 @@ class TFolderTable : public QDockWidget {
   // Lists the folder again and brings the rows up to it.
   void FollowFolder();
   std::vector<FileStamp> Stamps(const QStringList& names) const;
+  // Watches the folder and each of the files `names`: a file written over in place
+  // changes nothing in its folder's entries.
+  void Watch(const QStringList& names);
+  // The file of the view's row `index`, as a double-click chooses it.
+  void Choose(const QModelIndex& index);
   void SelectShown();
 
   FolderTableModel* model_ = nullptr;

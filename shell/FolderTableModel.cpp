@@ -26,15 +26,19 @@ struct FolderColumn {
   const char* title;  // translated in TFolderTable's context
   int width;
   QVariant (*display)(const FolderRow& row);
-  QVariant (*sort_key)(int list_index, const FolderRow& row);
+  QVariant (*sort_key)(const FolderRow& row);
 };
+
+// The list's own order (FolderNameLess): each byte of the name as one character, so the
+// proxy's plain string comparison compares the bytes. A row that comes later (a file new
+// to the folder) takes its place among the others.
+QVariant NameOrder(const FolderRow& row) { return QVariant(QString::fromLatin1(NativePath(row.name))); }
 
 const FolderColumn kFolderColumns[] = {
     // The list's own order for the thumbnail and the name.
-    {"", kFolderThumbnailSize + 8, [](const FolderRow&) { return QVariant(); },
-     [](int index, const FolderRow&) { return QVariant(index); }},
+    {"", kFolderThumbnailSize + 8, [](const FolderRow&) { return QVariant(); }, NameOrder},
     {QT_TRANSLATE_NOOP("TFolderTable", "Name"), 150, [](const FolderRow& r) { return QVariant(ShownPath(r.name)); },
-     [](int index, const FolderRow&) { return QVariant(index); }},
+     NameOrder},
     {QT_TRANSLATE_NOOP("TFolderTable", "Spacecraft"), 160, [](const FolderRow& r) { return QVariant(r.fact.spacecraft); },
      nullptr},
     {QT_TRANSLATE_NOOP("TFolderTable", "Target"), 90, [](const FolderRow& r) { return QVariant(r.fact.target); }, nullptr},
@@ -44,12 +48,12 @@ const FolderColumn kFolderColumns[] = {
      nullptr},
     {QT_TRANSLATE_NOOP("TFolderTable", "Filter"), 110, [](const FolderRow& r) { return QVariant(r.fact.filter); }, nullptr},
     {QT_TRANSLATE_NOOP("TFolderTable", "Exposure"), 140, [](const FolderRow& r) { return QVariant(r.fact.exposure); },
-     [](int, const FolderRow& r) { return QVariant(r.fact.exposure_seconds); }},
+     [](const FolderRow& r) { return QVariant(r.fact.exposure_seconds); }},
     {QT_TRANSLATE_NOOP("TFolderTable", "Size"), 90,
      [](const FolderRow& r) {
        return QVariant(r.shown.width > 0 ? QCoreApplication::translate("TFolderTable", "%1 x %2").arg(r.shown.width).arg(r.shown.height) : QString());
      },
-     [](int, const FolderRow& r) { return QVariant(static_cast<qlonglong>(r.shown.width) * r.shown.height); }},
+     [](const FolderRow& r) { return QVariant(static_cast<qlonglong>(r.shown.width) * r.shown.height); }},
     {QT_TRANSLATE_NOOP("TFolderTable", "State"), 0, [](const FolderRow& r) { return QVariant(r.shown.state); }, nullptr},
 };
 static_assert(std::size(kFolderColumns) == FolderTableModel::kColumnCount, "one entry a column");
@@ -183,7 +187,7 @@ QVariant FolderTableModel::data(const QModelIndex& index, int role) const {
     case Qt::ForegroundRole:
       if (column == kState && row.shown.problem) return TFileStatus::WarningColor();
       return {};
-    case kSortRole: return c.sort_key != nullptr ? c.sort_key(index.row(), row) : c.display(row);
+    case kSortRole: return c.sort_key != nullptr ? c.sort_key(row) : c.display(row);
     default: return {};
   }
 }

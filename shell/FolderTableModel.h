@@ -36,7 +36,7 @@ class FolderTableModel : public QAbstractTableModel {
   // One row per name, of which nothing is known yet.
   void Reset(const QStringList& names, const std::vector<FileStamp>& stamps);
   // Follows a new listing of the folder: the rows of files gone go, files new get rows at
-  // the end, and a file replaced (another stamp) keeps its row but loses what was read of
+  // the end (the view's sort puts them in their place), and a file replaced (another stamp) keeps its row but loses what was read of
   // it. Every other row stays as it is, with what it shows.
   void Follow(const QStringList& names, const std::vector<FileStamp>& stamps);
   // Puts a worker's result into its row. Returns whether the row now has its facts (or

@@ -12,6 +12,7 @@
 #include "decode/file_report.h"
 #include "decode/geometry.h"
 #include "decode/label_facts.h"
+#include "shell/FileStatus.h"
 #include "shell/LocalFile.h"
 
 FileStamp StampOf(const QString& path) {
@@ -121,13 +122,13 @@ FileResult ReadFacts(std::vector<uint8_t>& bytes, const QString& path, int row) 
   const tessaroy::LabelFacts facts = tessaroy::VisibleFacts(tessaroy::ReadLabelFacts(label.label));
   result.read = true;
   RowFacts& f = result.facts;
-  f.spacecraft = Text(facts.spacecraft);
+  // Named and written as the status bar and the Inspector name and write them.
+  f.spacecraft = TFileStatus::SpacecraftText(tessaroy::KindOf(label.label), facts);
   f.target = Text(facts.target);
   f.image_id = Text(facts.image_id);
   f.image_time = Text(facts.image_time);
   f.filter = Text(facts.filter);
-  f.exposure = Text(facts.exposure);
-  if (!facts.exposure.empty() && !facts.exposure_unit.empty()) f.exposure += ' ' + Text(facts.exposure_unit).toLower();
+  f.exposure = TFileStatus::ExposureText(facts);
   if (facts.exposure_seconds) f.exposure_seconds = facts.exposure_seconds->value;
   result.shown.width = label.layout.samples;
   result.shown.height = label.layout.lines;

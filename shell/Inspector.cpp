@@ -30,14 +30,6 @@ QString Signed(int32_t value) { return value > 0 ? QStringLiteral("+%1").arg(val
 
 uint64_t Total(const LevelCounts& counts) { return std::accumulate(counts.begin(), counts.end(), uint64_t{0}); }
 
-// "SECONDS" as "s", "MILLISECONDS" as "ms"; any other unit in lower case.
-QString UnitText(const std::string& unit) {
-  const QString text = QString::fromStdString(unit).toLower();
-  if (text == QLatin1String("seconds") || text == QLatin1String("second")) return QStringLiteral("s");
-  if (text == QLatin1String("milliseconds") || text == QLatin1String("millisecond")) return QStringLiteral("ms");
-  return text;
-}
-
 }  // namespace
 
 // ---- Overview -------------------------------------------------------------------------
@@ -397,18 +389,13 @@ void TInspector::ShowFacts() {
     label->setVisible(!text.isEmpty());
     if (QLabel* caption = fact_captions_.value(label)) caption->setVisible(!text.isEmpty());
   };
-  QString craft = TFileStatus::KindText(report_.kind);
-  if (report_.kind == tessaroy::ImageKind::kOtherPds && !facts_.spacecraft.empty())
-    craft = QString::fromStdString(facts_.spacecraft);
-  show(spacecraft_, craft);
+  show(spacecraft_, TFileStatus::SpacecraftText(report_.kind, facts_));
   show(target_, QString::fromStdString(facts_.target));
   show(image_id_, QString::fromStdString(facts_.image_id));
   show(image_time_, QString::fromStdString(facts_.image_time));
   show(orbit_, QString::fromStdString(facts_.orbit));
   show(filter_, QString::fromStdString(facts_.filter));
-  QString exposure = QString::fromStdString(facts_.exposure);
-  if (!exposure.isEmpty() && !facts_.exposure_unit.empty()) exposure += ' ' + UnitText(facts_.exposure_unit);
-  show(exposure_, exposure);
+  show(exposure_, TFileStatus::ExposureText(facts_));
   show(size_, tr("%1 x %2").arg(report_.width).arg(report_.height));
   const QString problems = TFileStatus::Problems(report_);
   show(file_, problems.isEmpty() ? tr("No problems found") : problems);

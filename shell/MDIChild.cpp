@@ -351,6 +351,20 @@ bool TChild::PanByKey(int key, Qt::KeyboardModifiers modifiers) {
   }
 }
 
+void TChild::LeaveByTab(bool forward) {
+  // Qt keeps Tab inside a subwindow; the picture has nothing else to reach, so the focus
+  // goes on along the main window's chain to the first widget outside this window that
+  // takes it by Tab (the docks).
+  for (QWidget* next = forward ? client_->nextInFocusChain() : client_->previousInFocusChain(); next != client_;
+       next = forward ? next->nextInFocusChain() : next->previousInFocusChain()) {
+    if (isAncestorOf(next) || next->window() != window() || !next->isVisible() || !next->isEnabled() ||
+        (next->focusPolicy() & Qt::TabFocus) == 0 || next->focusProxy() != nullptr)
+      continue;
+    next->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return;
+  }
+}
+
 bool TChild::eventFilter(QObject* watched, QEvent* event) {
   if (watched == watched_viewport_) {
     if (event->type() == QEvent::Resize) VisibleChanged();
@@ -360,6 +374,10 @@ bool TChild::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Resize) VisibleChanged();
     if (event->type() == QEvent::KeyPress) {
       auto* key = static_cast<QKeyEvent*>(event);
+      if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && !(key->modifiers() & Qt::ControlModifier)) {
+        LeaveByTab(key->key() == Qt::Key_Tab);
+        return true;
+      }
       return PanByKey(key->key(), key->modifiers());
     }
     return false;

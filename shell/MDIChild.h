@@ -147,6 +147,9 @@ class TChild : public QMdiSubWindow {
   void VisibleChanged();
   // The arrow keys: a step, or with Shift a screenful. True when the key was one of them.
   bool PanByKey(int key, Qt::KeyboardModifiers modifiers);
+  // Tab (forward) or Shift+Tab: the focus to the next widget of the main window outside
+  // the image window, if there is one.
+  void LeaveByTab(bool forward);
 
   TImage* Image = nullptr;  // object name "Image"
   QWidget* client_ = nullptr;

@@ -4,6 +4,7 @@
 #include <QActionGroup>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -40,6 +42,7 @@
 #include "shell/InfoUnit.h"
 #include "shell/Inspector.h"
 #include "shell/LocalFile.h"
+#include "shell/ScreenFit.h"
 
 const QString TMainForm::kOpenFilter = QStringLiteral("Viking 1 and  Viking 2  Images  (*.imq)");
 
@@ -84,8 +87,11 @@ TMainForm::TMainForm(QWidget* parent)
   // The frames come as grey rasters and are shown as they are; BMP files are made only to
   // save.
   image_.display_output = tessaroy::ImageState::DisplayOutput::kRasterAnyOrder;
-  // The restored geometry; the window opens maximized.
+  // The restored geometry; the window opens maximized. Where no window manager maximizes
+  // it (a bare X screen), it shows at this geometry, which a small screen or a large display
+  // scale may not hold: then it is kept whole on the screen.
   setGeometry(218, 212, 575, 450);
+  KeepWholeOnScreen();
   setAcceptDrops(true);
 
   mdi_area_ = new QMdiArea(this);
@@ -110,6 +116,7 @@ TMainForm::TMainForm(QWidget* parent)
   addDockWidget(Qt::RightDockWidgetArea, inspector_);
   inspector_->hide();
   findChild<QMenu*>("ViewMenu")->addAction(inspector_->toggleViewAction());
+  inspector_->toggleViewAction()->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
 
   // Beside the designed window, hidden until chosen in the View menu.
   folder_table_ = new TFolderTable(this);
@@ -134,6 +141,7 @@ TMainForm::TMainForm(QWidget* parent)
   connect(this, &TMainForm::PictureClosed, folder_table_, [this] { folder_table_->ShowPosition(0); });
   folder_table_->hide();
   findChild<QMenu*>("ViewMenu")->addAction(folder_table_->toggleViewAction());
+  folder_table_->toggleViewAction()->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
   connect(folder_table_, &TFolderTable::FileChosen, this, [this](int32_t position) {
     if (position < 1 || position > browse_.BrowseCount) return;
     // As a browse step; with no image window, as Open would.
@@ -145,6 +153,13 @@ TMainForm::TMainForm(QWidget* parent)
   });
   // A file that came to the folder after it was listed: opened as a dropped one is.
   connect(folder_table_, &TFolderTable::FileOutsideListChosen, this, [this](const QString& path) { OpenDropped(path); });
+
+  // A dock shown may make the window grow, down and to the right, past the screen's edge.
+  for (QDockWidget* dock : {static_cast<QDockWidget*>(inspector_), static_cast<QDockWidget*>(folder_table_)}) {
+    connect(dock, &QDockWidget::visibilityChanged, this, [this](bool visible) {
+      if (visible) QMetaObject::invokeMethod(this, &TMainForm::KeepWholeOnScreen, Qt::QueuedConnection);
+    });
+  }
 
   AboutBox = new TAboutBox(this);
   AboutBox->setObjectName("AboutBox");
@@ -246,6 +261,15 @@ void TMainForm::createActions() {
   ZoomOut1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus));
   findChild<QAction*>("Zoom11")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
   FullScreen1->setShortcut(QKeySequence(Qt::Key_F11));
+  findChild<QAction*>("ZoomFit1")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+  // Esc leaves the full screen and stops the scan. Not an item of its own: Scan Stop and
+  // Full Screen keep theirs, and one key on two items would be ambiguous, so neither
+  // would act.
+  auto* escape = new QAction(this);
+  escape->setObjectName("EscapeKey");
+  escape->setShortcut(QKeySequence(Qt::Key_Escape));
+  connect(escape, &QAction::triggered, this, &TMainForm::EscapeKeyPress);
+  addAction(escape);
 
   // Tool buttons only; the switch buttons show pressed while their switch is on.
   ToolButton9 = make("ToolButton9", tr("Original Image"), tr("Original Image"), kIconOriginal,
@@ -305,7 +329,7 @@ void TMainForm::createMenus() {
   add_menu("OptionsMenu", tr("&Options"))
       ->addActions({Atostretch1, Addmissinglines1, Despeckleon1, FlipVertically1, Invert1, Minimize1, Minimize141,
                     Rotate1});
-  QMenu* view_menu = add_menu("ViewMenu", tr("View"));
+  QMenu* view_menu = add_menu("ViewMenu", tr("&View"));
   view_menu->addAction(Toolbar1);
   QMenu* zoom_menu = view_menu->addMenu(tr("&Zoom"));
   zoom_menu->setObjectName("ZoomMenu");
@@ -547,12 +571,19 @@ void TMainForm::BrowseTo(int32_t position) {
 }
 
 void TMainForm::FileForBtnClick() {
-  if (browse_.BrowsePosition + 1 > browse_.BrowseCount) return;
+  if (browse_.BrowsePosition + 1 > browse_.BrowseCount) {
+    // Nothing to load; a word in the status bar, so the key does not seem lost.
+    ShowStatusMessage(tr("No next file in this folder."));
+    return;
+  }
   BrowseTo(browse_.BrowsePosition + 1);
 }
 
 void TMainForm::FileTylBtnClick() {
-  if (browse_.BrowsePosition - 1 < 1) return;
+  if (browse_.BrowsePosition - 1 < 1) {
+    ShowStatusMessage(tr("No previous file in this folder."));
+    return;
+  }
   BrowseTo(browse_.BrowsePosition - 1);
 }
 
@@ -701,14 +732,56 @@ void TMainForm::ShowZoom(int zoom) {
 }
 
 void TMainForm::FullScreen1Click() {
+  // Without a window manager nobody acts on the window's requests, so the window takes the
+  // screen, and gives it back, itself as well; a window manager has done the same already.
   if (isFullScreen()) {
     showNormal();
+    setGeometry(normal_geometry_);
     if (was_maximized_) showMaximized();
   } else {
     was_maximized_ = isMaximized();
+    // Qt forgets the restored geometry of a maximized window that is resized (a dock shown
+    // makes it grow), and then the window as it stands is the one to give back.
+    normal_geometry_ = normalGeometry().isValid() ? normalGeometry() : geometry();
+    // Before the request: moving a full screen window would make it an ordinary one.
+    setGeometry(screen()->geometry());
     showFullScreen();
   }
   FullScreen1->setChecked(isFullScreen());
+}
+
+void TMainForm::KeepWholeOnScreen() {
+  // Maximized by a window manager, the window is on the screen; on a bare X screen it is
+  // only called so.
+  if (isFullScreen() || isMinimized()) return;
+  const QRect client = geometry();
+  const QRect frame = frameGeometry();
+  const QRect available = screen()->availableGeometry();
+  // At a display scale of 2 a window of an odd number of device pixels, as a window manager
+  // may make it, reads half a pixel larger: that one is whole all the same, and left alone
+  // (moving a window that a window manager has maximized would restore it).
+  if (available.adjusted(-1, -1, 1, 1).contains(frame)) return;
+  const QMargins margins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                         frame.bottom() - client.bottom());
+  const QRect placed = WholeOnScreen(client, margins, available);
+  if (placed != client) setGeometry(placed);
+}
+
+void TMainForm::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  // Restored from maximized or full screen: the frame the window manager gave it is known
+  // by now, and the restored size may not fit with it.
+  // By then the window may be on its way to another state (leaving the full screen for
+  // maximized passes through this one), and is left to it.
+  if (event->type() == QEvent::WindowStateChange && windowState() == Qt::WindowNoState) {
+    QMetaObject::invokeMethod(
+        this, [this] { if (windowState() == Qt::WindowNoState) KeepWholeOnScreen(); }, Qt::QueuedConnection);
+  }
+}
+
+void TMainForm::EscapeKeyPress() {
+  if (isFullScreen()) FullScreen1Click();
+  if (Timer1->isActive()) FileStopBtnClick();
 }
 
 void TMainForm::resizeEvent(QResizeEvent* event) {

@@ -14,6 +14,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <QtPrintSupport/qtprintsupportglobal.h>
 
@@ -86,6 +87,7 @@ class TMainForm : public QMainWindow {
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private slots:
   // Opening, browsing and the scan (MainUnit.cpp).
@@ -140,6 +142,8 @@ class TMainForm : public QMainWindow {
   void ZoomIn1Click();
   void ZoomOut1Click();
   void FullScreen1Click();
+  // Esc: out of the full screen, and the scan stopped.
+  void EscapeKeyPress();
   // The zoom items' check marks follow the image window's zoom.
   void ShowZoom(int zoom);
 
@@ -155,6 +159,9 @@ class TMainForm : public QMainWindow {
   // naming the file; the caller's state stays as the failing step found it. True when the
   // picture was shown.
   bool LoadImqFile(const QString& path, LoadVariant variant);
+  // Moves the main window, and makes it smaller as far as it must, so that all of it is on
+  // its screen; nothing while it fits, or is full screen.
+  void KeepWholeOnScreen();
   // Keeps a new image window's top-left corner (its window menu and the start of its
   // title) inside the MDI area, and the whole window where it fits.
   void PlaceImageWindow();
@@ -274,6 +281,7 @@ class TMainForm : public QMainWindow {
   QAction* FullScreen1 = nullptr;
   QActionGroup* zoom_items_ = nullptr;  // Fit, 1:1, 2x, 4x, 8x
   bool was_maximized_ = false;          // before Full Screen
+  QRect normal_geometry_;               // the restored geometry before Full Screen
 
   // The tool bar: two rows, the second after a tool bar break. "Toolbar" hides both.
   QToolBar* MojToolBar = nullptr;

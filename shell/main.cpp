@@ -1,4 +1,4 @@
-// Tessaroy: a viewer for the compressed Viking Orbiter images. Its command line is
+// Tessaroy: a viewer for the compressed Viking Orbiter and Voyager images. Its command line is
 // "tessaroy [FILE]"; it reads no environment or settings, and everything starts anew at
 // each run.
 #include <QApplication>
@@ -59,6 +59,9 @@ int main(int argc, char* argv[]) {
 
   TMainForm main_form;
   main_form.showMaximized();
+  // A window manager gives the new window the keyboard; on a bare X screen nobody does, and
+  // no key would reach it.
+  main_form.activateWindow();
   if (!files.isEmpty()) {
     // Opened once the window is up, so that a failure's message box stands over it.
     QMetaObject::invokeMethod(

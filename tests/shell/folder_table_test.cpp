@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QBrush>
@@ -161,17 +162,17 @@ class FolderTableTest : public WidgetTest {
     QTest::addColumn<QString>("state");
     QTest::addColumn<bool>("thumbnail");
 
-    QTest::newRow("Viking") << "F429A13.IMQ" << "VIKING_ORBITER_1" << "MARS" << "429A13" << "1977-08-20T19:19:31Z"
-                            << "MINUS_BLUE" << "0.016970 seconds" << "1204 x 1056" << "ok" << true;
-    QTest::newRow("Europa") << "C2064910.IMQ" << "VOYAGER_2" << "EUROPA" << "1183J2-001" << "1979-07-09T14:14:22Z"
-                            << "VIOLET" << "0.4800 seconds" << "800 x 800" << "ok" << true;
-    QTest::newRow("rings") << "c3495731.imq" << "VOYAGER_1" << "S_RINGS" << "0815S1+000" << "1980-11-13T10:34:10Z"
-                           << "CLEAR" << "2.8800 seconds" << "800 x 800" << "ok" << true;
-    QTest::newRow("cut") << "cut.imq" << "VIKING_ORBITER_1" << "MARS" << "429A13" << "1977-08-20T19:19:31Z"
-                         << "MINUS_BLUE" << "0.016970 seconds" << "1204 x 1056" << "cut short" << true;
-    QTest::newRow("checksum") << "sum.imq" << "VIKING_ORBITER_1" << "MARS" << "429A13" << "1977-08-20T19:19:31Z"
-                              << "MINUS_BLUE" << "0.016970 seconds" << "1204 x 1056" << "checksum differs" << true;
-    QTest::newRow("text") << "notes.imq" << "" << "" << "" << "" << "" << "" << "1204 x 1056" << "no PDS label"
+    QTest::newRow("Viking") << "F429A13.IMQ" << "Viking Orbiter 1" << "MARS" << "429A13" << "1977-08-20T19:19:31Z"
+                            << "MINUS_BLUE" << "0.016970 s" << "1204 x 1056" << "ok" << true;
+    QTest::newRow("Europa") << "C2064910.IMQ" << "Voyager 2" << "EUROPA" << "1183J2-001" << "1979-07-09T14:14:22Z"
+                            << "VIOLET" << "0.4800 s" << "800 x 800" << "ok" << true;
+    QTest::newRow("rings") << "c3495731.imq" << "Voyager 1" << "S_RINGS" << "0815S1+000" << "1980-11-13T10:34:10Z"
+                           << "CLEAR" << "2.8800 s" << "800 x 800" << "ok" << true;
+    QTest::newRow("cut") << "cut.imq" << "Viking Orbiter 1" << "MARS" << "429A13" << "1977-08-20T19:19:31Z"
+                         << "MINUS_BLUE" << "0.016970 s" << "1204 x 1056" << "cut short" << true;
+    QTest::newRow("checksum") << "sum.imq" << "Viking Orbiter 1" << "MARS" << "429A13" << "1977-08-20T19:19:31Z"
+                              << "MINUS_BLUE" << "0.016970 s" << "1204 x 1056" << "checksum differs" << true;
+    QTest::newRow("text") << "notes.imq" << "Not a PDS image" << "" << "" << "" << "" << "" << "1204 x 1056" << "no PDS label"
                           << true;
   }
 
@@ -214,8 +215,8 @@ class FolderTableTest : public WidgetTest {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("spacecraft");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("zeros") << "zeros.imq" << "" << "histogram";
-    QTest::newRow("Voyager layout unusable") << "layout.imq" << "VOYAGER_1" << "layout cannot be used: LINES";
+    QTest::newRow("zeros") << "zeros.imq" << "Not a PDS image" << "histogram";
+    QTest::newRow("Voyager layout unusable") << "layout.imq" << "Voyager 1" << "layout cannot be used: LINES";
   }
   void filesThatGiveNoPicture() {
     QFETCH(QString, name);
@@ -309,10 +310,10 @@ class FolderTableTest : public WidgetTest {
     for (const auto& r : tessaroy::testing::Relabellings()) {
       const int row = RowOf(v, QString(r.name) + ".imq");
       QVERIFY2(row >= 0, r.name);
-      QCOMPARE(Cell(v, row, TFolderTable::kSpacecraft), QString("VOYAGER_2"));
+      QCOMPARE(Cell(v, row, TFolderTable::kSpacecraft), QString("Voyager 2"));
       QCOMPARE(Cell(v, row, TFolderTable::kTarget), QString("EUROPA"));
       QCOMPARE(Cell(v, row, TFolderTable::kImageTime), QString("1979-07-09T14:14:22Z"));
-      QCOMPARE(Cell(v, row, TFolderTable::kExposure), QString("0.4800 seconds"));
+      QCOMPARE(Cell(v, row, TFolderTable::kExposure), QString("0.4800 s"));
       QCOMPARE(Cell(v, row, TFolderTable::kSize), QString("800 x 800"));
       QCOMPARE(Cell(v, row, TFolderTable::kState), QString("ok"));
     }
@@ -410,6 +411,113 @@ class FolderTableTest : public WidgetTest {
     QCOMPARE(Control<QLineEdit>(*v.form, "Memo1")->text(), QString("1/3"));
     QCOMPARE(Marked(v), QStringList{"added.imq"});
     QCOMPARE(v.dialogs->errors, QStringList());
+  }
+
+  // A file written over in place, as `cp` does it (the same file, truncated and written
+  // anew), changes nothing among the folder's entries; its row is read again all the same.
+  void noticesAFileWrittenOverInPlace() {
+    const QString folder = dir_.filePath("in_place") + '/';
+    QVERIFY(QDir().mkpath(folder));
+    WriteFile(folder + "keep.imq", Sample("C2064910.IMQ"));
+    WriteFile(folder + "over.imq", Sample("C2064910.IMQ"));
+    Viewer v;
+    QVERIFY(OpenWithTable(v, folder + "keep.imq"));
+    QCOMPARE(Cell(v, RowOf(v, "over.imq"), TFolderTable::kTarget), QString("EUROPA"));
+    const FileStamp before = StampOf(folder + "over.imq");
+
+    WriteFile(folder + "over.imq", Sample("c0896631.imq"));
+    QCOMPARE(StampOf(folder + "over.imq").inode, before.inode);
+    QVERIFY(QTest::qWaitFor([&] {
+      return Table(v)->Complete() && Cell(v, RowOf(v, "over.imq"), TFolderTable::kTarget) == "NEPTUNE";
+    }, kTimeoutMs));
+    QCOMPARE(Cell(v, RowOf(v, "keep.imq"), TFolderTable::kTarget), QString("EUROPA"));
+
+    // And again: the file is still watched after its first change.
+    WriteFile(folder + "over.imq", Sample("c3495731.imq"));
+    QVERIFY(QTest::qWaitFor([&] {
+      return Table(v)->Complete() && Cell(v, RowOf(v, "over.imq"), TFolderTable::kTarget) == "S_RINGS";
+    }, kTimeoutMs));
+  }
+
+  // A file new to the folder takes its place in the sort the table shows, whichever it is.
+  void newFileKeepsTheSort_data() {
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("order");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("name") << int(TFolderTable::kName) << int(Qt::AscendingOrder)
+                          << QStringList{"B.IMQ", "a.imq", "b.imq", "c.imq"};
+    QTest::newRow("name, descending") << int(TFolderTable::kName) << int(Qt::DescendingOrder)
+                                      << QStringList{"c.imq", "b.imq", "a.imq", "B.IMQ"};
+    QTest::newRow("thumbnail") << int(TFolderTable::kThumbnail) << int(Qt::AscendingOrder)
+                               << QStringList{"B.IMQ", "a.imq", "b.imq", "c.imq"};
+    QTest::newRow("target") << int(TFolderTable::kTarget) << int(Qt::AscendingOrder)
+                            << QStringList{"a.imq", "c.imq", "B.IMQ", "b.imq"};
+  }
+  void newFileKeepsTheSort() {
+    QFETCH(int, column);
+    QFETCH(int, order);
+    QFETCH(QStringList, names);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    WriteFile(folder.filePath("a.imq"), Sample("C2064910.IMQ"));
+    WriteFile(folder.filePath("c.imq"), Sample("C2064910.IMQ"));
+    WriteFile(folder.filePath("B.IMQ"), Sample("c0896631.imq"));
+    Viewer v;
+    QVERIFY(OpenWithTable(v, folder.filePath("a.imq")));
+    View(v)->sortByColumn(column, static_cast<Qt::SortOrder>(order));
+    WriteFile(folder.filePath("b.imq"), Sample("c3495731.imq"));
+    QVERIFY(QTest::qWaitFor([&] { return RowOf(v, "b.imq") >= 0 && Table(v)->Complete(); }, kTimeoutMs));
+    QStringList shown;
+    for (int r = 0; r < Rows(v)->rowCount(); ++r) shown.append(Cell(v, r, TFolderTable::kName));
+    QCOMPARE(shown, names);
+  }
+
+  // Enter (either key) on a row does what a double-click does.
+  void enterOnARow_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Return") << int(Qt::Key_Return) << int(Qt::NoModifier);
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+  }
+  void enterOnARow() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    Viewer v;
+    QVERIFY(OpenWithTable(v, mixed_ + "F429A13.IMQ"));
+    View(v)->setFocus();
+    // Down the rows with the arrow key, from the file shown (F429A13.IMQ, second by name).
+    QTest::keyClick(View(v), Qt::Key_Down);
+    QCOMPARE(View(v)->currentIndex().siblingAtColumn(TFolderTable::kName).data().toString(), QString("c3495731.imq"));
+    QCOMPARE(v.Caption(), QString("F429A13.IMQ"));
+    QTest::keyClick(View(v), static_cast<Qt::Key>(key), static_cast<Qt::KeyboardModifiers>(modifiers));
+    QCOMPARE(v.Caption(), QString("c3495731.imq"));
+    QCOMPARE(Control<QLineEdit>(*v.form, "Memo1")->text(), QString("3/6"));
+    QCOMPARE(Marked(v), QStringList{"c3495731.imq"});
+
+    // With the image window closed, Enter opens the file as Open would.
+    v.CloseChild();
+    View(v)->setFocus();
+    QTest::keyClick(View(v), Qt::Key_Up);
+    QTest::keyClick(View(v), static_cast<Qt::Key>(key), static_cast<Qt::KeyboardModifiers>(modifiers));
+    QCOMPARE(v.Caption(), QString("F429A13.IMQ"));
+    QVERIFY(!v.Action("Open1")->isEnabled());
+    QCOMPARE(v.dialogs->errors, QStringList());
+  }
+
+  // The spacecraft and the exposure read as the Inspector (and the status bar) give them.
+  void sameWordsAsTheInspector_data() {
+    QTest::addColumn<QString>("name");
+    for (const char* name : {"F429A13.IMQ", "C2064910.IMQ", "c3495731.imq", "notes.imq"}) QTest::newRow(name) << name;
+  }
+  void sameWordsAsTheInspector() {
+    QFETCH(QString, name);
+    Viewer v;
+    QVERIFY(OpenWithTable(v, mixed_ + name));
+    Control(*v.form, "Inspector1")->trigger();
+    const int row = RowOf(v, name);
+    QCOMPARE(Cell(v, row, TFolderTable::kSpacecraft), Control<QLabel>(*v.form, "FactSpacecraft")->text());
+    QCOMPARE(Cell(v, row, TFolderTable::kExposure), Control<QLabel>(*v.form, "FactExposure")->text());
+    QVERIFY(Control<QLabel>(*v.form, "FileInfo")->text().startsWith(Cell(v, row, TFolderTable::kSpacecraft)));
   }
 
   // A click on another row than the file shown: that row alone looks selected (the file

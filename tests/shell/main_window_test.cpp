@@ -177,7 +177,7 @@ class MainWindowTest : public WidgetTest {
     QTest::newRow("Options") << "&Options"
                              << QStringList{"&Stretch", "&Add missing lines", "&Despeckle ", "&Flip Vertically",
                                             "&Invert", "&Minimize 1/2", "Minimize 1/4", "&Rotate"};
-    QTest::newRow("View") << "View" << QStringList{"Toolbar", "&Zoom", "&Full Screen", "Inspector", "Folder"};
+    QTest::newRow("View") << "&View" << QStringList{"Toolbar", "&Zoom", "&Full Screen", "Inspector", "Folder"};
     QTest::newRow("Scan-pause") << "Scan-pause"
                                 << QStringList{"2 seconds", "3 seconds", "4 seconds", "5 seconds"};
     QTest::newRow("About") << "&About" << QStringList{"&About..."};

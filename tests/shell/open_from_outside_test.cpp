@@ -260,7 +260,7 @@ class OpenFromOutsideTest : public WidgetTest {
     QTest::addColumn<QStringList>("output");  // each must be in standard output
     QTest::addColumn<QString>("error");       // must be in standard error
     const QString version = QStringLiteral("tessaroy " TESSAROY_VERSION "\n");
-    const QStringList help = {"[FILE]", "--help", "--version"};
+    const QStringList help = {"[FILE]", "--help", "--version", "Viking Orbiter and Voyager"};
     QTest::newRow("--version") << QStringList{"--version"} << true << 0 << QStringList{version} << "";
     QTest::newRow("-v") << QStringList{"-v"} << true << 0 << QStringList{version} << "";
     QTest::newRow("--version without a screen") << QStringList{"--version"} << false << 0 << QStringList{version}
