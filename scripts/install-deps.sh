@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config googletest libgtest-dev libbenchmark-dev libpng-dev
-          libcfitsio-dev libtiff-dev qt6-base-dev xvfb xauth python3
+          libcfitsio-dev libtiff-dev qt6-base-dev libxcb1-dev xvfb xauth python3
           # the field's tools that read the PDS3, FITS and TIFF outputs back
           gdal-bin fitsverify libtiff-tools
           # the GDAL driver plugin, and the Python readers its tests load it in
