@@ -212,6 +212,10 @@ TInspector::TInspector(QWidget* parent) : QDockWidget(tr("Inspector"), parent) {
   readout_captions_ = {{line_, tr("Line")}, {sample_, tr("Sample")}, {decoded_value_, tr("Decoded")},
                        {shown_value_, tr("Shown")}};
   for (auto at = readout_captions_.cbegin(); at != readout_captions_.cend(); ++at) at.key()->setAccessibleName(at.value());
+  line_->setAccessibleDescription(tr("The file's line under the pointer"));
+  sample_->setAccessibleDescription(tr("The file's sample under the pointer"));
+  decoded_value_->setAccessibleDescription(tr("The decoded value under the pointer"));
+  shown_value_->setAccessibleDescription(tr("The value shown under the pointer"));
   column->addWidget(readout_box);
 
   auto* facts_box = new QGroupBox(tr("Facts"), body);
