@@ -186,6 +186,14 @@ void THistogram::paintEvent(QPaintEvent* /*event*/) {
 
 // ---- Inspector ------------------------------------------------------------------------
 
+QSize TDockScroll::sizeHint() const {
+  // Room for the vertical scroll bar from the start: when a low window shows it, the
+  // contents keep their width and no horizontal scroll bar comes with it.
+  QSize hint = QScrollArea::sizeHint();
+  hint.rwidth() += verticalScrollBar()->sizeHint().width();
+  return hint;
+}
+
 TInspector::TInspector(QWidget* parent) : QDockWidget(tr("Inspector"), parent) {
   setObjectName("Inspector");
   toggleViewAction()->setObjectName("Inspector1");
@@ -205,13 +213,10 @@ TInspector::TInspector(QWidget* parent) : QDockWidget(tr("Inspector"), parent) {
   readout_box->setToolTip(tr("Lines and samples count from 0 in the file's own order: line 0 is the first line "
                              "in the file, whatever the flip, rotation and reduced views show."));
   auto* readout = new QFormLayout(readout_box);
-  line_ = AddRow(readout, tr("Line"), "ReadoutLine");
-  sample_ = AddRow(readout, tr("Sample"), "ReadoutSample");
-  decoded_value_ = AddRow(readout, tr("Decoded"), "ReadoutDecoded");
-  shown_value_ = AddRow(readout, tr("Shown"), "ReadoutShown");
-  readout_captions_ = {{line_, tr("Line")}, {sample_, tr("Sample")}, {decoded_value_, tr("Decoded")},
-                       {shown_value_, tr("Shown")}};
-  for (auto at = readout_captions_.cbegin(); at != readout_captions_.cend(); ++at) at.key()->setAccessibleName(at.value());
+  line_ = AddReadoutRow(readout, tr("Line"), "ReadoutLine");
+  sample_ = AddReadoutRow(readout, tr("Sample"), "ReadoutSample");
+  decoded_value_ = AddReadoutRow(readout, tr("Decoded"), "ReadoutDecoded");
+  shown_value_ = AddReadoutRow(readout, tr("Shown"), "ReadoutShown");
   line_->setAccessibleDescription(tr("The file's line under the pointer"));
   sample_->setAccessibleDescription(tr("The file's sample under the pointer"));
   decoded_value_->setAccessibleDescription(tr("The decoded value under the pointer"));
@@ -246,6 +251,8 @@ TInspector::TInspector(QWidget* parent) : QDockWidget(tr("Inspector"), parent) {
   mapping_label_->setToolTip(tr("What a decoded level v becomes on screen; the result is held to 0..255."));
   clipped_label_ = AddRow(numbers, tr("Clipped"), "ToneClipped");
   clipped_label_->setToolTip(tr("The share of the shown picture at level 0 and at level 255."));
+  // A narrow dock wraps the longer numbers rather than scrolling sideways.
+  for (QLabel* label : {stretch_label_, mapping_label_, clipped_label_}) label->setWordWrap(true);
   tones->addLayout(numbers);
   histogram_ = new THistogram(tones_box);
   tones->addWidget(histogram_, 0, Qt::AlignHCenter);
@@ -261,7 +268,7 @@ TInspector::TInspector(QWidget* parent) : QDockWidget(tr("Inspector"), parent) {
 
   // A low or narrow window scrolls the dock rather than squeezing its parts: the main
   // window keeps the dock to half its width.
-  auto* scroll = new QScrollArea(this);
+  auto* scroll = new TDockScroll(this);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->setWidget(body);
@@ -281,16 +288,22 @@ QLabel* TInspector::AddRow(QFormLayout* form, const QString& caption, const char
   value->setObjectName(name);
   value->setTextFormat(Qt::PlainText);
   value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  form->addRow(caption, value);
+  return value;
+}
+
+QLabel* TInspector::AddReadoutRow(QFormLayout* form, const QString& caption, const char* name) {
+  QLabel* value = AddRow(form, caption, name);
   // One line of a fixed size, wide enough for the longest value: a new text then asks no
   // layout of the dock or the window, which keeps a pointer move cheap.
   const QFontMetrics metrics = value->fontMetrics();
   int width = 0;
-  for (const QString& longest : {tr("%1 to %2").arg(8888).arg(8888), tr("%1 (mean of %2 x %2)").arg(888).arg(8),
-                                 tr("on, gain %1, offset step %2").arg(8).arg(88), QStringLiteral("255 - (v x 88 - 8888)"),
-                                 tr("%1 % at 0, %2 % at 255").arg("100.0", "100.0")})
+  for (const QString& longest :
+       {tr("%1 to %2").arg(8888).arg(8888), tr("%1 (mean of %2 x %2)").arg(888).arg(8), tr("not in file")})
     width = std::max(width, metrics.horizontalAdvance(longest));
   value->setFixedSize(width + 4, metrics.height());
-  form->addRow(caption, value);
+  readout_captions_.insert(value, caption);
+  value->setAccessibleName(caption);
   return value;
 }
 

@@ -23,6 +23,7 @@
 #include <QHash>
 #include <QImage>
 #include <QPointer>
+#include <QScrollArea>
 
 #include <cstdint>
 #include <memory>
@@ -97,6 +98,14 @@ class THistogram : public QWidget {
   bool logarithmic_ = false;
 };
 
+// The dock's scroll area, as wide as its contents and a vertical scroll bar.
+class TDockScroll : public QScrollArea {
+  Q_OBJECT
+ public:
+  using QScrollArea::QScrollArea;
+  QSize sizeHint() const override;
+};
+
 class TInspector : public QDockWidget {
   Q_OBJECT
  public:
@@ -132,6 +141,8 @@ class TInspector : public QDockWidget {
   void ShowValue(QLabel* label, const QString& text);
 
   QLabel* AddRow(QFormLayout* form, const QString& caption, const char* name);
+  // A readout row: a value label of a fixed size, whose accessible name carries its value.
+  QLabel* AddReadoutRow(QFormLayout* form, const QString& caption, const char* name);
   QLabel* AddFactRow(const QString& caption, const char* name);
 
   // What the shown frame was rendered from.

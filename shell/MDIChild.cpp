@@ -163,7 +163,7 @@ bool TChild::LoadFrame(tessaroy::Frame frame) {
   const QSize frame_extra = size() - client_->size();
   least_outer_ = QSize(kMinOuterWidth, kMinOuterHeight).boundedTo(picture + frame_extra);
   if (!isMaximized()) {
-    setMinimumSize(least_outer_);
+    ApplySizeLimits();
     resize(picture + frame_extra);
   }
   // A new frame keeps the view where it was (a switch pans nothing away); a smaller
@@ -336,13 +336,27 @@ void TChild::VisibleChanged() {
   }
 }
 
+QSize TChild::Room() const {
+  const QSize any(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  QMdiArea* area = mdiArea();
+  const QWidget* top = window();
+  if (area == nullptr || top == this || !(top->isMaximized() || top->isFullScreen())) return any;
+  return area->viewport()->size();
+}
+
 void TChild::ApplySizeLimits() {
   if (isMaximized()) {
     setMinimumSize(0, 0);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-  } else {
-    setMinimumSize(least_outer_);
-    setMaximumSize(kMaxOuterWidth, kMaxOuterHeight);
+    return;
+  }
+  const QSize room = Room();
+  const QSize least = least_outer_.boundedTo(room);
+  setMinimumSize(least);
+  setMaximumSize(QSize(kMaxOuterWidth, kMaxOuterHeight).boundedTo(room).expandedTo(least));
+  if (room.width() < QWIDGETSIZE_MAX) {
+    // Whole in the area: its title and buttons within reach.
+    move(std::max(0, std::min(x(), room.width() - width())), std::max(0, std::min(y(), room.height() - height())));
   }
 }
 
@@ -384,7 +398,10 @@ bool TChild::PanByKey(int key, Qt::KeyboardModifiers modifiers) {
 
 bool TChild::eventFilter(QObject* watched, QEvent* event) {
   if (watched == watched_viewport_) {
-    if (event->type() == QEvent::Resize) VisibleChanged();
+    if (event->type() == QEvent::Resize) {
+      ApplySizeLimits();
+      VisibleChanged();
+    }
     return false;
   }
   if (watched == client_) {

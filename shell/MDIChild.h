@@ -154,8 +154,14 @@ class TChild : public QMdiSubWindow {
   int StepZoom(int direction) const;
   // Sizes the image control for the zoom and the visible view, then holds the pan.
   void ApplyZoom();
-  // The designed size limits, or none while maximized.
+  // The designed size limits, or none while maximized. While the main window is as large
+  // as it gets (maximized, full screen) and its area is smaller than them, the area's size
+  // bounds them too, and the window is kept whole inside it: a dense screen or an open
+  // dock then hides none of its frame and title buttons.
   void ApplySizeLimits();
+  // The room the window may take: the area's size while the main window is as large as it
+  // gets, any size otherwise.
+  QSize Room() const;
   // Watches the MDI area's viewport, whose size and the window's place in it decide what
   // of the client area is visible.
   void WatchArea();
