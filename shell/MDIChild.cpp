@@ -164,7 +164,11 @@ bool TChild::LoadFrame(tessaroy::Frame frame) {
   least_outer_ = QSize(kMinOuterWidth, kMinOuterHeight).boundedTo(picture + frame_extra);
   if (!isMaximized()) {
     ApplySizeLimits();
-    resize(picture + frame_extra);
+    const QSize asked = picture + frame_extra;
+    resize(asked);
+    // Kept smaller by the area: the size it takes back when there is room again.
+    const QSize designed = asked.boundedTo(QSize(kMaxOuterWidth, kMaxOuterHeight)).expandedTo(least_outer_);
+    size_before_room_ = size() != designed ? designed : QSize();
   }
   // A new frame keeps the view where it was (a switch pans nothing away); a smaller
   // picture may hold it nearer the corner.
@@ -352,11 +356,16 @@ void TChild::ApplySizeLimits() {
   }
   const QSize room = Room();
   const QSize least = least_outer_.boundedTo(room);
+  const QSize before = size();
   setMinimumSize(least);
   setMaximumSize(QSize(kMaxOuterWidth, kMaxOuterHeight).boundedTo(room).expandedTo(least));
   if (room.width() < QWIDGETSIZE_MAX) {
+    if (size() != before && !size_before_room_.isValid()) size_before_room_ = before;
     // Whole in the area: its title and buttons within reach.
     move(std::max(0, std::min(x(), room.width() - width())), std::max(0, std::min(y(), room.height() - height())));
+  } else if (size_before_room_.isValid()) {
+    resize(size_before_room_);
+    size_before_room_ = QSize();
   }
 }
 

@@ -176,6 +176,7 @@ class TChild : public QMdiSubWindow {
   std::shared_ptr<const tessaroy::Frame> frame_;
   QPoint pan_;
   QSize least_outer_{kMinOuterWidth, kMinOuterHeight};  // the lower size limit for the picture shown
+  QSize size_before_room_;  // the size before the area held the window smaller, while it does
   int zoom_ = 1;
   // A drag with the left button: where it started, and the pan then.
   bool dragging_ = false;

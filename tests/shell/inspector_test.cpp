@@ -9,7 +9,10 @@
 #include <QKeyEvent>
 #include <QTemporaryDir>
 #include <QLabel>
+#include <QMdiArea>
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <QtMath>
@@ -393,6 +396,27 @@ class InspectorTest : public WidgetTest {
     viewer_->CloseChild();
     QVERIFY(viewer_->Open(kSample));
     QVERIFY(overview->MarkedRows().empty());
+  }
+
+  // With the main window as large as it gets and an area smaller than the image window's
+  // designed size, the image window is kept whole inside the area (its title buttons are
+  // not under the dock), and the dock scrolls only downwards where it has its width.
+  void wholeInAMaximizedWindow() {
+    const QSize designed = Child()->size();
+    Form().showMaximized();
+    QTRY_VERIFY(Form().isMaximized());
+    QCoreApplication::processEvents();
+    QWidget* viewport = Form().findChild<QMdiArea*>()->viewport();
+    QVERIFY(viewport->width() < TChild::kMinOuterWidth || viewport->height() < TChild::kMinOuterHeight);
+    QVERIFY2(viewport->rect().contains(Child()->geometry()),
+             qPrintable(QString("%1,%2 %3x%4").arg(Child()->x()).arg(Child()->y()).arg(Child()->width()).arg(Child()->height())));
+    // Shown again at its designed size once the dock is closed and the main window restored.
+    auto* scroll = Dock()->findChild<QScrollArea*>();
+    if (scale_ == 1.0) QVERIFY(!scroll->horizontalScrollBar()->isVisible());
+    viewer_->Action("Inspector1")->trigger();
+    Form().showNormal();
+    Form().resize(1500, 1100);
+    QTRY_COMPARE(Child()->size(), designed);
   }
 
   void histogramsCountEverySample() {
