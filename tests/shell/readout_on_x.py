@@ -16,7 +16,7 @@ and under a still pointer after a zoom (Ctrl+=), an arrow-key pan, Page Down to 
 file and F11. On the cut-short fixture a line the file does not hold reads "not in file".
 
 Exits 77 (skipped) when Xvfb, xdotool, ImageMagick's import, dbus-run-session or Python's
-pyatspi is missing.
+pyatspi is missing; without openbox only the bare screens are tried.
 """
 
 import os
@@ -375,7 +375,11 @@ def main():
         first_missing = int(made[made.index("first_not_decoded") + 1])
         shots_dir = os.environ.get("TESSAROY_READOUT_SHOTS")
         failures = []
-        for size, scale, wm in CONFIGS:
+        configs = CONFIGS
+        if shutil.which("openbox") is None:
+            print("openbox is not installed: the bare screens only")
+            configs = [config for config in CONFIGS if not config[2]]
+        for size, scale, wm in configs:
             try:
                 check_config(size, scale, wm, viewer, folder, first_missing, shots_dir)
             except Failure as failure:
