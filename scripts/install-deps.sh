@@ -4,11 +4,14 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config googletest libgtest-dev libbenchmark-dev libpng-dev
-          libcfitsio-dev libtiff-dev qt6-base-dev xvfb xauth python3
+          libcfitsio-dev libtiff-dev qt6-base-dev libxcb1-dev xvfb xauth python3
           # the field's tools that read the PDS3, FITS and TIFF outputs back
           gdal-bin fitsverify libtiff-tools
           # the GDAL driver plugin, and the Python readers its tests load it in
           libgdal-dev python3-gdal python3-rasterio python3-numpy python3-pytest
+          # the readout's test on a real X server: a window manager, the pointer, screenshots
+          # and the accessibility bus
+          openbox xdotool imagemagick at-spi2-core python3-pyatspi dbus
           # the checks of the installed files
           desktop-file-utils appstream libxml2-utils shared-mime-info mandoc groff-base)
 if [ "${1:-}" = package ]; then

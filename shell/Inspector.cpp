@@ -60,6 +60,14 @@ void TOverview::SetViewRect(const QRect& view) {
   update();
 }
 
+void TOverview::SetMarkedRows(std::vector<QRect> rows) {
+  if (rows == marked_) return;
+  marked_ = std::move(rows);
+  setToolTip(marked_.empty() ? tr("Click or drag to move the view")
+                             : tr("Click or drag to move the view. Red: lines not in the file."));
+  update();
+}
+
 QRectF TOverview::ViewRectShown() const {
   if (picture_size_.isEmpty() || view_.isEmpty()) return {};
   const qreal sx = qreal(width()) / picture_size_.width();
@@ -74,6 +82,16 @@ void TOverview::paintEvent(QPaintEvent* /*event*/) {
     return;
   }
   painter.drawImage(rect(), scaled_);
+  if (!marked_.empty() && !picture_size_.isEmpty()) {
+    // Each run of rows a red band, at least a pixel high, and a solid edge on the left.
+    const qreal sx = qreal(width()) / picture_size_.width();
+    const qreal sy = qreal(height()) / picture_size_.height();
+    for (const QRect& rows : marked_) {
+      const QRectF band(rows.x() * sx, rows.y() * sy, rows.width() * sx, std::max(1.0, rows.height() * sy));
+      painter.fillRect(band, QColor(230, 30, 30, 110));
+      painter.fillRect(QRectF(band.x(), band.y(), 3, band.height()), QColor(230, 30, 30));
+    }
+  }
   const QRectF view = ViewRectShown();
   if (view.isEmpty()) return;
   // A light line on a dark one, seen on any picture.
@@ -160,6 +178,14 @@ void THistogram::paintEvent(QPaintEvent* /*event*/) {
 
 // ---- Inspector ------------------------------------------------------------------------
 
+QSize TDockScroll::sizeHint() const {
+  // Room for the vertical scroll bar from the start: when a low window shows it, the
+  // contents keep their width and no horizontal scroll bar comes with it.
+  QSize hint = QScrollArea::sizeHint();
+  hint.rwidth() += verticalScrollBar()->sizeHint().width();
+  return hint;
+}
+
 TInspector::TInspector(QWidget* parent) : QDockWidget(tr("Inspector"), parent) {
   setObjectName("Inspector");
   toggleViewAction()->setObjectName("Inspector1");
@@ -179,10 +205,14 @@ TInspector::TInspector(QWidget* parent) : QDockWidget(tr("Inspector"), parent) {
   readout_box->setToolTip(tr("Lines and samples count from 0 in the file's own order: line 0 is the first line "
                              "in the file, whatever the flip, rotation and reduced views show."));
   auto* readout = new QFormLayout(readout_box);
-  line_ = AddRow(readout, tr("Line"), "ReadoutLine");
-  sample_ = AddRow(readout, tr("Sample"), "ReadoutSample");
-  decoded_value_ = AddRow(readout, tr("Decoded"), "ReadoutDecoded");
-  shown_value_ = AddRow(readout, tr("Shown"), "ReadoutShown");
+  line_ = AddReadoutRow(readout, tr("Line"), "ReadoutLine");
+  sample_ = AddReadoutRow(readout, tr("Sample"), "ReadoutSample");
+  decoded_value_ = AddReadoutRow(readout, tr("Decoded"), "ReadoutDecoded");
+  shown_value_ = AddReadoutRow(readout, tr("Shown"), "ReadoutShown");
+  line_->setAccessibleDescription(tr("The file's line under the pointer"));
+  sample_->setAccessibleDescription(tr("The file's sample under the pointer"));
+  decoded_value_->setAccessibleDescription(tr("The decoded value under the pointer"));
+  shown_value_->setAccessibleDescription(tr("The value shown under the pointer"));
   column->addWidget(readout_box);
 
   auto* facts_box = new QGroupBox(tr("Facts"), body);
@@ -213,6 +243,8 @@ TInspector::TInspector(QWidget* parent) : QDockWidget(tr("Inspector"), parent) {
   mapping_label_->setToolTip(tr("What a decoded level v becomes on screen; the result is held to 0..255."));
   clipped_label_ = AddRow(numbers, tr("Clipped"), "ToneClipped");
   clipped_label_->setToolTip(tr("The share of the shown picture at level 0 and at level 255."));
+  // A narrow dock wraps the longer numbers rather than scrolling sideways.
+  for (QLabel* label : {stretch_label_, mapping_label_, clipped_label_}) label->setWordWrap(true);
   tones->addLayout(numbers);
   histogram_ = new THistogram(tones_box);
   tones->addWidget(histogram_, 0, Qt::AlignHCenter);
@@ -228,7 +260,7 @@ TInspector::TInspector(QWidget* parent) : QDockWidget(tr("Inspector"), parent) {
 
   // A low or narrow window scrolls the dock rather than squeezing its parts: the main
   // window keeps the dock to half its width.
-  auto* scroll = new QScrollArea(this);
+  auto* scroll = new TDockScroll(this);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->setWidget(body);
@@ -248,16 +280,22 @@ QLabel* TInspector::AddRow(QFormLayout* form, const QString& caption, const char
   value->setObjectName(name);
   value->setTextFormat(Qt::PlainText);
   value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  form->addRow(caption, value);
+  return value;
+}
+
+QLabel* TInspector::AddReadoutRow(QFormLayout* form, const QString& caption, const char* name) {
+  QLabel* value = AddRow(form, caption, name);
   // One line of a fixed size, wide enough for the longest value: a new text then asks no
   // layout of the dock or the window, which keeps a pointer move cheap.
   const QFontMetrics metrics = value->fontMetrics();
   int width = 0;
-  for (const QString& longest : {tr("%1 to %2").arg(8888).arg(8888), tr("%1 (mean of %2 x %2)").arg(888).arg(8),
-                                 tr("on, gain %1, offset step %2").arg(8).arg(88), QStringLiteral("255 - (v x 88 - 8888)"),
-                                 tr("%1 % at 0, %2 % at 255").arg("100.0", "100.0")})
+  for (const QString& longest :
+       {tr("%1 to %2").arg(8888).arg(8888), tr("%1 (mean of %2 x %2)").arg(888).arg(8), tr("not in file")})
     width = std::max(width, metrics.horizontalAdvance(longest));
   value->setFixedSize(width + 4, metrics.height());
-  form->addRow(caption, value);
+  readout_captions_.insert(value, caption);
+  value->setAccessibleName(caption);
   return value;
 }
 
@@ -279,7 +317,10 @@ void TInspector::Attach(TChild& child) {
   if (child_) disconnect(child_, nullptr, this, nullptr);
   child_ = &child;
   connect(&child, &TChild::pointerMoved, this, &TInspector::ReadOut);
-  connect(&child, &TChild::viewMoved, this, &TInspector::UpdateOverviewRect);
+  connect(&child, &TChild::viewMoved, this, [this] {
+    UpdateOverviewRect();
+    ReadPointer();
+  });
   connect(&child, &TChild::closing, this, &TInspector::Clear);
   // A window taken away without closing (a failed first load) leaves nothing behind either.
   // By then the window is only a QWidget: forget it before anything looks at it as a TChild.
@@ -324,7 +365,8 @@ void TInspector::RefreshFile() {
     decoded_counts_[level] = static_cast<uint32_t>(std::max(0, picture_->histogram[level]));
   histogram_->SetCounts(histogram_->Shown(), decoded_counts_);
   ShowFacts();
-  ReadOut(pointer_);
+  MarkLinesNotInFile();
+  ReadPointer();
 }
 
 void TInspector::RefreshDisplay() {
@@ -364,8 +406,46 @@ void TInspector::RefreshDisplay() {
   scaled.setDevicePixelRatio(ratio);
   overview_->SetPicture(scaled, picture.size());
   UpdateOverviewRect();
+  MarkLinesNotInFile();
   ShowTones();
-  ReadOut(pointer_);
+  ReadPointer();
+}
+
+void TInspector::ReadPointer() {
+  if (isHidden() || !child_) return;
+  ReadOut(child_->PixelUnderPointer());
+}
+
+void TInspector::MarkLinesNotInFile() {
+  std::vector<QRect> rows;
+  const bool lines_fit = picture_ != nullptr && picture_->width == width_ && picture_->height == height_ &&
+                         picture_->lines.size() == size_t(std::max(0, height_));
+  if (child_ && lines_fit && child_->Picture().size() == QSize(width_, height_)) {
+    // Each row of the shown picture part shows one line, or a block of them in the reduced
+    // views, through the flip and the turn.
+    const tessaroy::ShownRect part = tessaroy::ShownPictureRect(width_, height_, flags_);
+    for (int32_t y = part.y; y < part.y + part.height; ++y) {
+      const std::optional<tessaroy::DecodedBlock> block = tessaroy::ShownToDecoded(width_, height_, flags_, part.x, y);
+      if (!block) continue;
+      bool whole = true;
+      for (int32_t line = block->line; line < std::min(block->line + block->size, height_); ++line)
+        whole = whole && picture_->lines[size_t(line)] == tessaroy::LineSource::kDecoded;
+      if (whole) continue;
+      if (!rows.empty() && rows.back().bottom() + 1 == y) {
+        rows.back().setBottom(y);
+      } else {
+        rows.emplace_back(part.x, y, part.width, 1);
+      }
+    }
+  }
+  overview_->SetMarkedRows(std::move(rows));
+}
+
+void TInspector::ShowValue(QLabel* label, const QString& text) {
+  if (label->text() == text) return;
+  label->setText(text);
+  const QString caption = readout_captions_.value(label);
+  label->setAccessibleName(text.isEmpty() ? caption : caption + ' ' + text);
 }
 
 void TInspector::UpdateOverviewRect() {
@@ -432,7 +512,6 @@ void TInspector::ShowTones() {
 }
 
 void TInspector::ReadOut(QPoint pixel) {
-  pointer_ = pixel;
   if (isHidden()) return;
   std::optional<tessaroy::DecodedBlock> block;
   const bool decoded_fits = picture_ != nullptr && picture_->width == width_ && picture_->height == height_ &&
@@ -440,21 +519,28 @@ void TInspector::ReadOut(QPoint pixel) {
   if (child_ && decoded_fits && pixel.x() >= 0 && child_->Picture().rect().contains(pixel))
     block = tessaroy::ShownToDecoded(width_, height_, flags_, pixel.x(), pixel.y());
   if (!block) {
-    for (QLabel* label : {line_, sample_, decoded_value_, shown_value_}) label->clear();
+    for (QLabel* label : {line_, sample_, decoded_value_, shown_value_}) ShowValue(label, {});
     return;
   }
   const int32_t last = block->size - 1;
+  // The decoded value only where every line of the block came whole from the file: what
+  // the others hold, the file never said.
+  bool in_file = true;
+  if (picture_->lines.size() == size_t(height_)) {
+    for (int32_t line = block->line; line <= block->line + last; ++line)
+      in_file = in_file && picture_->lines[size_t(line)] == tessaroy::LineSource::kDecoded;
+  }
   const int32_t value = tessaroy::BlockMean(picture_->samples.data(), width_, *block);
   if (block->size == 1) {
-    line_->setText(QString::number(block->line));
-    sample_->setText(QString::number(block->sample));
-    decoded_value_->setText(QString::number(value));
+    ShowValue(line_, QString::number(block->line));
+    ShowValue(sample_, QString::number(block->sample));
+    ShowValue(decoded_value_, in_file ? QString::number(value) : tr("not in file"));
   } else {
-    line_->setText(tr("%1 to %2").arg(block->line).arg(block->line + last));
-    sample_->setText(tr("%1 to %2").arg(block->sample).arg(block->sample + last));
-    decoded_value_->setText(tr("%1 (mean of %2 x %2)").arg(value).arg(block->size));
+    ShowValue(line_, tr("%1 to %2").arg(block->line).arg(block->line + last));
+    ShowValue(sample_, tr("%1 to %2").arg(block->sample).arg(block->sample + last));
+    ShowValue(decoded_value_, in_file ? tr("%1 (mean of %2 x %2)").arg(value).arg(block->size) : tr("not in file"));
   }
-  shown_value_->setText(QString::number(qGray(child_->Picture().pixel(pixel))));
+  ShowValue(shown_value_, QString::number(qGray(child_->Picture().pixel(pixel))));
 }
 
 void TInspector::Clear() {
@@ -465,11 +551,11 @@ void TInspector::Clear() {
   file_stale_ = false;
   display_stale_ = false;
   decoded_counts_ = {};
-  pointer_ = QPoint(-1, -1);
   overview_->SetPicture({}, {});
   overview_->SetViewRect({});
+  overview_->SetMarkedRows({});
   histogram_->SetCounts({}, {});
-  for (QLabel* label : {line_, sample_, decoded_value_, shown_value_}) label->clear();
+  for (QLabel* label : {line_, sample_, decoded_value_, shown_value_}) ShowValue(label, {});
   ShowFacts();
   ShowTones();
 }

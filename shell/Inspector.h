@@ -1,10 +1,15 @@
 // The Inspector: a dock of the main window that tells what the image window shows.
 //
 // - Overview: the whole shown picture scaled to fit, with a rectangle where the image
-//   window looks; a click or a drag in it moves the view there.
+//   window looks; a click or a drag in it moves the view there. Lines that did not come
+//   whole from the file are marked red.
 // - Readout: under the pointer, the line and sample of the decoded picture (in the file's
 //   own order, whatever the flip, the half turn and the reduced views make of it), the
-//   decoded value and the value shown; blank off the picture and on the grey field.
+//   decoded value and the value shown; blank off the picture and on the grey field. For a
+//   line that did not come whole from the file the decoded value is "not in file". It is
+//   read again whenever what lies under a still pointer changes (a pan, a zoom, a new
+//   frame or file, a new window size), and each value label's accessible name carries
+//   its value ("Line 175"), so a screen reader hears it.
 // - Facts: from the label and the file report.
 // - Tones: the brightness offset, the contrast step and the stretch as numbers, what they
 //   make of a decoded level, and the histogram of the shown picture over that of the
@@ -18,9 +23,11 @@
 #include <QHash>
 #include <QImage>
 #include <QPointer>
+#include <QScrollArea>
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "decode/file_report.h"
 #include "decode/picture.h"
@@ -45,6 +52,9 @@ class TOverview : public QWidget {
   void SetPicture(const QImage& scaled, QSize picture_size);
   // The part of the picture in view, in samples.
   void SetViewRect(const QRect& view);
+  // Rows of the shown picture to mark as not from the file, in samples.
+  void SetMarkedRows(std::vector<QRect> rows);
+  const std::vector<QRect>& MarkedRows() const { return marked_; }
   // The view's rectangle as drawn, in the overview's logical pixels.
   QRectF ViewRectShown() const;
   // The size the overview takes for a picture of `picture_size` samples.
@@ -65,6 +75,7 @@ class TOverview : public QWidget {
   QImage scaled_;
   QSize picture_size_;
   QRect view_;
+  std::vector<QRect> marked_;
 };
 
 // 256 levels of the shown picture drawn over those of the decoded picture.
@@ -85,6 +96,14 @@ class THistogram : public QWidget {
   tessaroy::LevelCounts shown_{};
   tessaroy::LevelCounts decoded_{};
   bool logarithmic_ = false;
+};
+
+// The dock's scroll area, as wide as its contents and a vertical scroll bar.
+class TDockScroll : public QScrollArea {
+  Q_OBJECT
+ public:
+  using QScrollArea::QScrollArea;
+  QSize sizeHint() const override;
 };
 
 class TInspector : public QDockWidget {
@@ -114,8 +133,16 @@ class TInspector : public QDockWidget {
   void ShowFacts();
   void ShowTones();
   void UpdateOverviewRect();
+  // The readout for what is under the pointer now.
+  void ReadPointer();
+  // Marks on the overview the shown rows whose lines did not come whole from the file.
+  void MarkLinesNotInFile();
+  // Sets a readout value and the label's accessible name: its caption and the value.
+  void ShowValue(QLabel* label, const QString& text);
 
   QLabel* AddRow(QFormLayout* form, const QString& caption, const char* name);
+  // A readout row: a value label of a fixed size, whose accessible name carries its value.
+  QLabel* AddReadoutRow(QFormLayout* form, const QString& caption, const char* name);
   QLabel* AddFactRow(const QString& caption, const char* name);
 
   // What the shown frame was rendered from.
@@ -136,13 +163,13 @@ class TInspector : public QDockWidget {
   bool have_file_ = false;
   bool file_stale_ = false;
   bool display_stale_ = false;
-  QPoint pointer_{-1, -1};
 
   TOverview* overview_ = nullptr;
   THistogram* histogram_ = nullptr;
   QCheckBox* logarithmic_ = nullptr;
   QGridLayout* facts_grid_ = nullptr;
   QHash<QLabel*, QLabel*> fact_captions_;  // each fact's value label to its caption
+  QHash<QLabel*, QString> readout_captions_;  // each readout value label to its caption
   QLabel* line_ = nullptr;
   QLabel* sample_ = nullptr;
   QLabel* decoded_value_ = nullptr;

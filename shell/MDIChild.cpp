@@ -1,6 +1,8 @@
 #include "shell/MDIChild.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QEnterEvent>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMenu>
@@ -15,6 +17,7 @@
 
 #include "render/view_geometry.h"
 #include "shell/Icons.h"
+#include "shell/PointerPlace.h"
 
 namespace {
 // How far one notch of the wheel (120 eighths of a degree) pans, in logical pixels; an
@@ -58,18 +61,32 @@ void TImage::SetScale(QSizeF scale, bool smooth) {
   update();
 }
 
+QPoint TImage::DeviceOrigin() const {
+  const QPointF corner = QPointF(mapTo(window(), QPoint(0, 0))) * devicePixelRatioF();
+  return QPoint(qFloor(corner.x() + 0.5), qFloor(corner.y() + 0.5));
+}
+
+QPoint TImage::PixelAtDevice(QPoint device) const {
+  const QPoint in_picture = device - DeviceOrigin();
+  // The shown pixel whose drawing covers the device pixel's middle.
+  const QPoint shown(qFloor((in_picture.x() + 0.5) / scale_.width()), qFloor((in_picture.y() + 0.5) / scale_.height()));
+  return picture_.rect().contains(shown) ? shown : kOffPicture;
+}
+
 void TImage::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
-  if (picture_.isNull()) {
-    painter.fillRect(rect(), palette().window());
-    return;
-  }
-  if (scale_ == QSizeF(1.0, 1.0)) {
-    // One screen pixel per sample from the top-left corner; nothing is scaled.
-    painter.drawImage(QPoint(0, 0), picture_);
-    return;
-  }
-  const qreal ratio = picture_.devicePixelRatio();
+  painter.fillRect(event->rect(), palette().window());
+  if (picture_.isNull()) return;
+  // Drawn in device pixels from a whole one: the control's corner lies between two device
+  // pixels wherever its logical place times the display scale is not whole (a scale of
+  // 1.5), and the picture then starts at the rounded one, as DeviceOrigin says. From here
+  // on the painter's units are device pixels from that corner.
+  const QTransform device = painter.deviceTransform();
+  const QPointF corner = device.map(QPointF(0, 0));
+  const QPoint origin(qFloor(corner.x() + 0.5), qFloor(corner.y() + 0.5));
+  const QRect asked = device.mapRect(QRectF(event->rect())).toAlignedRect().translated(-origin);
+  painter.setWorldTransform(QTransform::fromTranslate(origin.x(), origin.y()) * device.inverted());
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
   if (smooth_) {
     const QSize target(qRound(picture_.width() * scale_.width()), qRound(picture_.height() * scale_.height()));
     if (scaled_.size() != target) {
@@ -79,24 +96,20 @@ void TImage::paintEvent(QPaintEvent* event) {
                                 ? picture_.convertToFormat(QImage::Format_RGB32)
                                 : picture_;
       scaled_ = colour.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-      scaled_.setDevicePixelRatio(ratio);
+      scaled_.setDevicePixelRatio(1.0);
     }
-    painter.fillRect(event->rect(), palette().window());
     painter.drawImage(QPoint(0, 0), scaled_);
     return;
   }
-  // Each shown pixel a block of whole device pixels, nearest: only the blocks the paint
-  // asks for are drawn.
-  const QRect asked = event->rect();
-  const qreal per_x = scale_.width() / ratio;  // logical pixels per shown pixel
-  const qreal per_y = scale_.height() / ratio;
+  // Each shown pixel a block of N x N device pixels, nearest (at 1:1 one pixel, nothing
+  // scaled): only the blocks the paint asks for are drawn.
+  const qreal per_x = scale_.width();
+  const qreal per_y = scale_.height();
   const int x0 = std::clamp(qFloor(asked.left() / per_x), 0, picture_.width());
   const int y0 = std::clamp(qFloor(asked.top() / per_y), 0, picture_.height());
   const int x1 = std::clamp(qCeil((asked.right() + 1) / per_x), 0, picture_.width());
   const int y1 = std::clamp(qCeil((asked.bottom() + 1) / per_y), 0, picture_.height());
-  painter.fillRect(asked, palette().window());
   if (x1 <= x0 || y1 <= y0) return;
-  painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
   painter.drawImage(QRectF(x0 * per_x, y0 * per_y, (x1 - x0) * per_x, (y1 - y0) * per_y), picture_,
                     QRectF(x0, y0, x1 - x0, y1 - y0));
 }
@@ -150,8 +163,12 @@ bool TChild::LoadFrame(tessaroy::Frame frame) {
   const QSize frame_extra = size() - client_->size();
   least_outer_ = QSize(kMinOuterWidth, kMinOuterHeight).boundedTo(picture + frame_extra);
   if (!isMaximized()) {
-    setMinimumSize(least_outer_);
-    resize(picture + frame_extra);
+    ApplySizeLimits();
+    const QSize asked = picture + frame_extra;
+    resize(asked);
+    // Kept smaller by the area: the size it takes back when there is room again.
+    const QSize designed = asked.boundedTo(QSize(kMaxOuterWidth, kMaxOuterHeight)).expandedTo(least_outer_);
+    size_before_room_ = size() != designed ? designed : QSize();
   }
   // A new frame keeps the view where it was (a switch pans nothing away); a smaller
   // picture may hold it nearer the corner.
@@ -210,12 +227,30 @@ void TChild::CenterViewOn(QPoint sample) {
   SetPan(at - QPoint(visible.x() + visible.width() / 2, visible.y() + visible.height() / 2));
 }
 
-QPoint TChild::ShownPixelAt(QPointF position) const {
-  const QImage& picture = Picture();
-  const qreal ratio = picture.devicePixelRatio();
-  const QSizeF scale = Image->Scale();
-  const QPoint sample(qFloor(position.x() * ratio / scale.width()), qFloor(position.y() * ratio / scale.height()));
-  return picture.rect().contains(sample) ? sample : kOffPicture;
+QPointF TChild::GlobalOf(QPointF in_image) const {
+  // Through whole logical offsets only: Qt's own mapping of a fractional point rounds it.
+  return QPointF(Image->mapToGlobal(QPoint(0, 0))) + in_image;
+}
+
+QPoint TChild::PixelUnderPointer() const {
+  QWidget* top = window();
+  const qreal ratio = top->devicePixelRatioF();
+  QPoint device;
+  if (const std::optional<QPoint> exact = DevicePointerIn(*top)) {
+    device = *exact;
+  } else if (pointer_global_) {
+    const QPointF in_top = (*pointer_global_ - QPointF(top->mapToGlobal(QPoint(0, 0)))) * ratio;
+    device = QPoint(qFloor(in_top.x()), qFloor(in_top.y()));
+  } else {
+    return kOffPicture;
+  }
+  // Only where the picture is seen: not beside the client area, nor under a dock. A widget
+  // whose edge lies inside a device pixel gets the pixel when it holds the pixel's middle
+  // or the middle is on its far edge (the edges round half up), so the logical pixel just
+  // before the middle is the one to look at.
+  const QPointF middle = (QPointF(device) + QPointF(0.5, 0.5)) / ratio;
+  if (top->childAt(QPoint(qCeil(middle.x()) - 1, qCeil(middle.y()) - 1)) != Image) return kOffPicture;
+  return Image->PixelAtDevice(device);
 }
 
 // ---- Zoom -----------------------------------------------------------------------------
@@ -305,13 +340,32 @@ void TChild::VisibleChanged() {
   }
 }
 
+QSize TChild::Room() const {
+  const QSize any(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  QMdiArea* area = mdiArea();
+  const QWidget* top = window();
+  if (area == nullptr || top == this || !(top->isMaximized() || top->isFullScreen())) return any;
+  return area->viewport()->size();
+}
+
 void TChild::ApplySizeLimits() {
   if (isMaximized()) {
     setMinimumSize(0, 0);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-  } else {
-    setMinimumSize(least_outer_);
-    setMaximumSize(kMaxOuterWidth, kMaxOuterHeight);
+    return;
+  }
+  const QSize room = Room();
+  const QSize least = least_outer_.boundedTo(room);
+  const QSize before = size();
+  setMinimumSize(least);
+  setMaximumSize(QSize(kMaxOuterWidth, kMaxOuterHeight).boundedTo(room).expandedTo(least));
+  if (room.width() < QWIDGETSIZE_MAX) {
+    if (size() != before && !size_before_room_.isValid()) size_before_room_ = before;
+    // Whole in the area: its title and buttons within reach.
+    move(std::max(0, std::min(x(), room.width() - width())), std::max(0, std::min(y(), room.height() - height())));
+  } else if (size_before_room_.isValid()) {
+    resize(size_before_room_);
+    size_before_room_ = QSize();
   }
 }
 
@@ -367,7 +421,10 @@ void TChild::LeaveByTab(bool forward) {
 
 bool TChild::eventFilter(QObject* watched, QEvent* event) {
   if (watched == watched_viewport_) {
-    if (event->type() == QEvent::Resize) VisibleChanged();
+    if (event->type() == QEvent::Resize) {
+      ApplySizeLimits();
+      VisibleChanged();
+    }
     return false;
   }
   if (watched == client_) {
@@ -396,11 +453,9 @@ bool TChild::eventFilter(QObject* watched, QEvent* event) {
     }
     case QEvent::MouseMove: {
       auto* mouse = static_cast<QMouseEvent*>(event);
-      // Where the pointer is on the picture: its place in the image control, which a
-      // drag moves under it.
-      const QPoint was = Image->pos();
+      pointer_global_ = GlobalOf(mouse->position());
       if (dragging_) SetPan(drag_start_pan_ - (mouse->globalPosition() - drag_start_).toPoint());
-      emit pointerMoved(ShownPixelAt(mouse->position() + QPointF(was - Image->pos())));
+      emit pointerMoved(PixelUnderPointer());
       return dragging_;
     }
     case QEvent::MouseButtonRelease: {
@@ -410,13 +465,19 @@ bool TChild::eventFilter(QObject* watched, QEvent* event) {
       Image->setCursor(Qt::OpenHandCursor);
       return true;
     }
+    case QEvent::Enter:
+      pointer_global_ = GlobalOf(static_cast<QEnterEvent*>(event)->position());
+      emit pointerMoved(PixelUnderPointer());
+      return false;
     case QEvent::Leave:
+      pointer_global_.reset();
       emit pointerMoved(kOffPicture);
       return false;
     case QEvent::Wheel: {
       auto* wheel = static_cast<QWheelEvent*>(event);
       const QPoint was = Image->pos();
       const QPointF in_client = wheel->position() + QPointF(was);
+      pointer_global_ = GlobalOf(wheel->position());
       if (wheel->modifiers() & Qt::ControlModifier) {
         // Ctrl and the wheel zoom about the pointer, a step a notch.
         const int turn = wheel->angleDelta().y() != 0 ? wheel->angleDelta().y() : wheel->angleDelta().x();
@@ -428,7 +489,7 @@ bool TChild::eventFilter(QObject* watched, QEvent* event) {
         if (wheel->modifiers() & Qt::ShiftModifier) delta = QPoint(delta.y() != 0 ? delta.y() : delta.x(), 0);
         SetPan(pan_ - delta);
       }
-      emit pointerMoved(ShownPixelAt(in_client - QPointF(Image->pos())));
+      emit pointerMoved(PixelUnderPointer());
       return true;
     }
     default:

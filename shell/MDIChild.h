@@ -11,7 +11,11 @@
 //
 // One sample is one device pixel at any display scale: the shown image carries the
 // screen's device pixel ratio, so the window's sizes and the pan are in the logical pixels
-// of the widgets, and a logical pixel holds devicePixelRatio samples at 1:1.
+// of the widgets, and a logical pixel holds devicePixelRatio samples at 1:1. The picture is
+// drawn from a whole device pixel (the image control's corner, rounded), each shown pixel
+// a block of whole device pixels at the whole zooms; the readout names the shown pixel
+// drawn on the device pixel under the pointer, so it is exact at a display scale of 1.5
+// and with the window at any offset.
 //
 // The pan is held to what is visible of the client area, not to the client area itself: a
 // window that reaches past the MDI area (a small main window, docks open) can still bring
@@ -30,6 +34,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "render/frame.h"
 
@@ -45,6 +50,12 @@ class TImage : public QWidget {
   // the picture is drawn smoothly scaled (Fit); otherwise each pixel is a block.
   void SetScale(QSizeF scale, bool smooth);
   QSizeF Scale() const { return scale_; }
+  // The device pixel of the top-level window's surface where the picture's top-left corner
+  // is drawn: the control's corner in device pixels, rounded.
+  QPoint DeviceOrigin() const;
+  // The shown pixel drawn on device pixel `device` of the top-level window's surface (the
+  // one whose middle it covers), or (-1, -1) off the picture.
+  QPoint PixelAtDevice(QPoint device) const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -121,6 +132,12 @@ class TChild : public QMdiSubWindow {
   // The zoom changed (kZoomFit or a step).
   void zoomChanged(int zoom);
 
+ public:
+  // The shown pixel under the pointer now, for the current picture and view, or (-1, -1)
+  // when the pointer is not on the picture: what a still pointer points at after a pan, a
+  // zoom, a new frame or a new window size.
+  QPoint PixelUnderPointer() const;
+
  protected:
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
@@ -129,17 +146,22 @@ class TChild : public QMdiSubWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  // The pixel of the shown picture (not a file sample: the picture may be flipped, turned
-  // or reduced) under `position` of the image control, or (-1, -1).
-  QPoint ShownPixelAt(QPointF position) const;
+  // Point `in_image` of the image control in global logical pixels, unrounded.
+  QPointF GlobalOf(QPointF in_image) const;
   // The device pixel ratio the picture is drawn at: the screen's.
   qreal PictureRatio() const;
   // The zoom one step up (+1) or down (-1) from the present one; the same at either end.
   int StepZoom(int direction) const;
   // Sizes the image control for the zoom and the visible view, then holds the pan.
   void ApplyZoom();
-  // The designed size limits, or none while maximized.
+  // The designed size limits, or none while maximized. While the main window is as large
+  // as it gets (maximized, full screen) and its area is smaller than them, the area's size
+  // bounds them too, and the window is kept whole inside it: a dense screen or an open
+  // dock then hides none of its frame and title buttons.
   void ApplySizeLimits();
+  // The room the window may take: the area's size while the main window is as large as it
+  // gets, any size otherwise.
+  QSize Room() const;
   // Watches the MDI area's viewport, whose size and the window's place in it decide what
   // of the client area is visible.
   void WatchArea();
@@ -157,9 +179,14 @@ class TChild : public QMdiSubWindow {
   std::shared_ptr<const tessaroy::Frame> frame_;
   QPoint pan_;
   QSize least_outer_{kMinOuterWidth, kMinOuterHeight};  // the lower size limit for the picture shown
+  QSize size_before_room_;  // the size before the area held the window smaller, while it does
   int zoom_ = 1;
   // A drag with the left button: where it started, and the pan then.
   bool dragging_ = false;
   QPointF drag_start_;
   QPoint drag_start_pan_;
+  // Where the last pointer event over the image control put the pointer (global, logical
+  // pixels), while it is over the control; where the window system cannot say where the
+  // pointer is, a still pointer is taken to be there.
+  std::optional<QPointF> pointer_global_;
 };

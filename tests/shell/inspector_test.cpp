@@ -2,10 +2,17 @@
 // load, the overview's rectangle, the readout under the pointer, the histograms, the tones
 // and facts, the View item, and one sample per device pixel. The program runs twice, at a
 // display scale of 1 and of 2 (QT_SCALE_FACTOR), and expects what the scale gives.
+#include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
+#include <QFile>
+#include <QKeyEvent>
+#include <QTemporaryDir>
 #include <QLabel>
+#include <QMdiArea>
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <QtMath>
@@ -14,8 +21,10 @@
 #include <numeric>
 #include <optional>
 
+#include "decode/picture.h"
 #include "render/view_geometry.h"
 #include "shell/Inspector.h"
+#include "tests/support/imq_writer.h"
 #include "tests/shell/commands_support.h"
 #include "tests/shell/widget_test.h"
 
@@ -63,6 +72,24 @@ class InspectorTest : public WidgetTest {
   }
   // The pointer moves over logical point `at` of the picture.
   void PointAt(QPoint at) { SendMouse(Image(), QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton); }
+  // The pointer moves over the middle of shown pixel `pixel`, at 1:1.
+  void PointAtPixel(QPoint pixel) {
+    const QPointF at((pixel.x() + 0.5) / scale_, (pixel.y() + 0.5) / scale_);
+    QMouseEvent event(QEvent::MouseMove, at, Image()->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(Image(), &event);
+  }
+  // The shown pixel under global logical point `global` as the widgets now lie, found from
+  // the image control's place and zoom (at display scales 1 and 2 every place is whole).
+  QPoint ShownAtGlobal(QPointF global) {
+    const QPointF device = (global - QPointF(Image()->mapToGlobal(QPoint(0, 0)))) * scale_;
+    const QSizeF zoom = Child()->widget()->findChild<TImage*>("Image")->Scale();
+    return QPoint(qFloor((qFloor(device.x()) + 0.5) / zoom.width()), qFloor((qFloor(device.y()) + 0.5) / zoom.height()));
+  }
+  // The accessible name of a readout label, as a screen reader hears it.
+  QString Heard(const char* name) {
+    QAccessibleInterface* label = QAccessible::queryAccessibleInterface(Control<QLabel>(*Dock(), name));
+    return label != nullptr ? label->text(QAccessible::Name) : QString();
+  }
 
  private slots:
   void init() {
@@ -221,6 +248,175 @@ class InspectorTest : public WidgetTest {
     QApplication::sendEvent(Image(), &leave);
     QVERIFY(Text("ReadoutLine").isEmpty());
     QVERIFY(Text("ReadoutDecoded").isEmpty());
+  }
+
+  // Under a still pointer the readout follows every change: what it names is what is now
+  // under the pointer, through a pan, a zoom, the next file, a switch and a new window size.
+  void readoutFollowsAStillPointer_data() {
+    QTest::addColumn<QString>("change");
+    for (const char* change : {"zoom in", "zoom out", "next file", "arrow pan", "flip", "half", "maximized", "full screen"})
+      QTest::newRow(change) << QString(change);
+  }
+  void readoutFollowsAStillPointer() {
+    QFETCH(QString, change);
+    viewer_->Action("Zoom11")->trigger();
+    if (change == "zoom out") viewer_->Action("ZoomIn1")->trigger();
+    if (change == "arrow pan" && MostPan().x() == 0) QSKIP("the whole picture fits the window at this scale");
+    Child()->SetPan(QPoint(90, 70));
+    const QPoint at(170, 130);
+    PointAt(at);
+    const QPointF global = QPointF(Image()->mapToGlobal(at));
+    const QPoint before = ShownAtGlobal(global);
+    const QString line_before = Text("ReadoutLine");
+    QCOMPARE(line_before, QString::number(before.y()));
+
+    tessaroy::FilterSwitches flags{};
+    if (change == "zoom in") viewer_->Action("ZoomIn1")->trigger();
+    if (change == "zoom out") viewer_->Action("ZoomOut1")->trigger();
+    if (change == "next file") viewer_->Action("Next1")->trigger();
+    if (change == "arrow pan") {
+      QKeyEvent key(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+      QApplication::sendEvent(Child()->widget(), &key);
+    }
+    if (change == "flip") {
+      viewer_->Action("ToolButton10")->trigger();
+      flags[tessaroy::Flip] = 1;
+    }
+    if (change == "half") {
+      viewer_->Action("ToolButton30")->trigger();
+      flags[tessaroy::Half] = 1;
+    }
+    if (change == "maximized") Child()->showMaximized();
+    if (change == "full screen") viewer_->Action("FullScreen1")->trigger();
+    QCoreApplication::processEvents();
+
+    const QImage& picture = Child()->Picture();
+    const QPoint now = ShownAtGlobal(global);
+    if (Form().childAt(Form().mapFromGlobal(global.toPoint())) != Image()) {
+      // The window now lies elsewhere: the pointer is off the picture.
+      QVERIFY2(Text("ReadoutLine").isEmpty(), qPrintable(change));
+      return;
+    }
+    QVERIFY2(picture.rect().contains(now), qPrintable(change));
+    const auto block = tessaroy::ShownToDecoded(picture.width(), picture.height(), flags, now.x(), now.y());
+    QVERIFY(block.has_value());
+    const auto span = [&](int32_t first) {
+      return block->size == 1 ? QString::number(first) : QString("%1 to %2").arg(first).arg(first + block->size - 1);
+    };
+    QCOMPARE(Text("ReadoutLine"), span(block->line));
+    QCOMPARE(Text("ReadoutSample"), span(block->sample));
+    QCOMPARE(Text("ReadoutShown"), QString::number(qGray(picture.pixel(now))));
+    // The change did move something under the pointer.
+    QVERIFY2(Text("ReadoutLine") != line_before || now != before || change == "next file", qPrintable(change));
+    if (change == "next file") {
+      QVERIFY(picture.size() != QSize(1204, 1056));
+      QCOMPARE(Text("ReadoutDecoded"), Text("ReadoutShown"));
+    } else if (block->size == 1) {
+      QCOMPARE(Text("ReadoutDecoded"), QString::number(decoded_[size_t(block->line) * 1204 + size_t(block->sample)]));
+    }
+  }
+
+  // A cut-short file: its lines past the end say "not in file" and are marked on the
+  // overview, in whatever order the flip and the turn show them; each readout label's
+  // accessible name carries its value.
+  void linesNotInTheFile() {
+    constexpr int32_t kWidth = 640;
+    constexpr int32_t kHeight = 240;
+    tessaroy::testing::LayoutFixture fixture;
+    fixture.width = kWidth;
+    fixture.height = kHeight;
+    fixture.suffix = 0;
+    fixture.raster = tessaroy::testing::SmoothRaster(kWidth, kHeight, 3);
+    fixture.raster[size_t{175} * kWidth + 570] = 255;
+    const std::vector<uint8_t> whole = tessaroy::testing::WriteLayoutImq(fixture);
+    const std::vector<uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() * 4 / 5));
+    const auto decoded = tessaroy::DecodeImq(cut);
+    QVERIFY(decoded.ok());
+    int32_t first_missing = 0;
+    while (first_missing < kHeight && decoded->lines[size_t(first_missing)] == tessaroy::LineSource::kDecoded)
+      ++first_missing;
+    QVERIFY(first_missing > 180 && first_missing < kHeight - 10);
+    for (int32_t line = first_missing; line < kHeight; ++line)
+      QVERIFY(decoded->lines[size_t(line)] != tessaroy::LineSource::kDecoded);
+    QTemporaryDir folder;
+    QFile file(folder.filePath("cut.imq"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(reinterpret_cast<const char*>(cut.data()), qint64(cut.size()));
+    file.close();
+    viewer_->CloseChild();
+    QVERIFY(viewer_->OpenPath(file.fileName()));
+    QCOMPARE(Child()->Picture().size(), QSize(kWidth, kHeight));
+
+    // The speck, on a line the file holds, to the sample at every display scale.
+    PointAtPixel(QPoint(570, 175));
+    QCOMPARE(Text("ReadoutLine"), QString("175"));
+    QCOMPARE(Text("ReadoutSample"), QString("570"));
+    QCOMPARE(Text("ReadoutDecoded"), QString("255"));
+    QCOMPARE(Heard("ReadoutLine"), QString("Line 175"));
+    QCOMPARE(Heard("ReadoutSample"), QString("Sample 570"));
+    QCOMPARE(Heard("ReadoutDecoded"), QString("Decoded 255"));
+    QCOMPARE(Heard("ReadoutShown"), QString("Shown 255"));
+    PointAtPixel(QPoint(571, 175));
+    QCOMPARE(Text("ReadoutSample"), QString("571"));
+    // Past the end of the file: the line and sample, no decoded value.
+    PointAtPixel(QPoint(300, first_missing + 3));
+    QCOMPARE(Text("ReadoutLine"), QString::number(first_missing + 3));
+    QCOMPARE(Text("ReadoutDecoded"), QString("not in file"));
+    QCOMPARE(Heard("ReadoutDecoded"), QString("Decoded not in file"));
+    QVERIFY(!Text("ReadoutShown").isEmpty());
+    PointAtPixel(QPoint(300, first_missing - 1));
+    QCOMPARE(Text("ReadoutDecoded"), QString::number(decoded->samples[size_t(first_missing - 1) * kWidth + 300]));
+    auto* overview = Control<TOverview>(*Dock(), "Overview");
+    QCOMPARE(overview->MarkedRows(), std::vector<QRect>{QRect(0, first_missing, kWidth, kHeight - first_missing)});
+
+    // Turned half round, the missing lines are at the top.
+    viewer_->Action("ToolButton33")->trigger();
+    QCOMPARE(overview->MarkedRows(), std::vector<QRect>{QRect(0, 0, kWidth, kHeight - first_missing)});
+    PointAtPixel(QPoint(10, 2));
+    QCOMPARE(Text("ReadoutLine"), QString::number(kHeight - 1 - 2));
+    QCOMPARE(Text("ReadoutDecoded"), QString("not in file"));
+    // The half view: a block with any line not in the file has no decoded mean.
+    viewer_->Action("ToolButton33")->trigger();
+    viewer_->Action("ToolButton30")->trigger();
+    const tessaroy::ShownRect part = tessaroy::ShownPictureRect(kWidth, kHeight, [] {
+      tessaroy::FilterSwitches half{};
+      half[tessaroy::Half] = 1;
+      return half;
+    }());
+    const int32_t first_row = part.y + first_missing / 2;  // the block holding the first missing line
+    QCOMPARE(overview->MarkedRows(), std::vector<QRect>{QRect(part.x, first_row, part.width, part.y + part.height - first_row)});
+    PointAtPixel(QPoint(part.x + 3, first_row));
+    QCOMPARE(Text("ReadoutDecoded"), QString("not in file"));
+    // Off the picture, each label's name is its caption alone.
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(Image(), &leave);
+    QCOMPARE(Heard("ReadoutLine"), QString("Line"));
+    QCOMPARE(Heard("ReadoutDecoded"), QString("Decoded"));
+    // A whole file marks nothing.
+    viewer_->CloseChild();
+    QVERIFY(viewer_->Open(kSample));
+    QVERIFY(overview->MarkedRows().empty());
+  }
+
+  // With the main window as large as it gets and an area smaller than the image window's
+  // designed size, the image window is kept whole inside the area (its title buttons are
+  // not under the dock), and the dock scrolls only downwards where it has its width.
+  void wholeInAMaximizedWindow() {
+    const QSize designed = Child()->size();
+    Form().showMaximized();
+    QTRY_VERIFY(Form().isMaximized());
+    QCoreApplication::processEvents();
+    QWidget* viewport = Form().findChild<QMdiArea*>()->viewport();
+    QVERIFY(viewport->width() < TChild::kMinOuterWidth || viewport->height() < TChild::kMinOuterHeight);
+    QVERIFY2(viewport->rect().contains(Child()->geometry()),
+             qPrintable(QString("%1,%2 %3x%4").arg(Child()->x()).arg(Child()->y()).arg(Child()->width()).arg(Child()->height())));
+    // Shown again at its designed size once the dock is closed and the main window restored.
+    auto* scroll = Dock()->findChild<QScrollArea*>();
+    if (scale_ == 1.0) QVERIFY(!scroll->horizontalScrollBar()->isVisible());
+    viewer_->Action("Inspector1")->trigger();
+    Form().showNormal();
+    Form().resize(1500, 1100);
+    QTRY_COMPARE(Child()->size(), designed);
   }
 
   void histogramsCountEverySample() {

@@ -27,7 +27,7 @@
 
 namespace {
 
-// The shown pixel under the middle of device pixel `device` of the image control, at
+// The shown pixel under the middle of device pixel `device`, counted from where the picture is drawn, at
 // `scale` device pixels per shown pixel (at whole zooms, the one the device pixel shows).
 QPoint ShownAtDevice(QPoint device, QSizeF scale) {
   return QPoint(qFloor((device.x() + 0.5) / scale.width()), qFloor((device.y() + 0.5) / scale.height()));
@@ -187,12 +187,13 @@ class ViewReachTest : public WidgetTest {
     flags[tessaroy::Quarter] = switches.contains("ToolButton32") ? 1 : 0;
     SetZoom(zoom);
     Settle();
-    const QImage grabbed = Image()->grab().toImage();
     const QSizeF scale = Image()->Scale();
     const QSize picture = Child()->Picture().size();
 
     // Two blocks of device pixels: from a spot inside the picture's shown part, and at the
-    // picture's far corner (panned into view).
+    // picture's far corner (panned into view). The device pixels are those of the main
+    // window's surface: at a display scale of 1.5 the image control's corner may lie
+    // between two of them, and the picture is drawn from the nearest.
     const tessaroy::ShownRect inside = tessaroy::ShownPictureRect(1204, 1056, flags);
     for (const bool far_corner : {false, true}) {
       QPoint first(qFloor((inside.x + 7) * scale.width()), qFloor((inside.y + 5) * scale.height()));
@@ -202,12 +203,16 @@ class ViewReachTest : public WidgetTest {
       } else {
         Child()->CenterViewOn(QPoint(inside.x + 7, inside.y + 5));
       }
+      Settle();
+      const QImage surface = Form().grab().toImage();
+      const QPoint image_at = Image()->mapTo(&Form(), QPoint(0, 0));
+      const QPoint origin(qFloor(image_at.x() * ratio_ + 0.5), qFloor(image_at.y() * ratio_ + 0.5));
       for (int dy = 0; dy < 20; ++dy) {
         for (int dx = 0; dx < 20; ++dx) {
-          const QPoint device = first + QPoint(dx, dy);
-          const QPointF at((device.x() + 0.5) / ratio_, (device.y() + 0.5) / ratio_);
+          const QPoint device = origin + first + QPoint(dx, dy);
+          const QPointF at = (QPointF(device) + QPointF(0.5, 0.5)) / ratio_ - QPointF(image_at);
           MoveTo(Image(), at);
-          const QPoint shown = ShownAtDevice(device, scale);
+          const QPoint shown = ShownAtDevice(device - origin, scale);
           const auto block = tessaroy::ShownToDecoded(1204, 1056, flags, shown.x(), shown.y());
           const QString where = QString("device %1, %2 (shown %3, %4)").arg(device.x()).arg(device.y())
                                     .arg(shown.x()).arg(shown.y());
@@ -222,11 +227,11 @@ class ViewReachTest : public WidgetTest {
           QCOMPARE(Text("ReadoutLine"), span(block->line));
           QCOMPARE(Text("ReadoutSample"), span(block->sample));
           QCOMPARE(Text("ReadoutShown"), QString::number(qGray(Child()->Picture().pixel(shown))));
-          // Drawn as N x N device pixels of the shown pixel's value (nearest), at whole zooms.
-          if (zoom != TChild::kZoomFit && !far_corner) {
-            const QPoint in_grab = device;
-            QVERIFY2(grabbed.rect().contains(in_grab), qPrintable(where));
-            QCOMPARE(qGray(grabbed.pixel(in_grab)), qGray(Child()->Picture().pixel(shown)));
+          // What the window shows on that device pixel is the shown pixel's value (nearest),
+          // at whole zooms.
+          if (zoom != TChild::kZoomFit) {
+            QVERIFY2(surface.rect().contains(device), qPrintable(where));
+            QCOMPARE(qGray(surface.pixel(device)), qGray(Child()->Picture().pixel(shown)));
           }
         }
       }
