@@ -211,7 +211,12 @@ bool SameValueBack(const LabelStatement& source, const LabelStatement& back) {
     const std::string whole = source.unit.empty() ? source.value : source.value + " <" + source.unit + ">";
     return back.value == AsPdsText(whole);
   }
-  return back.kind == source.kind && back.value == source.value && back.unit == source.unit;
+  // A reserved word goes out as a symbol: the same value to ODL.
+  const auto symbolic = [](LabelValueKind kind) {
+    return kind == LabelValueKind::kIdentifier || kind == LabelValueKind::kSymbol;
+  };
+  const bool same_kind = back.kind == source.kind || (symbolic(back.kind) && symbolic(source.kind));
+  return same_kind && back.value == source.value && back.unit == source.unit;
 }
 
 // The label's lines as records: split after each CR-LF.
@@ -352,16 +357,16 @@ void ReadFitsBack(std::span<const uint8_t> bytes, const std::vector<uint8_t>& ra
   } else {
     ExpectFitsString(f, "ORBIT", facts.orbit);
   }
-  // DATE-OBS: present exactly when the image time names a moment, and the same moment.
-  ImageTimeParts time;
-  const bool dated = ParseImageTime(facts.image_time, time);
+  // DATE-OBS: present exactly when the image time names a day, and the same moment.
+  const std::optional<LabelTime> time = ReadLabelTime(facts.image_time);
+  const bool dated = time && time->has_date;
   const std::optional<std::string> date = FitsString(f, "DATE-OBS");
   Require(dated == date.has_value(), "a FITS DATE-OBS for no image time, or none for one");
   if (dated) {
-    ImageTimeParts back;
-    Require(ParseImageTime(*date, back) && back.year == time.year && back.month == time.month &&
-                back.day == time.day && back.hour == time.hour && back.minute == time.minute &&
-                back.second == time.second && back.fraction == time.fraction,
+    const std::optional<LabelTime> back = ReadLabelTime(*date);
+    Require(back && back->year == time->year && back->month == time->month && back->day == time->day &&
+                back->has_time == time->has_time && back->hour == time->hour && back->minute == time->minute &&
+                back->second == time->second && back->fraction == time->fraction,
             "the FITS DATE-OBS is another moment");
   }
   // EXPTIME: the exposure in seconds, to the last bits of a double.

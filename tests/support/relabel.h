@@ -26,6 +26,12 @@ struct Relabelling {
 // - "KeywordInsideObject": an object holding its own TARGET_NAME before the file's.
 const std::vector<Relabelling>& Relabellings();
 
+// Changes for a Relabelling: the record whose keyword (after any blanks) is `keyword`
+// becomes `record`; `records` go in before it. A label without the keyword throws
+// std::invalid_argument (the test fails).
+void ReplaceStatement(std::vector<std::string>& label, const std::string& keyword, const std::string& record);
+void InsertBefore(std::vector<std::string>& label, const std::string& keyword, const std::vector<std::string>& records);
+
 // The file with its label changed by `change`: every pointer (^NAME = n), LABEL_RECORDS
 // and FILE_RECORDS moved by the records added or taken away, everything after the label
 // byte for byte as it was.
