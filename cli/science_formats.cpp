@@ -126,9 +126,9 @@ bool AllOf(std::string_view text, std::string_view allowed_punctuation) {
 
 // A value written bare only where ODL reads it back as the same value: an integer, a real
 // (with its unit when that is a units expression), a date or time that names a moment, an
-// identifier but a reserved word (which goes in single quotes: the same symbol to ODL). A
-// symbol stays one when it holds only letters, digits and plain punctuation and fits its
-// line; everything else becomes text.
+// identifier but a reserved word. A symbol stays one when it holds only letters, digits
+// and plain punctuation and fits its line; everything else becomes text, a reserved word
+// or a time that names no moment too.
 std::string PdsValue(const LabelStatement& k) {
   switch (k.kind) {
     case LabelValueKind::kInteger:
@@ -145,8 +145,8 @@ std::string PdsValue(const LabelStatement& k) {
       if (ReadLabelTime(k.value)) return k.value;
       break;
     case LabelValueKind::kIdentifier:
-      if (IsReservedWord(k.value)) return "'" + k.value + "'";
-      return k.value;
+      if (!IsReservedWord(k.value)) return k.value;
+      break;
     case LabelValueKind::kSymbol:
       if (!k.value.empty() && AllOf(k.value, "_.:+-/ ") && k.value.size() <= kPdsLineChars - kPdsValueColumn - 2) {
         return "'" + k.value + "'";

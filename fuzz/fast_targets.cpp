@@ -211,12 +211,7 @@ bool SameValueBack(const LabelStatement& source, const LabelStatement& back) {
     const std::string whole = source.unit.empty() ? source.value : source.value + " <" + source.unit + ">";
     return back.value == AsPdsText(whole);
   }
-  // A reserved word goes out as a symbol: the same value to ODL.
-  const auto symbolic = [](LabelValueKind kind) {
-    return kind == LabelValueKind::kIdentifier || kind == LabelValueKind::kSymbol;
-  };
-  const bool same_kind = back.kind == source.kind || (symbolic(back.kind) && symbolic(source.kind));
-  return same_kind && back.value == source.value && back.unit == source.unit;
+  return back.kind == source.kind && back.value == source.value && back.unit == source.unit;
 }
 
 // The label's lines as records: split after each CR-LF.

@@ -94,13 +94,13 @@ const CarriedCase kCarriedCases[] = {
     {"ZoneOffset", "START_TIME = 1977-08-22T09:07:52+05", "START_TIME", LabelValueKind::kText,
      "1977-08-22T09:07:52+05", ""},
     // A reserved word is read as a statement by strict readers (they were written bare):
-    // it goes out as the same symbol in quotes, and as a keyword not at all.
-    {"ValueObject", "GAIN_MODE_ID = OBJECT", "GAIN_MODE_ID", LabelValueKind::kSymbol, "OBJECT", ""},
-    {"ValueGroup", "GAIN_MODE_ID = GROUP", "GAIN_MODE_ID", LabelValueKind::kSymbol, "GROUP", ""},
-    {"ValueEndObject", "GAIN_MODE_ID = END_OBJECT", "GAIN_MODE_ID", LabelValueKind::kSymbol, "END_OBJECT", ""},
-    {"ValueEndGroup", "GAIN_MODE_ID = end_group", "GAIN_MODE_ID", LabelValueKind::kSymbol, "end_group", ""},
-    {"ValueBeginObject", "GAIN_MODE_ID = BEGIN_OBJECT", "GAIN_MODE_ID", LabelValueKind::kSymbol, "BEGIN_OBJECT", ""},
-    {"ValueEnd", "GAIN_MODE_ID = END", "GAIN_MODE_ID", LabelValueKind::kSymbol, "END", ""},
+    // it goes out as text, and as a keyword not at all.
+    {"ValueObject", "GAIN_MODE_ID = OBJECT", "GAIN_MODE_ID", LabelValueKind::kText, "OBJECT", ""},
+    {"ValueGroup", "GAIN_MODE_ID = GROUP", "GAIN_MODE_ID", LabelValueKind::kText, "GROUP", ""},
+    {"ValueEndObject", "GAIN_MODE_ID = END_OBJECT", "GAIN_MODE_ID", LabelValueKind::kText, "END_OBJECT", ""},
+    {"ValueEndGroup", "GAIN_MODE_ID = end_group", "GAIN_MODE_ID", LabelValueKind::kText, "end_group", ""},
+    {"ValueBeginObject", "GAIN_MODE_ID = BEGIN_OBJECT", "GAIN_MODE_ID", LabelValueKind::kText, "BEGIN_OBJECT", ""},
+    {"ValueEnd", "GAIN_MODE_ID = END", "GAIN_MODE_ID", LabelValueKind::kText, "END", ""},
     {"KeywordBeginObject", "BEGIN_OBJECT = HISTORY", "BEGIN_OBJECT", LabelValueKind::kNone, "", ""},
 };
 
@@ -209,7 +209,8 @@ TEST(ImageTime, BothWritersJudgeItAlike) {
     const WrittenPds pds = WritePds(origin);
     const testing::OdlReading strict = testing::ReadOdlStrictly(pds.text);
     ASSERT_TRUE(strict.ok) << strict.error << "\n" << pds.text;
-    const LabelStatement* back = LabelModel::FromRecords(pds.records).Find("IMAGE_TIME");
+    const LabelModel written = LabelModel::FromRecords(pds.records);
+    const LabelStatement* back = written.Find("IMAGE_TIME");
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->kind == LabelValueKind::kDateTime, c.date_obs != nullptr) << pds.text;
     EXPECT_EQ(back->value, origin.facts.image_time);
@@ -244,7 +245,8 @@ TEST(SampleBitMask, CarriedAsTheSourceGivesIt) {
     }
     const WrittenPds pds = WritePds(origin);
     ASSERT_TRUE(testing::ReadOdlStrictly(pds.text).ok) << pds.text;
-    const LabelStatement* mask = LabelModel::FromRecords(pds.records).FindInObject("IMAGE", "SAMPLE_BIT_MASK");
+    const LabelModel written = LabelModel::FromRecords(pds.records);
+    const LabelStatement* mask = written.FindInObject("IMAGE", "SAMPLE_BIT_MASK");
     ASSERT_NE(mask, nullptr);
     EXPECT_EQ(mask->value, c.written);
   }

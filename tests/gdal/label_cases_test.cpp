@@ -7,6 +7,7 @@
 // the PDS3 output writes of a label reads back the same, to a strict ODL reader, to our
 // own label model and to GDAL's PDS driver.
 
+#include <cpl_json.h>
 #include <gdal_priv.h>
 #include <gtest/gtest.h>
 
@@ -15,9 +16,9 @@
 #include <vector>
 
 #include "cli/cli_test_util.h"
-#include "cli/science_formats.h"
 #include "decode/picture.h"
 #include "gdal_test_util.h"
+#include "support/child_process.h"
 #include "support/param_names.h"
 #include "support/relabel.h"
 #include "support/strict_odl.h"
@@ -150,6 +151,14 @@ const Case kCases[] = {
 
 const char* const kFormats[] = {"bmp", "png", "pgm", "pds", "fits", "tiff"};
 
+// The converter as a user runs it: a program of its own, apart from GDAL's libraries.
+testing::ChildResult Convert(const std::vector<std::string>& args) {
+  testing::ChildResult run = testing::RunChild(TESSAROY_CONVERT_PATH, args);
+  EXPECT_TRUE(run.setup_failure.empty() && !run.timed_out && run.signal == 0)
+      << run.setup_failure << " signal " << run.signal << "\n" << run.err;
+  return run;
+}
+
 std::string Replaced(std::string text, const std::string& from, const std::string& to) {
   for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
     text.replace(at, from.size(), to);
@@ -159,41 +168,65 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
 
 // The --index row of `path`, its file name left out.
 std::string IndexRow(const std::string& path) {
-  const cli::testing::RunResult index = cli::testing::RunConvert({"--index", path});
+  const testing::ChildResult index = Convert({"--index", path});
   const std::vector<std::string> lines = cli::testing::Lines(index.out);
   EXPECT_EQ(lines.size(), 2u) << index.out << index.err;
   if (lines.size() < 2 || !lines[1].starts_with(path + ",")) return "(no row)";
   return lines[1].substr(path.size());
 }
 
-// The PDS3 file the converter wrote for `picture`: a label a strict ODL reader takes, whose
-// carried keywords our reader reads back as the source label gives them, then the samples.
-// GDAL's PDS driver reads the same picture from it.
-void CheckPdsOutput(const std::string& path, const Picture& picture) {
-  const std::vector<uint8_t> bytes = testing::ReadBytes(path);
-  const std::string file(bytes.begin(), bytes.end());
-  const size_t end = file.find("\r\nEND\r\n");
-  ASSERT_NE(end, std::string::npos);
-  const std::string text = file.substr(0, end + 7);
-  const testing::OdlReading strict = testing::ReadOdlStrictly(text);
-  ASSERT_TRUE(strict.ok) << strict.error << "\n" << text;
+// The label of a PDS3 file the converter wrote, up to and with END and its line end.
+std::string PdsLabelText(const std::vector<uint8_t>& file) {
+  const std::string_view text(reinterpret_cast<const char*>(file.data()), file.size());
+  const size_t end = text.find("\r\nEND\r\n");
+  EXPECT_NE(end, std::string::npos);
+  return std::string(text.substr(0, end == std::string::npos ? 0 : end + 7));
+}
+
+// The same label read by our own reader, line by line.
+LabelModel PdsLabelModel(const std::vector<uint8_t>& file) {
+  const std::string text = PdsLabelText(file);
   std::vector<std::string> records;
   for (size_t at = 0; at < text.size();) {
     const size_t next = text.find("\r\n", at) + 2;
     records.push_back(text.substr(at, next - at));
     at = next;
   }
-  const LabelModel back = LabelModel::FromRecords(records);
-  const cli::PictureOrigin origin = cli::LabelOrigin(picture.label, "source.imq");
-  for (const LabelStatement& source : cli::PdsCarriedKeywords(origin)) {
-    const LabelStatement* written = back.Find(source.keyword);
-    ASSERT_NE(written, nullptr) << source.keyword;
-    EXPECT_EQ(written->value, source.value) << source.keyword;
-    EXPECT_EQ(written->unit, source.unit) << source.keyword;
+  return LabelModel::FromRecords(records);
+}
+
+// The PDS3 file the converter wrote for `picture`: a label a strict ODL reader takes, whose
+// keywords from the source label our reader reads back as the source gives them, then the
+// samples. GDAL's PDS driver reads the same picture and values from it.
+void CheckPdsOutput(const std::string& path, const Picture& picture) {
+  const std::vector<uint8_t> bytes = testing::ReadBytes(path);
+  const std::string text = PdsLabelText(bytes);
+  const testing::OdlReading strict = testing::ReadOdlStrictly(text);
+  ASSERT_TRUE(strict.ok) << strict.error << "\n" << text;
+  const LabelModel back = PdsLabelModel(bytes);
+  // The source's own keywords the label carries: all but those of the file's records,
+  // which it writes for itself.
+  std::vector<const LabelStatement*> carried;
+  for (const LabelStatement& written : back.statements()) {
+    const LabelStatement* source = picture.label.Find(written.keyword);
+    const bool structure = written.keyword == "OBJECT" || written.keyword == "END_OBJECT";
+    if (written.object != -1 || structure || source == nullptr || written.keyword.find("RECORD") != std::string::npos ||
+        written.keyword.front() == '^') {
+      continue;
+    }
+    carried.push_back(source);
+    EXPECT_EQ(written.value, source->value) << written.keyword;
+    EXPECT_EQ(written.unit, source->unit) << written.keyword;
   }
+  EXPECT_GE(carried.size(), 10u);
+  // The samples' mask as the source gives it (Viking's lowest bit carries nothing).
+  const LabelStatement* source_mask = picture.label.FindInObject("IMAGE", "SAMPLE_BIT_MASK");
+  const LabelStatement* mask = back.FindInObject("IMAGE", "SAMPLE_BIT_MASK");
+  ASSERT_TRUE(source_mask != nullptr && mask != nullptr);
+  EXPECT_EQ(mask->value, source_mask->value);
   const LabelStatement* label_records = back.Find("LABEL_RECORDS");
   ASSERT_TRUE(label_records != nullptr && label_records->integer);
-  const size_t samples_at = static_cast<size_t>(*label_records) * static_cast<size_t>(picture.width);
+  const size_t samples_at = static_cast<size_t>(*label_records->integer) * static_cast<size_t>(picture.width);
   ASSERT_EQ(bytes.size(), samples_at + picture.samples.size());
   EXPECT_TRUE(std::equal(picture.samples.begin(), picture.samples.end(), bytes.begin() + static_cast<ptrdiff_t>(samples_at)));
 
@@ -204,6 +237,18 @@ void CheckPdsOutput(const std::string& path, const Picture& picture) {
   ASSERT_EQ(pds->GetRasterXSize(), picture.width);
   ASSERT_EQ(pds->GetRasterYSize(), picture.height);
   EXPECT_TRUE(testing::Pixels(*pds) == picture.samples);
+  // GDAL's reading of the label: every identifier, time and text as the source gives it
+  // (GDAL keeps a symbol's quotes, and numbers as numbers).
+  char** json = pds->GetMetadata("json:PDS");
+  ASSERT_TRUE(json != nullptr && json[0] != nullptr);
+  CPLJSONDocument document;
+  ASSERT_TRUE(document.LoadMemory(json[0]));
+  for (const LabelStatement* source : carried) {
+    if (source->kind == LabelValueKind::kIdentifier || source->kind == LabelValueKind::kDateTime ||
+        source->kind == LabelValueKind::kText) {
+      EXPECT_EQ(document.GetRoot().GetString(source->keyword, "(none)"), source->value) << source->keyword;
+    }
+  }
 }
 
 class LabelCase : public ::testing::TestWithParam<Case> {};
@@ -238,13 +283,13 @@ TEST_P(LabelCase, EveryReaderAgrees) {
   }
 
   // The converter: --check, --index and every output format.
-  const cli::testing::RunResult check = cli::testing::RunConvert({"--check", path});
+  const testing::ChildResult check = Convert({"--check", path});
   EXPECT_TRUE(IndexRow(path).ends_with(std::string(",") + c.state));
   if (refused) {
-    EXPECT_EQ(check.code, 1);
+    EXPECT_EQ(check.exit_code, 1);
     EXPECT_NE(check.err.find(path + ": " + got.status().reason()), std::string::npos) << check.err;
   } else {
-    EXPECT_EQ(check.code, 0) << check.err;
+    EXPECT_EQ(check.exit_code, 0) << check.err;
     EXPECT_NE(check.out.find("sample sum " + std::to_string(got->sample_sum)), std::string::npos) << check.out;
   }
   if (c.reading == Reading::kSampleItself || c.reading == Reading::kSamePicture) {
@@ -253,29 +298,52 @@ TEST_P(LabelCase, EveryReaderAgrees) {
     const Result<Picture> expected = DecodeImq(original);
     ASSERT_TRUE(expected.ok());
     EXPECT_TRUE(got->samples == expected->samples);
-    EXPECT_EQ(check.out, Replaced(cli::testing::RunConvert({"--check", original_path}).out, original_path, path));
-    if (c.reading == Reading::kSampleItself) EXPECT_EQ(IndexRow(path), IndexRow(original_path));
+    EXPECT_EQ(check.out, Replaced(Convert({"--check", original_path}).out, original_path, path));
+    if (c.reading == Reading::kSampleItself) {
+      EXPECT_EQ(IndexRow(path), IndexRow(original_path));
+    }
   }
   for (const char* format : kFormats) {
     SCOPED_TRACE(format);
     const std::string out = folder / (std::string("out.") + format);
-    const cli::testing::RunResult convert = cli::testing::RunConvert({"-f", format, "-o", out, path});
-    EXPECT_EQ(convert.code, refused ? 1 : 0) << convert.err;
+    const testing::ChildResult convert = Convert({"-f", format, "-o", out, path});
+    EXPECT_EQ(convert.exit_code, refused ? 1 : 0) << convert.err;
     EXPECT_EQ(std::filesystem::exists(out), !refused);
-    if (refused) EXPECT_NE(convert.err.find(got.status().reason()), std::string::npos) << convert.err;
+    if (refused) {
+      EXPECT_NE(convert.err.find(got.status().reason()), std::string::npos) << convert.err;
+    }
     if (!refused && std::string(format) == "pds") CheckPdsOutput(out, *got);
+    // FITS carries the image time as DATE-OBS (read here by GDAL's FITS driver) exactly
+    // when the PDS3 label writes it bare, as a time.
+    if (!refused && std::string(format) == "fits") {
+      const LabelStatement* time = got->label.Find("IMAGE_TIME");
+      ASSERT_NE(time, nullptr);
+      const GDALDatasetUniquePtr fits = testing::OpenRaster(out);
+      ASSERT_NE(fits, nullptr);
+      const LabelStatement* written =
+          PdsLabelModel(testing::ReadBytes(folder / "out.pds")).Find("IMAGE_TIME");
+      ASSERT_NE(written, nullptr);
+      EXPECT_EQ(fits->GetMetadataItem("DATE-OBS") != nullptr, written->kind == LabelValueKind::kDateTime)
+          << time->value;
+    }
   }
 
-  // The GDAL driver: the same picture, or none; a failure names the file and the reason.
+  // The GDAL driver: the same picture, or none. A file it takes for its own fails with the
+  // file and the reason; one coded otherwise is not its own, and is declined.
   const testing::MemoryFile in_gdal("relabelled.imq", file);
+  const char* const only_ours[] = {"IMQ", nullptr};
+  const bool identified = GDALIdentifyDriverEx(in_gdal.path().c_str(), GDAL_OF_RASTER, only_ours, nullptr) != nullptr;
   const testing::Messages messages;
   const GDALDatasetUniquePtr dataset = testing::OpenRaster(in_gdal.path());
   if (refused) {
     EXPECT_TRUE(dataset == nullptr || std::string(dataset->GetDriver()->GetDescription()) != "IMQ");
-    for (const std::string& failure : messages.Of(CE_Failure)) {
-      EXPECT_EQ(failure, in_gdal.path() + ": " + got.status().reason());
+    if (identified) {
+      EXPECT_EQ(messages.Of(CE_Failure), std::vector<std::string>{in_gdal.path() + ": " + got.status().reason()});
+    } else {
+      EXPECT_NE(std::string(c.says).find("ENCODING_TYPE"), std::string::npos) << "declined";
     }
   } else {
+    EXPECT_TRUE(identified);
     ASSERT_NE(dataset, nullptr);
     EXPECT_STREQ(dataset->GetDriver()->GetDescription(), "IMQ");
     ASSERT_EQ(dataset->GetRasterXSize(), got->width);
