@@ -79,28 +79,7 @@ const CarriedCase kCarriedCases[] = {
     {"KeywordWithTwoNamespaces", "VGR:ISS:GAIN = 3", "VGR:ISS:GAIN", LabelValueKind::kNone, "", ""},
     {"KeywordWithEmptyNamespace", "VGR: = 3", "VGR:", LabelValueKind::kNone, "", ""},
     {"KeywordInANamespace", "VGR:GAIN = 3", "VGR:GAIN", LabelValueKind::kInteger, "3", ""},
-    // A time goes out bare only when it names a moment, and without a zone offset (they
-    // were written bare, and strict readers refused the label): the others as text.
-    {"Time", "START_TIME = 1977-08-20T19:19:31Z", "START_TIME", LabelValueKind::kDateTime, "1977-08-20T19:19:31Z", ""},
-    {"DayOfYear", "START_TIME = 1979-190T14:14:22Z", "START_TIME", LabelValueKind::kDateTime, "1979-190T14:14:22Z",
-     ""},
-    {"ThirtiethOfFebruary", "START_TIME = 1979-02-30", "START_TIME", LabelValueKind::kText, "1979-02-30", ""},
-    {"MonthThirteen", "START_TIME = 1979-13-01T00:00:00", "START_TIME", LabelValueKind::kText, "1979-13-01T00:00:00",
-     ""},
-    {"DayOfYearZero", "START_TIME = 1979-000T00:00:00", "START_TIME", LabelValueKind::kText, "1979-000T00:00:00", ""},
-    {"DayOfYear367", "START_TIME = 1979-367", "START_TIME", LabelValueKind::kText, "1979-367", ""},
-    {"Hour25", "START_TIME = 1979-02-03T25:00:00Z", "START_TIME", LabelValueKind::kText, "1979-02-03T25:00:00Z", ""},
-    {"Minute61", "START_TIME = 12:61", "START_TIME", LabelValueKind::kText, "12:61", ""},
-    {"ZoneOffset", "START_TIME = 1977-08-22T09:07:52+05", "START_TIME", LabelValueKind::kText,
-     "1977-08-22T09:07:52+05", ""},
-    // A reserved word is read as a statement by strict readers (they were written bare):
-    // it goes out as text, and as a keyword not at all.
-    {"ValueObject", "GAIN_MODE_ID = OBJECT", "GAIN_MODE_ID", LabelValueKind::kText, "OBJECT", ""},
-    {"ValueGroup", "GAIN_MODE_ID = GROUP", "GAIN_MODE_ID", LabelValueKind::kText, "GROUP", ""},
-    {"ValueEndObject", "GAIN_MODE_ID = END_OBJECT", "GAIN_MODE_ID", LabelValueKind::kText, "END_OBJECT", ""},
-    {"ValueEndGroup", "GAIN_MODE_ID = end_group", "GAIN_MODE_ID", LabelValueKind::kText, "end_group", ""},
-    {"ValueBeginObject", "GAIN_MODE_ID = BEGIN_OBJECT", "GAIN_MODE_ID", LabelValueKind::kText, "BEGIN_OBJECT", ""},
-    {"ValueEnd", "GAIN_MODE_ID = END", "GAIN_MODE_ID", LabelValueKind::kText, "END", ""},
+    // A reserved word is no keyword (BEGIN_OBJECT opens an object to strict readers).
     {"KeywordBeginObject", "BEGIN_OBJECT = HISTORY", "BEGIN_OBJECT", LabelValueKind::kNone, "", ""},
 };
 
@@ -214,6 +193,23 @@ TEST(ImageTime, BothWritersJudgeItAlike) {
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->kind == LabelValueKind::kDateTime, c.date_obs != nullptr) << pds.text;
     EXPECT_EQ(back->value, origin.facts.image_time);
+  }
+}
+
+// A reserved word as a value is read as a statement by strict readers (they were written
+// bare): it goes out as text, the same word.
+TEST(ReservedWords, GoOutAsText) {
+  for (const char* word : {"OBJECT", "GROUP", "END_OBJECT", "end_group", "BEGIN_OBJECT", "BEGIN_GROUP", "END"}) {
+    SCOPED_TRACE(word);
+    const WrittenPds pds = WritePds(OriginOf({std::string("GAIN_MODE_ID = ") + word, "TARGET_NAME = IO"}));
+    const testing::OdlReading strict = testing::ReadOdlStrictly(pds.text);
+    ASSERT_TRUE(strict.ok) << strict.error << "\n" << pds.text;
+    const LabelModel back = LabelModel::FromRecords(pds.records);
+    const LabelStatement* s = back.Find("GAIN_MODE_ID");
+    ASSERT_NE(s, nullptr) << pds.text;
+    EXPECT_EQ(s->kind, LabelValueKind::kText);
+    EXPECT_EQ(s->value, word);
+    EXPECT_NE(back.Find("TARGET_NAME"), nullptr);
   }
 }
 

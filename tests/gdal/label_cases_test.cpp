@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,8 +41,8 @@ enum class Reading {
 
 struct Case {
   const char* name;
-  const char* sample;         // in samples/; or a file in tests/data when `change` is null
-  void (*change)(Label& label);
+  const char* sample;  // in samples/; or a file in tests/data when `change` is empty
+  std::function<void(Label& label)> change;
   Reading reading;
   const char* state;  // the --index state
   const char* says;   // kRefused: what the reason names
@@ -52,102 +53,93 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 constexpr const char* kViking = "F429A13.IMQ";
 constexpr const char* kVoyager = "C2064910.IMQ";
 
-const Case kCases[] = {
-    // END only as a statement: a line END inside quoted text or a comment line beginning
-    // "end" left the CHECKSUM after it out of the label.
-    {"EndLineInQuotedText", kViking,
-     [](Label& l) { InsertBefore(l, "CHECKSUM", {" NOTE = \"THE FIRST LINE", "END", " THE THIRD LINE\""}); },
-     Reading::kSampleItself, "ok", ""},
-    {"CommentLineBeginningEnd", kViking,
-     [](Label& l) { InsertBefore(l, "CHECKSUM", {"/* A COMMENT OVER TWO LINES,", "end OF IT */"}); },
-     Reading::kSampleItself, "ok", ""},
-    {"EndPaddedWithNuls", kViking, [](Label& l) { l.back() = std::string("END\0\0\0\0\0", 8); },
-     Reading::kSampleItself, "ok", ""},
-    {"EndThenCtrlZ", kViking, [](Label& l) { l.back() = "END\r\n\x1a"; }, Reading::kSampleItself, "ok", ""},
-    // A GROUP gathers the file's own keywords.
-    {"FactsInAGroup", kViking,
-     [](Label& l) {
-       InsertBefore(l, "DATA_SET_ID", {"GROUP                            = IDENTIFICATION"});
-       InsertBefore(l, "/*          DESCRIPTION OF THE OBJECTS", {"END_GROUP                        = IDENTIFICATION"});
-     },
-     Reading::kSampleItself, "ok", ""},
-    // Legal spellings of the layout.
-    {"PointerAfterAFileName", kVoyager,
-     [](Label& l) { ReplaceStatement(l, "^IMAGE", "^IMAGE = (\"C2064910.IMQ\", 61)"); }, Reading::kSampleItself,
-     "ok", ""},
-    {"PointerAfterAFileNameInRecords", kVoyager,
-     [](Label& l) { ReplaceStatement(l, "^IMAGE", "^IMAGE = (\"C2064910.IMQ\", 61 <RECORDS>)"); },
-     Reading::kSampleItself, "ok", ""},
-    {"HistogramPointerAfterAFileName", kVoyager,
-     [](Label& l) { ReplaceStatement(l, "^ENCODING_HISTOGRAM", "^ENCODING_HISTOGRAM = ('C2064910.IMQ', 57)"); },
-     Reading::kSampleItself, "ok", ""},
-    {"SuffixInBytes", kVoyager,
-     [](Label& l) { ReplaceStatement(l, "LINE_SUFFIX_BYTES", " LINE_SUFFIX_BYTES = 36 <BYTES>"); },
-     Reading::kSampleItself, "ok", ""},
-    {"RecordBytesAsTheLongestRecord", kVoyager, [](Label& l) { ReplaceStatement(l, "RECORD_BYTES", "RECORD_BYTES = 700"); },
-     Reading::kSampleItself, "ok", ""},
-    // A prefix is honoured: the picture is the 800 samples after it.
-    {"LinePrefix", kVoyager,
-     [](Label& l) { ReplaceStatement(l, "LINE_SUFFIX_BYTES", " LINE_PREFIX_BYTES = 36 <BYTES>"); },
-     Reading::kOwnPicture, "ok", ""},
-    // Values that must not reach a PDS3 label bare: times that name no moment or carry a
-    // zone offset, reserved words. A day of the year is a moment.
-    {"ThirtiethOfFebruary", kViking, [](Label& l) { ReplaceStatement(l, "IMAGE_TIME", "IMAGE_TIME = 1979-02-30T12:00:00Z"); },
-     Reading::kSamePicture, "ok", ""},
-    {"MonthThirteen", kViking, [](Label& l) { ReplaceStatement(l, "IMAGE_TIME", "IMAGE_TIME = 1979-13-01T12:00:00Z"); },
-     Reading::kSamePicture, "ok", ""},
-    {"DayOfYearZero", kViking,
-     [](Label& l) { ReplaceStatement(l, "EARTH_RECEIVED_TIME", "EARTH_RECEIVED_TIME = 1979-000T12:00:00Z"); },
-     Reading::kSamePicture, "ok", ""},
-    {"DayOfYear367", kViking, [](Label& l) { ReplaceStatement(l, "IMAGE_TIME", "IMAGE_TIME = 1979-367T12:00:00Z"); },
-     Reading::kSamePicture, "ok", ""},
-    {"Hour25", kViking, [](Label& l) { ReplaceStatement(l, "IMAGE_TIME", "IMAGE_TIME = 1979-02-03T25:00:00Z"); },
-     Reading::kSamePicture, "ok", ""},
-    {"Minute61", kViking,
-     [](Label& l) { ReplaceStatement(l, "EARTH_RECEIVED_TIME", "EARTH_RECEIVED_TIME = 1979-02-03T12:61:00Z"); },
-     Reading::kSamePicture, "ok", ""},
-    {"ZoneOffset", kViking,
-     [](Label& l) { ReplaceStatement(l, "EARTH_RECEIVED_TIME", "EARTH_RECEIVED_TIME = 1977-08-22T09:07:52+05"); },
-     Reading::kSamePicture, "ok", ""},
-    {"DayOfTheYear", kViking, [](Label& l) { ReplaceStatement(l, "IMAGE_TIME", "IMAGE_TIME = 1979-190T14:14:22Z"); },
-     Reading::kSamePicture, "ok", ""},
-    {"ReservedWordsAsValues", kViking,
-     [](Label& l) {
-       ReplaceStatement(l, "GAIN_MODE_ID", "GAIN_MODE_ID = END");
-       ReplaceStatement(l, "FLOOD_MODE_ID", "FLOOD_MODE_ID = OBJECT");
-       ReplaceStatement(l, "OFFSET_MODE_ID", "OFFSET_MODE_ID = END_GROUP");
-       ReplaceStatement(l, "FILTER_NAME", "FILTER_NAME = BEGIN_OBJECT");
-       InsertBefore(l, "NOTE", {"MISSION_NAME = GROUP", "PRODUCER_ID = END_OBJECT"});
-     },
-     Reading::kSamePicture, "ok", ""},
-    // Pictures the decoder does not read.
-    {"SixteenBitSamples", kVoyager, [](Label& l) { ReplaceStatement(l, "SAMPLE_BITS", " SAMPLE_BITS = 16"); },
-     Reading::kRefused, "unsupported", "SAMPLE_BITS = 16"},
-    {"SignedSamples", kViking, [](Label& l) { ReplaceStatement(l, "SAMPLE_TYPE", " SAMPLE_TYPE = INTEGER"); },
-     Reading::kRefused, "unsupported", "SAMPLE_TYPE = INTEGER"},
-    {"RealSamples", kVoyager, [](Label& l) { ReplaceStatement(l, "SAMPLE_TYPE", " SAMPLE_TYPE = IEEE_REAL"); },
-     Reading::kRefused, "unsupported", "SAMPLE_TYPE = IEEE_REAL"},
-    {"AnotherCoding", kViking,
-     [](Label& l) { ReplaceStatement(l, "ENCODING_TYPE", " ENCODING_TYPE = \"MOC-PRED-X-5\""); }, Reading::kRefused,
-     "unsupported", "ENCODING_TYPE = MOC-PRED-X-5"},
-    // ENCODING_TYPE beyond the first 64 KiB, after a long NOTE.
-    {"AnotherCodingAfterALongNote", kViking,
-     [](Label& l) {
-       Label note = {"NOTE2 = \"" + std::string(70, 'X')};
-       note.insert(note.end(), 1000, std::string(70, 'Y'));
-       note.emplace_back("\"");
-       InsertBefore(l, "DATA_SET_ID", note);
-       ReplaceStatement(l, "ENCODING_TYPE", " ENCODING_TYPE = \"MOC-PRED-X-5\"");
-     },
-     Reading::kRefused, "unsupported", "ENCODING_TYPE = MOC-PRED-X-5"},
-    {"ForeignVariableRecords", "foreign/moc_variable_records.imq", nullptr, Reading::kRefused, "unsupported",
-     "ENCODING_TYPE = MOC-PRED-X-5"},
-    // A layout of its own that cannot be used: no Viking fallback outside a Viking label.
-    {"UnusableVoyagerLayout", kVoyager, [](Label& l) { ReplaceStatement(l, "LINES", " LINES = 0"); },
-     Reading::kRefused, "bad-layout", "LINES = 0"},
-    {"PictureTooLargeForTheDecoder", kVoyager, [](Label& l) { ReplaceStatement(l, "LINES", " LINES = 9000"); },
-     Reading::kRefused, "bad-layout", "larger than"},
-};
+// A row whose one change is the statement of `record`'s keyword written as `record`.
+Case Rewritten(const char* name, const char* sample, const std::string& record, Reading reading,
+               const char* state = "ok", const char* says = "") {
+  const size_t start = record.find_first_not_of(' ');
+  const std::string keyword = record.substr(start, record.find(' ', start) - start);
+  return {name, sample, [keyword, record](Label& l) { ReplaceStatement(l, keyword, record); }, reading, state, says};
+}
+
+const std::vector<Case>& Cases() {
+  static const std::vector<Case> cases = {
+      // END only as a statement: a line END inside quoted text or a comment line
+      // beginning "end" left the CHECKSUM after it out of the label.
+      {"EndLineInQuotedText", kViking,
+       [](Label& l) { InsertBefore(l, "CHECKSUM", {" NOTE = \"THE FIRST LINE", "END", " THE THIRD LINE\""}); },
+       Reading::kSampleItself, "ok", ""},
+      {"CommentLineBeginningEnd", kViking,
+       [](Label& l) { InsertBefore(l, "CHECKSUM", {"/* A COMMENT OVER TWO LINES,", "end OF IT */"}); },
+       Reading::kSampleItself, "ok", ""},
+      {"EndPaddedWithNuls", kViking, [](Label& l) { l.back() = std::string("END\0\0\0\0\0", 8); },
+       Reading::kSampleItself, "ok", ""},
+      {"EndThenCtrlZ", kViking, [](Label& l) { l.back() = "END\r\n\x1a"; }, Reading::kSampleItself, "ok", ""},
+      // A GROUP gathers the file's own keywords.
+      {"FactsInAGroup", kViking,
+       [](Label& l) {
+         InsertBefore(l, "DATA_SET_ID", {"GROUP = IDENTIFICATION"});
+         InsertBefore(l, "/*          DESCRIPTION OF THE OBJECTS", {"END_GROUP = IDENTIFICATION"});
+       },
+       Reading::kSampleItself, "ok", ""},
+      // Legal spellings of the layout.
+      Rewritten("PointerAfterAFileName", kVoyager, "^IMAGE = (\"C2064910.IMQ\", 61)", Reading::kSampleItself),
+      Rewritten("PointerAfterAFileNameInRecords", kVoyager, "^IMAGE = (\"C2064910.IMQ\", 61 <RECORDS>)",
+                Reading::kSampleItself),
+      Rewritten("HistogramPointerAfterAFileName", kVoyager, "^ENCODING_HISTOGRAM = ('C2064910.IMQ', 57)",
+                Reading::kSampleItself),
+      Rewritten("SuffixInBytes", kVoyager, " LINE_SUFFIX_BYTES = 36 <BYTES>", Reading::kSampleItself),
+      Rewritten("RecordBytesAsTheLongestRecord", kVoyager, "RECORD_BYTES = 700", Reading::kSampleItself),
+      // A prefix is honoured: the picture is the 800 samples after it.
+      {"LinePrefix", kVoyager,
+       [](Label& l) { ReplaceStatement(l, "LINE_SUFFIX_BYTES", " LINE_PREFIX_BYTES = 36 <BYTES>"); },
+       Reading::kOwnPicture, "ok", ""},
+      // Values that must not reach a PDS3 label bare: times that name no moment or carry
+      // a zone offset, reserved words. A day of the year is a moment.
+      Rewritten("ThirtiethOfFebruary", kViking, "IMAGE_TIME = 1979-02-30T12:00:00Z", Reading::kSamePicture),
+      Rewritten("MonthThirteen", kViking, "IMAGE_TIME = 1979-13-01T12:00:00Z", Reading::kSamePicture),
+      Rewritten("DayOfYearZero", kViking, "EARTH_RECEIVED_TIME = 1979-000T12:00:00Z", Reading::kSamePicture),
+      Rewritten("DayOfYear367", kViking, "IMAGE_TIME = 1979-367T12:00:00Z", Reading::kSamePicture),
+      Rewritten("Hour25", kViking, "IMAGE_TIME = 1979-02-03T25:00:00Z", Reading::kSamePicture),
+      Rewritten("Minute61", kViking, "EARTH_RECEIVED_TIME = 1979-02-03T12:61:00Z", Reading::kSamePicture),
+      Rewritten("ZoneOffset", kViking, "EARTH_RECEIVED_TIME = 1977-08-22T09:07:52+05", Reading::kSamePicture),
+      Rewritten("DayOfTheYear", kViking, "IMAGE_TIME = 1979-190T14:14:22Z", Reading::kSamePicture),
+      {"ReservedWordsAsValues", kViking,
+       [](Label& l) {
+         ReplaceStatement(l, "GAIN_MODE_ID", "GAIN_MODE_ID = END");
+         ReplaceStatement(l, "FLOOD_MODE_ID", "FLOOD_MODE_ID = OBJECT");
+         ReplaceStatement(l, "OFFSET_MODE_ID", "OFFSET_MODE_ID = END_GROUP");
+         ReplaceStatement(l, "FILTER_NAME", "FILTER_NAME = BEGIN_OBJECT");
+         InsertBefore(l, "NOTE", {"MISSION_NAME = GROUP", "PRODUCER_ID = END_OBJECT"});
+       },
+       Reading::kSamePicture, "ok", ""},
+      // Pictures the decoder does not read.
+      Rewritten("SixteenBitSamples", kVoyager, " SAMPLE_BITS = 16", Reading::kRefused, "unsupported",
+                "SAMPLE_BITS = 16"),
+      Rewritten("SignedSamples", kViking, " SAMPLE_TYPE = INTEGER", Reading::kRefused, "unsupported",
+                "SAMPLE_TYPE = INTEGER"),
+      Rewritten("RealSamples", kVoyager, " SAMPLE_TYPE = IEEE_REAL", Reading::kRefused, "unsupported",
+                "SAMPLE_TYPE = IEEE_REAL"),
+      Rewritten("AnotherCoding", kViking, " ENCODING_TYPE = \"MOC-PRED-X-5\"", Reading::kRefused, "unsupported",
+                "ENCODING_TYPE = MOC-PRED-X-5"),
+      // ENCODING_TYPE beyond the first 64 KiB, after a long NOTE.
+      {"AnotherCodingAfterALongNote", kViking,
+       [](Label& l) {
+         Label note = {"NOTE2 = \"" + std::string(70, 'X')};
+         note.insert(note.end(), 1000, std::string(70, 'Y'));
+         note.emplace_back("\"");
+         InsertBefore(l, "DATA_SET_ID", note);
+         ReplaceStatement(l, "ENCODING_TYPE", " ENCODING_TYPE = \"MOC-PRED-X-5\"");
+       },
+       Reading::kRefused, "unsupported", "ENCODING_TYPE = MOC-PRED-X-5"},
+      {"ForeignVariableRecords", "foreign/moc_variable_records.imq", nullptr, Reading::kRefused, "unsupported",
+       "ENCODING_TYPE = MOC-PRED-X-5"},
+      // A layout of its own that cannot be used: no Viking fallback outside a Viking label.
+      Rewritten("UnusableVoyagerLayout", kVoyager, " LINES = 0", Reading::kRefused, "bad-layout", "LINES = 0"),
+      Rewritten("PictureTooLargeForTheDecoder", kVoyager, " LINES = 9000", Reading::kRefused, "bad-layout",
+                "larger than"),
+  };
+  return cases;
+}
 
 const char* const kFormats[] = {"bmp", "png", "pgm", "pds", "fits", "tiff"};
 
@@ -259,7 +251,7 @@ TEST_P(LabelCase, EveryReaderAgrees) {
   const std::string path = folder / "relabelled.imq";
   std::vector<uint8_t> file;
   std::vector<uint8_t> original;
-  if (c.change == nullptr) {
+  if (!c.change) {
     file = testing::ReadBytes(testing::TestDataPath(c.sample));
   } else {
     original = testing::ReadBytes(testing::SamplePath(c.sample));
@@ -353,7 +345,7 @@ TEST_P(LabelCase, EveryReaderAgrees) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Labels, LabelCase, ::testing::ValuesIn(kCases), testing::CaseName());
+INSTANTIATE_TEST_SUITE_P(Labels, LabelCase, ::testing::ValuesIn(Cases()), testing::CaseName());
 
 }  // namespace
 }  // namespace tessaroy

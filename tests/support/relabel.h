@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,7 @@ namespace tessaroy::testing {
 struct Relabelling {
   const char* name;
   // What is done to the label's records (the records up to END, without line ends).
-  void (*change)(std::vector<std::string>& label);
+  std::function<void(std::vector<std::string>& label)> change;
 };
 
 // Every relabelling the label reading must see through:
