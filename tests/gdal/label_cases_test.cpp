@@ -85,6 +85,11 @@ const std::vector<Case>& Cases() {
       Rewritten("PointerAfterAFileName", kVoyager, "^IMAGE = (\"C2064910.IMQ\", 61)", Reading::kSampleItself),
       Rewritten("PointerAfterAFileNameInRecords", kVoyager, "^IMAGE = (\"C2064910.IMQ\", 61 <RECORDS>)",
                 Reading::kSampleItself),
+      // Record 61 begins at byte 5705; the rewritten record takes as many bytes as the
+      // original (37 and a pad byte), so nothing after it moves.
+      Rewritten("PointerInBytes", kVoyager, "^IMAGE = 5705 <BYTES>                ", Reading::kSampleItself),
+      Rewritten("PointerAfterAFileNameInBytes", kVoyager, "^IMAGE = (\"C2064910.IMQ\",5705 <BYTES>)",
+                Reading::kSampleItself),
       Rewritten("HistogramPointerAfterAFileName", kVoyager, "^ENCODING_HISTOGRAM = ('C2064910.IMQ', 57)",
                 Reading::kSampleItself),
       Rewritten("SuffixInBytes", kVoyager, " LINE_SUFFIX_BYTES = 36 <BYTES>", Reading::kSampleItself),
