@@ -417,6 +417,12 @@ WrittenLabel CheckPdsRoundTrip(const cli::PictureOrigin& origin, int32_t width, 
   Require(WrittenNumber(back, "LINES", true) == height && WrittenNumber(back, "LINE_SAMPLES", true) == width,
           "the IMAGE object names another size");
   Require(static_cast<uint64_t>(WrittenNumber(back, "CHECKSUM", true)) == sum, "the IMAGE object's CHECKSUM is not the sum");
+  // The mask: the source's as it writes it, else all 8 bits; an 8-bit integer either way.
+  const LabelStatement* mask = back.FindInObject("IMAGE", "SAMPLE_BIT_MASK");
+  Require(mask != nullptr && mask->value == (origin.sample_bit_mask.empty() ? "2#11111111#" : origin.sample_bit_mask),
+          "the IMAGE object's SAMPLE_BIT_MASK is not the source's");
+  const int64_t mask_bits = WrittenNumber(back, "SAMPLE_BIT_MASK", true);
+  Require(mask_bits >= 0 && mask_bits <= 255, "the IMAGE object's SAMPLE_BIT_MASK is no 8-bit mask");
 
   const std::vector<LabelStatement> carried = cli::PdsCarriedKeywords(origin);
   size_t next = 0;
