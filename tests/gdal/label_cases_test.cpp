@@ -148,7 +148,7 @@ const std::vector<Case>& Cases() {
 
 const char* const kFormats[] = {"bmp", "png", "pgm", "pds", "fits", "tiff"};
 
-// The converter as a user runs it: a program of its own, apart from GDAL's libraries.
+// The converter as a user runs it: the program, in a process of its own.
 testing::ChildResult Convert(const std::vector<std::string>& args) {
   testing::ChildResult run = testing::RunChild(TESSAROY_CONVERT_PATH, args);
   EXPECT_TRUE(run.setup_failure.empty() && !run.timed_out && run.signal == 0)
