@@ -11,6 +11,7 @@
 #include <functional>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <utility>
@@ -70,10 +71,10 @@ bool DescribesSourceFile(const LabelStatement& k) {
 }
 
 // A keyword PDS3 allows, short enough for the keyword column: an ODL identifier (a letter,
-// then letters, digits and single underscores, not ending in one), or two joined by a
-// namespace ':'.
+// then letters, digits and single underscores, not ending in one) but a reserved word, or
+// two joined by a namespace ':'.
 bool UsablePdsKeyword(std::string_view key) {
-  if (key.empty() || key.size() > kPdsKeyWidth) return false;
+  if (key.empty() || key.size() > kPdsKeyWidth || IsReservedWord(key)) return false;
   const auto identifier = [](std::string_view part) { return BareValueKind(part) == LabelValueKind::kIdentifier; };
   const size_t colon = key.find(':');
   if (colon == std::string_view::npos) return identifier(key);
@@ -124,9 +125,10 @@ bool AllOf(std::string_view text, std::string_view allowed_punctuation) {
 }
 
 // A value written bare only where ODL reads it back as the same value: an integer, a real
-// (with its unit when that is a units expression), a date or time, an identifier. A symbol
-// stays one when it holds only letters, digits and plain punctuation and fits its line;
-// everything else becomes text.
+// (with its unit when that is a units expression), a date or time that names a moment, an
+// identifier but a reserved word. A symbol stays one when it holds only letters, digits
+// and plain punctuation and fits its line; everything else becomes text, a reserved word
+// or a time that names no moment too.
 std::string PdsValue(const LabelStatement& k) {
   switch (k.kind) {
     case LabelValueKind::kInteger:
@@ -140,7 +142,11 @@ std::string PdsValue(const LabelStatement& k) {
       if (IsUnitsExpression(k.unit)) return k.value + " <" + k.unit + ">";
       return PdsString(k.value + " <" + k.unit + ">");
     case LabelValueKind::kDateTime:
-    case LabelValueKind::kIdentifier: return k.value;
+      if (ReadLabelTime(k.value)) return k.value;
+      break;
+    case LabelValueKind::kIdentifier:
+      if (!IsReservedWord(k.value)) return k.value;
+      break;
     case LabelValueKind::kSymbol:
       if (!k.value.empty() && AllOf(k.value, "_.:+-/ ") && k.value.size() <= kPdsLineChars - kPdsValueColumn - 2) {
         return "'" + k.value + "'";
@@ -194,7 +200,7 @@ std::string PdsLabelText(int32_t width, int32_t height, uint64_t sample_sum, con
   PdsLine(out, "LINE_SAMPLES", std::to_string(width), true);
   PdsLine(out, "SAMPLE_TYPE", "UNSIGNED_INTEGER", true);
   PdsLine(out, "SAMPLE_BITS", "8", true);
-  PdsLine(out, "SAMPLE_BIT_MASK", "2#11111111#", true);
+  PdsLine(out, "SAMPLE_BIT_MASK", origin.sample_bit_mask.empty() ? "2#11111111#" : origin.sample_bit_mask, true);
   PdsLine(out, "CHECKSUM", std::to_string(sample_sum), true);
   PdsLine(out, "END_OBJECT", "IMAGE");
   out += "\r\nEND\r\n";
@@ -227,15 +233,21 @@ std::string FitsReal(const ExposureSeconds& exposure) {
   return mantissa + "E" + real.substr(e + 1);
 }
 
-// The FITS form of the image time (DATE-OBS), or empty when it has no usable form.
+// The FITS form of the image time (DATE-OBS): its date, with the time of day when it has
+// one, a day of the year made a month and day; empty when it names no moment (the PDS3
+// label then writes it as text).
 std::string FitsDate(const std::string& image_time) {
-  ImageTimeParts t;
-  if (!ParseImageTime(image_time, t)) return {};
+  const std::optional<LabelTime> t = ReadLabelTime(image_time);
+  if (!t || !t->has_date) return {};
   std::array<char, 32> text{};
-  std::snprintf(text.data(), text.size(), "%04d-%02d-%02dT%02d:%02d:%02d", t.year, t.month, t.day, t.hour,
-                t.minute, t.second);
+  if (!t->has_time) {
+    std::snprintf(text.data(), text.size(), "%04d-%02d-%02d", t->year, t->month, t->day);
+    return text.data();
+  }
+  std::snprintf(text.data(), text.size(), "%04d-%02d-%02dT%02d:%02d:%02d", t->year, t->month, t->day, t->hour,
+                t->minute, t->second);
   std::string date = text.data();
-  if (!t.fraction.empty()) date += "." + t.fraction;
+  if (!t->fraction.empty()) date += "." + t->fraction;
   return date;
 }
 
@@ -381,13 +393,14 @@ int TiffError(TIFF*, void* user, const char*, const char* format, va_list args) 
 
 int TiffWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
-// The TIFF form of the image time ("YYYY:MM:DD HH:MM:SS"), or empty.
+// The TIFF form of the image time ("YYYY:MM:DD HH:MM:SS"), or empty when it names no
+// moment or no time of day.
 std::string TiffDate(const std::string& image_time) {
-  ImageTimeParts t;
-  if (!ParseImageTime(image_time, t)) return {};
+  const std::optional<LabelTime> t = ReadLabelTime(image_time);
+  if (!t || !t->has_date || !t->has_time) return {};
   std::array<char, 32> text{};
-  std::snprintf(text.data(), text.size(), "%04d:%02d:%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour,
-                t.minute, t.second);
+  std::snprintf(text.data(), text.size(), "%04d:%02d:%02d %02d:%02d:%02d", t->year, t->month, t->day, t->hour,
+                t->minute, t->second);
   return text.data();
 }
 
@@ -422,6 +435,12 @@ PictureOrigin LabelOrigin(const LabelModel& label, std::string source_name) {
   origin.label_lines = WholeLabelLines(label);
   origin.facts = ReadLabelFacts(label);
   origin.keywords = TopLevelKeywords(label);
+  // A mask as an 8-bit ODL integer (not "02#1#", which ODL reads otherwise).
+  if (const LabelStatement* mask = label.FindInObject("IMAGE", "SAMPLE_BIT_MASK");
+      mask != nullptr && mask->integer && *mask->integer >= 0 && *mask->integer <= 255 && mask->unit.empty() &&
+      mask->value.front() != '0') {
+    origin.sample_bit_mask = mask->value;
+  }
   return origin;
 }
 
@@ -438,6 +457,7 @@ PictureOrigin MakePictureOrigin(const Picture& picture, const std::filesystem::p
   }
   if (brightness_presses != 0) add("--brightness " + std::to_string(brightness_presses));
   if (contrast_presses != 0) add("--contrast " + std::to_string(contrast_presses));
+  if (!origin.processing.empty()) origin.sample_bit_mask.clear();
   return origin;
 }
 

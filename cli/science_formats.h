@@ -29,6 +29,10 @@ struct PictureOrigin {
   // The switches and adjustments given, as options ("--stretch --brightness 2"); empty
   // when the samples are the decoded picture unchanged.
   std::string processing;
+  // The source's SAMPLE_BIT_MASK as it writes it (2#11111110#: Viking's lowest bit carries
+  // nothing) while the samples are unchanged; empty (all 8 bits) when the source names no
+  // 8-bit mask or the samples were processed.
+  std::string sample_bit_mask;
 };
 
 // The origin of `picture`, decoded from `input` and rendered with these switches and

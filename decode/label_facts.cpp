@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <charconv>
 #include <string_view>
 #include <utility>
@@ -94,41 +93,6 @@ std::vector<LabelStatement> TopLevelKeywords(const LabelModel& label) {
     if (s.object == -1 && !structure && s.kind != LabelValueKind::kNone) keywords.push_back(s);
   }
   return keywords;
-}
-
-bool ParseImageTime(const std::string& time, ImageTimeParts& parts) {
-  auto digits = [&](size_t at, size_t count, int& out) {
-    if (at + count > time.size()) return false;
-    int value = 0;
-    for (size_t k = at; k < at + count; ++k) {
-      if (!std::isdigit(static_cast<unsigned char>(time[k]))) return false;
-      value = value * 10 + (time[k] - '0');
-    }
-    out = value;
-    return true;
-  };
-  auto is = [&](size_t at, char c) { return at < time.size() && time[at] == c; };
-  ImageTimeParts p;
-  if (!digits(0, 4, p.year) || !is(4, '-') || !digits(5, 2, p.month) || !is(7, '-') || !digits(8, 2, p.day) ||
-      !is(10, 'T') || !digits(11, 2, p.hour) || !is(13, ':') || !digits(14, 2, p.minute) || !is(16, ':') ||
-      !digits(17, 2, p.second)) {
-    return false;
-  }
-  size_t at = 19;
-  if (is(at, '.')) {
-    ++at;
-    while (at < time.size() && std::isdigit(static_cast<unsigned char>(time[at]))) p.fraction += time[at++];
-    if (p.fraction.empty()) return false;
-  }
-  if (is(at, 'Z')) ++at;
-  if (at != time.size()) return false;
-  const bool leap = (p.year % 4 == 0 && p.year % 100 != 0) || p.year % 400 == 0;
-  constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (p.month < 1 || p.month > 12) return false;
-  const int days = kDays[p.month - 1] + (p.month == 2 && leap ? 1 : 0);
-  if (p.day < 1 || p.day > days || p.hour > 23 || p.minute > 59 || p.second > 59) return false;
-  parts = p;
-  return true;
 }
 
 LabelFacts VisibleFacts(LabelFacts facts) {

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "decode/label_model.h"
-#include "decode/label_model.h"
 
 namespace tessaroy {
 
@@ -55,15 +54,5 @@ LabelFacts VisibleFacts(LabelFacts facts);
 // The label's top-level statements with a value (OBJECT, GROUP and what is in them left
 // out), in label order, for outputs that carry the label's keywords along.
 std::vector<LabelStatement> TopLevelKeywords(const LabelModel& label);
-
-// "1977-08-20T19:19:31Z" as "1977-08-20T19:19:31" (FITS DATE-OBS), "1977:08:20 19:19:31"
-// (TIFF DateTime) and so on: the parts of an image time, or nothing when `time` is not
-// of the form YYYY-MM-DDThh:mm:ss[.fff][Z] or names no real moment (a 31st of February,
-// a 29th of February outside a leap year, a 24th hour, a 60th second).
-struct ImageTimeParts {
-  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-  std::string fraction;  // digits after the seconds' point, if any
-};
-bool ParseImageTime(const std::string& time, ImageTimeParts& parts);
 
 }  // namespace tessaroy

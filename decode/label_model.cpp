@@ -1,6 +1,7 @@
 #include "decode/label_model.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -595,6 +596,65 @@ LabelValueKind BareValueKind(std::string_view text) {
   if (IsDateTime(text)) return LabelValueKind::kDateTime;
   if (IsIdentifier(text)) return LabelValueKind::kIdentifier;
   return LabelValueKind::kOther;
+}
+
+std::optional<LabelTime> ReadLabelTime(std::string_view text) {
+  if (BareValueKind(text) != LabelValueKind::kDateTime) return std::nullopt;
+  const auto number = [](std::string_view part, size_t at, size_t count) {
+    int value = 0;
+    for (size_t k = at; k < at + count; ++k) value = value * 10 + (part[k] - '0');
+    return value;
+  };
+  LabelTime t;
+  // The grammar is checked already: yyyy-mm-dd or yyyy-ddd, a T, then hh:mm[:ss[.f]][Z]
+  // or with an offset; or either part alone.
+  const size_t split = text.find_first_of("Tt");
+  std::string_view date = text.substr(0, split);
+  std::string_view time = split == std::string_view::npos ? std::string_view() : text.substr(split + 1);
+  if (split == std::string_view::npos && date.find(':') != std::string_view::npos) std::swap(date, time);
+  if (!date.empty()) {
+    t.has_date = true;
+    t.year = number(date, 0, 4);
+    const bool leap = (t.year % 4 == 0 && t.year % 100 != 0) || t.year % 400 == 0;
+    constexpr std::array<int, 12> kDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const auto days_in = [&](int month) { return kDays[static_cast<size_t>(month - 1)] + (month == 2 && leap ? 1 : 0); };
+    if (date.size() == 8) {
+      int day_of_year = number(date, 5, 3);
+      if (day_of_year < 1 || day_of_year > (leap ? 366 : 365)) return std::nullopt;
+      t.month = 1;
+      while (day_of_year > days_in(t.month)) day_of_year -= days_in(t.month++);
+      t.day = day_of_year;
+    } else {
+      t.month = number(date, 5, 2);
+      t.day = number(date, 8, 2);
+      if (t.month < 1 || t.month > 12 || t.day < 1 || t.day > days_in(t.month)) return std::nullopt;
+    }
+  }
+  if (!time.empty()) {
+    t.has_time = true;
+    t.hour = number(time, 0, 2);
+    t.minute = number(time, 3, 2);
+    size_t at = 5;
+    if (at < time.size() && time[at] == ':') {
+      t.second = number(time, at + 1, 2);
+      at += 3;
+      if (at < time.size() && time[at] == '.') {
+        const size_t end = Digits(time, at + 1);
+        t.fraction = std::string(time.substr(at + 1, end - at - 1));
+        at = end;
+      }
+    }
+    if (at < time.size() && time[at] == 'Z') ++at;
+    if (at != time.size()) return std::nullopt;  // a zone offset
+    if (t.hour > 23 || t.minute > 59 || t.second > 59) return std::nullopt;
+  }
+  return t;
+}
+
+bool IsReservedWord(std::string_view word) {
+  constexpr std::array<std::string_view, 7> kReserved = {"OBJECT",       "END_OBJECT",  "GROUP", "END_GROUP",
+                                                         "BEGIN_OBJECT", "BEGIN_GROUP", "END"};
+  return std::any_of(kReserved.begin(), kReserved.end(), [word](std::string_view r) { return SameLetters(word, r); });
 }
 
 bool IsUnitsExpression(std::string_view text) {

@@ -115,6 +115,25 @@ std::optional<double> LabelNumberValue(const LabelStatement& statement);
 // What a value written bare would be read as; kOther when it is no ODL scalar. Used by
 // the reader and by writers deciding whether a value may stand without quotes.
 LabelValueKind BareValueKind(std::string_view text);
+// A date, a time or both as a label writes them: 1977-08-20T19:19:31Z, 1977-232T19:19:31.5,
+// 1977-08-20, 19:19. The one judge of times for every writer: a PDS3 label writes a time
+// bare, and FITS and TIFF carry it, only when this reads it.
+struct LabelTime {
+  bool has_date = false;
+  bool has_time = false;
+  int year = 0, month = 0, day = 0;  // a day of the year (1977-232) as its month and day
+  int hour = 0, minute = 0, second = 0;
+  std::string fraction;  // digits after the seconds' point, if any
+};
+// Its parts, or nothing when `text` is no such value, names no real moment (a 30th of
+// February, month 13, day of the year 000 or 367 (366 outside a leap year), hour 24 or 25,
+// minute 60 or 61, second 60), or carries a zone offset such as +05, which PDS3 labels do
+// not allow (a time is UTC, with or without its Z).
+std::optional<LabelTime> ReadLabelTime(std::string_view text);
+// Whether `keyword` is one of ODL's reserved words (OBJECT, END_OBJECT, GROUP, END_GROUP,
+// BEGIN_OBJECT, BEGIN_GROUP, END; any case): a reader takes them for statements, so they
+// stand bare neither as a keyword nor as a value.
+bool IsReservedWord(std::string_view word);
 // Whether `text` is an ODL units expression: the inside of "<...>" (letters, digits and
 // _ * / ^ ( ) - with at least one letter).
 bool IsUnitsExpression(std::string_view text);

@@ -352,16 +352,16 @@ void ReadFitsBack(std::span<const uint8_t> bytes, const std::vector<uint8_t>& ra
   } else {
     ExpectFitsString(f, "ORBIT", facts.orbit);
   }
-  // DATE-OBS: present exactly when the image time names a moment, and the same moment.
-  ImageTimeParts time;
-  const bool dated = ParseImageTime(facts.image_time, time);
+  // DATE-OBS: present exactly when the image time names a day, and the same moment.
+  const std::optional<LabelTime> time = ReadLabelTime(facts.image_time);
+  const bool dated = time && time->has_date;
   const std::optional<std::string> date = FitsString(f, "DATE-OBS");
   Require(dated == date.has_value(), "a FITS DATE-OBS for no image time, or none for one");
   if (dated) {
-    ImageTimeParts back;
-    Require(ParseImageTime(*date, back) && back.year == time.year && back.month == time.month &&
-                back.day == time.day && back.hour == time.hour && back.minute == time.minute &&
-                back.second == time.second && back.fraction == time.fraction,
+    const std::optional<LabelTime> back = ReadLabelTime(*date);
+    Require(back && back->year == time->year && back->month == time->month && back->day == time->day &&
+                back->has_time == time->has_time && back->hour == time->hour && back->minute == time->minute &&
+                back->second == time->second && back->fraction == time->fraction,
             "the FITS DATE-OBS is another moment");
   }
   // EXPTIME: the exposure in seconds, to the last bits of a double.
@@ -417,6 +417,12 @@ WrittenLabel CheckPdsRoundTrip(const cli::PictureOrigin& origin, int32_t width, 
   Require(WrittenNumber(back, "LINES", true) == height && WrittenNumber(back, "LINE_SAMPLES", true) == width,
           "the IMAGE object names another size");
   Require(static_cast<uint64_t>(WrittenNumber(back, "CHECKSUM", true)) == sum, "the IMAGE object's CHECKSUM is not the sum");
+  // The mask: the source's as it writes it, else all 8 bits; an 8-bit integer either way.
+  const LabelStatement* mask = back.FindInObject("IMAGE", "SAMPLE_BIT_MASK");
+  Require(mask != nullptr && mask->value == (origin.sample_bit_mask.empty() ? "2#11111111#" : origin.sample_bit_mask),
+          "the IMAGE object's SAMPLE_BIT_MASK is not the source's");
+  const int64_t mask_bits = WrittenNumber(back, "SAMPLE_BIT_MASK", true);
+  Require(mask_bits >= 0 && mask_bits <= 255, "the IMAGE object's SAMPLE_BIT_MASK is no 8-bit mask");
 
   const std::vector<LabelStatement> carried = cli::PdsCarriedKeywords(origin);
   size_t next = 0;

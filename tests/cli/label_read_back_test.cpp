@@ -79,6 +79,8 @@ const CarriedCase kCarriedCases[] = {
     {"KeywordWithTwoNamespaces", "VGR:ISS:GAIN = 3", "VGR:ISS:GAIN", LabelValueKind::kNone, "", ""},
     {"KeywordWithEmptyNamespace", "VGR: = 3", "VGR:", LabelValueKind::kNone, "", ""},
     {"KeywordInANamespace", "VGR:GAIN = 3", "VGR:GAIN", LabelValueKind::kInteger, "3", ""},
+    // A reserved word is no keyword (BEGIN_OBJECT opens an object to strict readers).
+    {"KeywordBeginObject", "BEGIN_OBJECT = HISTORY", "BEGIN_OBJECT", LabelValueKind::kNone, "", ""},
 };
 
 class PdsCarries : public ::testing::TestWithParam<CarriedCase> {};
@@ -158,6 +160,93 @@ TEST_P(FitsCarries, WhatCfitsioReadsBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FitsCarries, ::testing::ValuesIn(kFitsCases), CaseName());
+
+// The PDS3 and FITS writers judge an image time alike: FITS carries it as DATE-OBS (a day
+// of the year as month and day) exactly when the PDS3 label writes it bare as a time.
+TEST(ImageTime, BothWritersJudgeItAlike) {
+  struct Case {
+    const char* time;
+    const char* date_obs;  // nullptr: none
+  };
+  for (const Case& c : {Case{"1977-08-20T19:19:31Z", "1977-08-20T19:19:31"},
+                        Case{"1989-06-05T08:54:48.125", "1989-06-05T08:54:48.125"},
+                        Case{"1979-190T14:14:22Z", "1979-07-09T14:14:22"},
+                        Case{"1980-366T23:59:59", "1980-12-31T23:59:59"},
+                        Case{"1977-08-20", "1977-08-20"},
+                        Case{"1979-02-30T12:00:00Z", nullptr},
+                        Case{"1979-13-01T12:00:00Z", nullptr},
+                        Case{"1979-000T12:00:00Z", nullptr},
+                        Case{"1979-367T12:00:00Z", nullptr},
+                        Case{"1979-02-03T25:00:00Z", nullptr},
+                        Case{"1979-02-03T12:61:00Z", nullptr},
+                        Case{"1977-08-22T09:07:52+05", nullptr},
+                        Case{"\"SOMETIME IN 1977\"", nullptr}}) {
+    SCOPED_TRACE(c.time);
+    const PictureOrigin origin = OriginOf({std::string("IMAGE_TIME = ") + c.time});
+    const std::optional<std::string> fits = FitsStringOf(origin, "DATE-OBS");
+    EXPECT_EQ(fits, c.date_obs == nullptr ? std::nullopt : std::optional<std::string>(c.date_obs));
+    const WrittenPds pds = WritePds(origin);
+    const testing::OdlReading strict = testing::ReadOdlStrictly(pds.text);
+    ASSERT_TRUE(strict.ok) << strict.error << "\n" << pds.text;
+    const LabelModel written = LabelModel::FromRecords(pds.records);
+    const LabelStatement* back = written.Find("IMAGE_TIME");
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->kind == LabelValueKind::kDateTime, c.date_obs != nullptr) << pds.text;
+    EXPECT_EQ(back->value, origin.facts.image_time);
+  }
+}
+
+// A reserved word as a value is read as a statement by strict readers (they were written
+// bare): it goes out as text, the same word.
+TEST(ReservedWords, GoOutAsText) {
+  for (const char* word : {"OBJECT", "GROUP", "END_OBJECT", "end_group", "BEGIN_OBJECT", "BEGIN_GROUP", "END"}) {
+    SCOPED_TRACE(word);
+    const WrittenPds pds = WritePds(OriginOf({std::string("GAIN_MODE_ID = ") + word, "TARGET_NAME = IO"}));
+    const testing::OdlReading strict = testing::ReadOdlStrictly(pds.text);
+    ASSERT_TRUE(strict.ok) << strict.error << "\n" << pds.text;
+    const LabelModel back = LabelModel::FromRecords(pds.records);
+    const LabelStatement* s = back.Find("GAIN_MODE_ID");
+    ASSERT_NE(s, nullptr) << pds.text;
+    EXPECT_EQ(s->kind, LabelValueKind::kText);
+    EXPECT_EQ(s->value, word);
+    EXPECT_NE(back.Find("TARGET_NAME"), nullptr);
+  }
+}
+
+// SAMPLE_BIT_MASK as the source gives it while the samples are its own; all 8 bits when
+// it gives none, one that is no 8-bit mask, or the samples were processed.
+TEST(SampleBitMask, CarriedAsTheSourceGivesIt) {
+  struct Case {
+    const char* source;  // the IMAGE object's statement, "" for none
+    bool processed;
+    const char* written;
+  };
+  for (const Case& c : {Case{"SAMPLE_BIT_MASK = 2#11111110#", false, "2#11111110#"},
+                        Case{"SAMPLE_BIT_MASK = 16#7F#", false, "16#7F#"},
+                        Case{"SAMPLE_BIT_MASK = 2#11111110#", true, "2#11111111#"},
+                        Case{"", false, "2#11111111#"},
+                        Case{"SAMPLE_BIT_MASK = 2#111111111111#", false, "2#11111111#"},
+                        Case{"SAMPLE_BIT_MASK = 02#1110#", false, "2#11111111#"},
+                        Case{"SAMPLE_BIT_MASK = 'ALL'", false, "2#11111111#"}}) {
+    SCOPED_TRACE(c.source);
+    std::vector<std::string> lines = {"OBJECT = IMAGE", " LINES = 2"};
+    if (*c.source != '\0') lines.emplace_back(c.source);
+    lines.emplace_back("END_OBJECT = IMAGE");
+    PictureOrigin origin = OriginOf(lines);
+    if (c.processed) {
+      Picture picture;
+      picture.label = LabelModel::FromRecords(origin.label_lines);
+      origin = MakePictureOrigin(picture, "C1234567.IMQ", FilterSwitches{1}, 0, 0);
+      ASSERT_FALSE(origin.processing.empty());
+    }
+    const WrittenPds pds = WritePds(origin);
+    ASSERT_TRUE(testing::ReadOdlStrictly(pds.text).ok) << pds.text;
+    const LabelModel written = LabelModel::FromRecords(pds.records);
+    const LabelStatement* mask = written.FindInObject("IMAGE", "SAMPLE_BIT_MASK");
+    ASSERT_NE(mask, nullptr);
+    EXPECT_EQ(mask->value, c.written);
+  }
+}
 
 }  // namespace
 }  // namespace tessaroy::cli

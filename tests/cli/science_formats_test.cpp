@@ -502,13 +502,13 @@ const LabelCase kLabelCases[] = {
      {"2ND_KEY", "SPACECRAFT_NAME", "TARGET_NAME"},
      ""},
     // Values that are no ODL value are quoted, a long word is never broken, and FITS gets
-    // only what it can hold: no infinite exposure, no 31st of February.
+    // only what it can hold: no infinite exposure, no 31st of February (which PDS3 quotes).
     {"not_odl",
      {"SPACECRAFT_NAME = VOYAGER_2", "PRODUCT_TYPE = #", "ORBIT_NUMBER = 12ABC", "IMAGE_ID = 1183J2-001",
       "PRODUCT_ID = " + kLongWord, "EXPOSURE_DURATION = INF <SECONDS>", "IMAGE_TIME = 1979-02-31T23:00:00"},
      {"PRODUCT_TYPE                    = \"#\"", "ORBIT_NUMBER                    = \"12ABC\"",
       "IMAGE_ID                        = \"1183J2-001\"", "PRODUCT_ID                      = \"" + kLongWord + "\"",
-      "EXPOSURE_DURATION               = \"INF <SECONDS>\"", "IMAGE_TIME                      = 1979-02-31T23:00:00"},
+      "EXPOSURE_DURATION               = \"INF <SECONDS>\"", "IMAGE_TIME                      = \"1979-02-31T23:00:00\""},
      {"IMAGE_ID= '1183J2-001'         / image id (IMAGE_ID)"},
      {{"Image ID", "1183J2-001"}},
      {"EXPTIME", "DATE-OBS"},

@@ -1,7 +1,6 @@
-// Which labels give a picture: real files with one statement of their label written
-// otherwise. Legal spellings of the layout give the file's own picture; a picture the
-// decoder does not read (another coding, other samples, a layout that cannot be used) is
-// refused with a reason that names the keyword, never decoded as noise.
+// Which labels give a picture, the decoder's own details: a Viking label keeps the classic
+// reading of an unusable layout, a prefix is honoured, a file without a label is read the
+// classic way.
 
 #include <gtest/gtest.h>
 
@@ -18,85 +17,16 @@
 namespace tessaroy {
 namespace {
 
-// The statement whose keyword (after any blanks) is `keyword` becomes `statement`.
-void Replace(std::vector<std::string>& label, const std::string& keyword, const std::string& statement) {
-  for (std::string& record : label) {
-    const size_t first = record.find_first_not_of(' ');
-    if (first != std::string::npos && record.compare(first, keyword.size(), keyword) == 0 &&
-        (record.size() == first + keyword.size() || record[first + keyword.size()] == ' ')) {
-      record = statement;
-      return;
-    }
-  }
-  ADD_FAILURE() << "no " << keyword << " in the label";
-}
+using testing::ReplaceStatement;
 
-struct Case {
-  const char* name;
-  const char* sample;
-  void (*change)(std::vector<std::string>& label);
-  const char* word;  // "": the picture decodes as the sample's own
-  const char* says;  // what the reason names
-};
-
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
-
-class Decodable : public ::testing::TestWithParam<Case> {};
-
-TEST_P(Decodable, GivesTheFilesPictureOrRefusesIt) {
-  const Case& c = GetParam();
-  const std::vector<uint8_t> original = testing::ReadBytes(testing::SamplePath(c.sample));
-  const std::vector<uint8_t> file = testing::Relabelled(original, {c.name, c.change});
-  const Result<Picture> expected = DecodeImq(original);
-  ASSERT_TRUE(expected.ok());
-  const Result<Picture> got = DecodeImq(file);
-  if (*c.word == '\0') {
-    ASSERT_TRUE(got.ok()) << got.status().reason();
-    EXPECT_EQ(got->width, expected->width);
-    EXPECT_EQ(got->height, expected->height);
-    EXPECT_TRUE(got->samples == expected->samples);
-    EXPECT_TRUE(got->problems.empty()) << got->problems.front().sentence;
-  } else {
-    ASSERT_FALSE(got.ok());
-    EXPECT_EQ(got.status().word(), c.word);
-    EXPECT_NE(got.status().reason().find(c.says), std::string::npos) << got.status().reason();
-    // The rule alone, on the label alone, says the same.
-    const LabelAndLayout label = ReadImqLabel(file);
-    const Status rule = CheckDecodable(label.label, label.layout_problem);
-    EXPECT_EQ(rule.word(), c.word);
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Labels, Decodable,
-    ::testing::Values(
-        Case{"PointerAfterAFileName", "C2064910.IMQ",
-             [](auto& l) { Replace(l, "^IMAGE", "^IMAGE = (\"C2064910.IMQ\", 61)"); }, "", ""},
-        Case{"HistogramPointerAfterAFileName", "C2064910.IMQ",
-             [](auto& l) { Replace(l, "^ENCODING_HISTOGRAM", "^ENCODING_HISTOGRAM = ('C2064910.IMQ', 57)"); }, "",
-             ""},
-        Case{"SuffixInBytes", "C2064910.IMQ",
-             [](auto& l) { Replace(l, "LINE_SUFFIX_BYTES", " LINE_SUFFIX_BYTES = 36 <BYTES>"); }, "", ""},
-        Case{"RecordBytesAsTheLongestRecord", "C2064910.IMQ",
-             [](auto& l) { Replace(l, "RECORD_BYTES", "RECORD_BYTES = 700"); }, "", ""},
-        Case{"SixteenBitSamples", "C2064910.IMQ", [](auto& l) { Replace(l, "SAMPLE_BITS", " SAMPLE_BITS = 16"); },
-             "unsupported", "SAMPLE_BITS = 16"},
-        Case{"SignedSamples", "F429A13.IMQ", [](auto& l) { Replace(l, "SAMPLE_TYPE", " SAMPLE_TYPE = INTEGER"); },
-             "unsupported", "SAMPLE_TYPE = INTEGER"},
-        Case{"RealSamples", "C2064910.IMQ", [](auto& l) { Replace(l, "SAMPLE_TYPE", " SAMPLE_TYPE = IEEE_REAL"); },
-             "unsupported", "SAMPLE_TYPE = IEEE_REAL"},
-        Case{"AnotherCoding", "F429A13.IMQ",
-             [](auto& l) { Replace(l, "ENCODING_TYPE", " ENCODING_TYPE = \"MOC-PRED-X-5\""); }, "unsupported",
-             "ENCODING_TYPE = MOC-PRED-X-5"},
-        Case{"UnusableVoyagerLayout", "C2064910.IMQ", [](auto& l) { Replace(l, "LINES", " LINES = 0"); },
-             "bad-layout", "LINES = 0"},
-        Case{"PictureTooLargeForTheDecoder", "C2064910.IMQ", [](auto& l) { Replace(l, "LINES", " LINES = 9000"); },
-             "bad-layout", "larger than"}));
+// Each case of a label the decoder reads or refuses is a row of the table in
+// tests/gdal/label_cases_test.cpp, which runs it through the decoder, the converter and
+// the GDAL driver alike; these are the decoder's own details beside it.
 
 TEST(Decodable, AVikingLabelWithAnUnusableLayoutKeepsTheClassicReading) {
   const std::vector<uint8_t> original = testing::ReadBytes(testing::SamplePath("F429A13.IMQ"));
   const std::vector<uint8_t> file = testing::Relabelled(
-      original, {"ZeroLines", [](std::vector<std::string>& l) { Replace(l, "LINES", " LINES = 0"); }});
+      original, {"ZeroLines", [](std::vector<std::string>& l) { ReplaceStatement(l, "LINES", " LINES = 0"); }});
   const Result<Picture> got = DecodeImq(file);
   ASSERT_TRUE(got.ok()) << got.status().reason();
   EXPECT_TRUE(got->samples == DecodeImq(original)->samples);
@@ -109,11 +39,11 @@ TEST(Decodable, APrefixIsHonouredTheSamplesAreThoseTheLabelNames) {
   // 36-byte prefix and 800 samples instead, the picture is the last 800 of each line.
   const std::vector<uint8_t> original = testing::ReadBytes(testing::SamplePath("C2064910.IMQ"));
   const auto as_prefix = [](std::vector<std::string>& l) {
-    Replace(l, "LINE_SUFFIX_BYTES", " LINE_PREFIX_BYTES = 36 <BYTES>");
+    ReplaceStatement(l, "LINE_SUFFIX_BYTES", " LINE_PREFIX_BYTES = 36 <BYTES>");
   };
   const auto as_whole = [](std::vector<std::string>& l) {
-    Replace(l, "LINE_SUFFIX_BYTES", " LINE_SUFFIX_BYTES = 0");
-    Replace(l, "LINE_SAMPLES", " LINE_SAMPLES = 836");
+    ReplaceStatement(l, "LINE_SUFFIX_BYTES", " LINE_SUFFIX_BYTES = 0");
+    ReplaceStatement(l, "LINE_SAMPLES", " LINE_SAMPLES = 836");
   };
   const Result<Picture> prefixed = DecodeImq(testing::Relabelled(original, {"Prefix", as_prefix}));
   const Result<Picture> whole = DecodeImq(testing::Relabelled(original, {"Whole", as_whole}));

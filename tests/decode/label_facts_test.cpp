@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -209,41 +210,55 @@ TEST(LabelFacts, ExposureInSeconds) {
   }
 }
 
-TEST(ImageTime, PartsOrNothing) {
+// The one judge of times for every writer: what names a moment, and its parts.
+TEST(LabelTime, PartsOfAMoment) {
   struct Case {
     const char* text;
-    bool ok;
+    bool date, time;
     int year, month, day, hour, minute, second;
     const char* fraction;
   };
-  for (const Case& c : {Case{"1977-08-20T19:19:31Z", true, 1977, 8, 20, 19, 19, 31, ""},
-                        Case{"1989-06-05T08:54:48.123", true, 1989, 6, 5, 8, 54, 48, "123"},
-                        Case{"UNKNOWN", false, 0, 0, 0, 0, 0, 0, ""},
-                        Case{"1977-08-20", false, 0, 0, 0, 0, 0, 0, ""},
-                        Case{"1977-13-20T19:19:31Z", false, 0, 0, 0, 0, 0, 0, ""},
-                        Case{"1977-08-20T19:19:31.Z", false, 0, 0, 0, 0, 0, 0, ""},
-                        Case{"1977-08-20T19:19:31Zjunk", false, 0, 0, 0, 0, 0, 0, ""},
-                        // Only moments that were: no 31st of February, no 29th outside a
-                        // leap year, no hour 24 or second 60.
-                        Case{"1979-02-31T23:00:00", false, 0, 0, 0, 0, 0, 0, ""},
-                        Case{"1979-02-29T23:00:00", false, 0, 0, 0, 0, 0, 0, ""},
-                        Case{"1900-02-29T23:00:00", false, 0, 0, 0, 0, 0, 0, ""},
-                        Case{"1980-02-29T23:00:00", true, 1980, 2, 29, 23, 0, 0, ""},
-                        Case{"2000-02-29T23:00:00", true, 2000, 2, 29, 23, 0, 0, ""},
-                        Case{"1977-04-31T00:00:00", false, 0, 0, 0, 0, 0, 0, ""},
-                        Case{"1977-08-20T24:00:00", false, 0, 0, 0, 0, 0, 0, ""},
-                        Case{"1977-08-20T23:59:60", false, 0, 0, 0, 0, 0, 0, ""}}) {
+  for (const Case& c : {Case{"1977-08-20T19:19:31Z", true, true, 1977, 8, 20, 19, 19, 31, ""},
+                        Case{"1989-06-05T08:54:48.123", true, true, 1989, 6, 5, 8, 54, 48, "123"},
+                        Case{"1977-08-20", true, false, 1977, 8, 20, 0, 0, 0, ""},
+                        Case{"19:19", false, true, 0, 0, 0, 19, 19, 0, ""},
+                        Case{"1977-08-20t19:19Z", true, true, 1977, 8, 20, 19, 19, 0, ""},
+                        // A day of the year as its month and day.
+                        Case{"1979-190T14:14:22Z", true, true, 1979, 7, 9, 14, 14, 22, ""},
+                        Case{"1979-001", true, false, 1979, 1, 1, 0, 0, 0, ""},
+                        Case{"1979-365", true, false, 1979, 12, 31, 0, 0, 0, ""},
+                        Case{"1980-060", true, false, 1980, 2, 29, 0, 0, 0, ""},
+                        Case{"1980-366", true, false, 1980, 12, 31, 0, 0, 0, ""},
+                        Case{"1980-02-29T23:00:00", true, true, 1980, 2, 29, 23, 0, 0, ""},
+                        Case{"2000-02-29T23:00:00", true, true, 2000, 2, 29, 23, 0, 0, ""}}) {
     SCOPED_TRACE(c.text);
-    ImageTimeParts p;
-    ASSERT_EQ(ParseImageTime(c.text, p), c.ok);
-    if (!c.ok) continue;
-    EXPECT_EQ(p.year, c.year);
-    EXPECT_EQ(p.month, c.month);
-    EXPECT_EQ(p.day, c.day);
-    EXPECT_EQ(p.hour, c.hour);
-    EXPECT_EQ(p.minute, c.minute);
-    EXPECT_EQ(p.second, c.second);
-    EXPECT_EQ(p.fraction, c.fraction);
+    const std::optional<LabelTime> t = ReadLabelTime(c.text);
+    ASSERT_TRUE(t.has_value());
+    EXPECT_EQ(t->has_date, c.date);
+    EXPECT_EQ(t->has_time, c.time);
+    EXPECT_EQ(t->year, c.year);
+    EXPECT_EQ(t->month, c.month);
+    EXPECT_EQ(t->day, c.day);
+    EXPECT_EQ(t->hour, c.hour);
+    EXPECT_EQ(t->minute, c.minute);
+    EXPECT_EQ(t->second, c.second);
+    EXPECT_EQ(t->fraction, c.fraction);
+  }
+}
+
+TEST(LabelTime, NothingForNoMoment) {
+  for (const char* text : {"UNKNOWN", "1977-13-20T19:19:31Z", "1977-00-20", "1977-08-00", "1977-08-20T19:19:31.Z",
+                           "1977-08-20T19:19:31Zjunk",
+                           // Days of the year 0, 366 outside a leap year, 367.
+                           "1979-000", "1979-366", "1979-367T00:00:00",
+                           // Only moments that were: no 30th or 31st of February, no 29th
+                           // outside a leap year, no hour 24 or 25, minute 60 or 61, second 60.
+                           "1979-02-30T12:00:00Z", "1979-02-31T23:00:00", "1979-02-29T23:00:00",
+                           "1900-02-29T23:00:00", "1977-04-31T00:00:00", "1977-08-20T24:00:00",
+                           "1979-02-03T25:00:00Z", "1979-02-03T12:61:00Z", "12:60", "1977-08-20T23:59:60",
+                           // PDS3 times are UTC: one with a zone offset is none.
+                           "1977-08-22T09:07:52+05", "09:07-07:30"}) {
+    EXPECT_FALSE(ReadLabelTime(text).has_value()) << text;
   }
 }
 

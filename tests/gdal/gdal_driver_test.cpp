@@ -20,11 +20,16 @@
 #include "support/relabel.h"
 #include "support/sha256.h"
 #include "support/test_data.h"
+#include "gdal_test_util.h"
 
 namespace tessaroy {
 namespace {
 
 using testing::Bytes;
+using testing::MemoryFile;
+using testing::Messages;
+using testing::OpenRaster;
+using testing::Pixels;
 
 // GDAL's drivers and ours, registered once for the whole program: the others decide what
 // the files we decline are. No plugin folder is searched, so the driver under test is the
@@ -40,55 +45,6 @@ class GdalDrivers : public ::testing::Environment {
 };
 const auto* const kDrivers = ::testing::AddGlobalTestEnvironment(new GdalDrivers);
 
-// A file in GDAL's memory file system, removed when this goes.
-class MemoryFile {
- public:
-  MemoryFile(const std::string& name, const Bytes& bytes) : path_("/vsimem/" + name) {
-    auto* copy = static_cast<GByte*>(CPLMalloc(bytes.empty() ? 1 : bytes.size()));
-    if (!bytes.empty()) std::memcpy(copy, bytes.data(), bytes.size());
-    VSIFCloseL(VSIFileFromMemBuffer(path_.c_str(), copy, bytes.size(), TRUE));
-  }
-  ~MemoryFile() { VSIUnlink(path_.c_str()); }
-  MemoryFile(const MemoryFile&) = delete;
-  MemoryFile& operator=(const MemoryFile&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-struct Message {
-  CPLErr level;
-  std::string text;
-};
-
-// GDAL's messages while it lives, instead of on the standard error.
-class Messages {
- public:
-  Messages() { CPLPushErrorHandlerEx(Collect, &list_); }
-  ~Messages() { CPLPopErrorHandler(); }
-  Messages(const Messages&) = delete;
-  Messages& operator=(const Messages&) = delete;
-  const std::vector<Message>& list() const { return list_; }
-  std::vector<std::string> Of(CPLErr level) const {
-    std::vector<std::string> texts;
-    for (const Message& m : list_) {
-      if (m.level == level) texts.push_back(m.text);
-    }
-    return texts;
-  }
-
- private:
-  static void CPL_STDCALL Collect(CPLErr level, CPLErrorNum, const char* text) {
-    static_cast<std::vector<Message>*>(CPLGetErrorHandlerUserData())->push_back({level, text});
-  }
-  std::vector<Message> list_;
-};
-
-GDALDatasetUniquePtr OpenRaster(const std::string& path, unsigned flags = GDAL_OF_READONLY) {
-  return GDALDatasetUniquePtr(GDALDataset::Open(path.c_str(), GDAL_OF_RASTER | GDAL_OF_VERBOSE_ERROR | flags));
-}
-
 // Every pixel of the per-dataset mask, top row first.
 Bytes MaskPixels(GDALDataset& dataset) {
   const int width = dataset.GetRasterXSize();
@@ -98,17 +54,6 @@ Bytes MaskPixels(GDALDataset& dataset) {
   EXPECT_EQ(dataset.GetRasterBand(1)->GetMaskFlags(), GMF_PER_DATASET);
   EXPECT_EQ(mask->RasterIO(GF_Read, 0, 0, width, height, pixels.data(), width, height, GDT_Byte, 0, 0, nullptr),
             CE_None);
-  return pixels;
-}
-
-// Every pixel of band 1, top row first, read in one request.
-Bytes Pixels(GDALDataset& dataset) {
-  const int width = dataset.GetRasterXSize();
-  const int height = dataset.GetRasterYSize();
-  Bytes pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
-  const CPLErr read = dataset.GetRasterBand(1)->RasterIO(GF_Read, 0, 0, width, height, pixels.data(), width,
-                                                         height, GDT_Byte, 0, 0, nullptr);
-  EXPECT_EQ(read, CE_None);
   return pixels;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <stdexcept>
 #include <string_view>
 
 #include "support/imq_writer.h"
@@ -103,7 +104,28 @@ void MoveRecordNumbers(std::vector<std::string>& label, int delta) {
   }
 }
 
+// The record whose keyword (after any blanks) is `keyword`; a label without one is no
+// label the change was written for.
+std::vector<std::string>::iterator Statement(std::vector<std::string>& label, const std::string& keyword) {
+  const auto found = std::find_if(label.begin(), label.end(), [&keyword](const std::string& record) {
+    const size_t first = record.find_first_not_of(' ');
+    return first != std::string::npos && record.compare(first, keyword.size(), keyword) == 0 &&
+           (record.size() == first + keyword.size() || record[first + keyword.size()] == ' ');
+  });
+  if (found == label.end()) throw std::invalid_argument("no " + keyword + " in the label");
+  return found;
+}
+
 }  // namespace
+
+void ReplaceStatement(std::vector<std::string>& label, const std::string& keyword, const std::string& record) {
+  *Statement(label, keyword) = record;
+}
+
+void InsertBefore(std::vector<std::string>& label, const std::string& keyword, const std::vector<std::string>& records) {
+  const auto at = Statement(label, keyword);
+  label.insert(at, records.begin(), records.end());
+}
 
 const std::vector<Relabelling>& Relabellings() {
   static const std::vector<Relabelling> all = {

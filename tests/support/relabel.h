@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,7 @@ namespace tessaroy::testing {
 struct Relabelling {
   const char* name;
   // What is done to the label's records (the records up to END, without line ends).
-  void (*change)(std::vector<std::string>& label);
+  std::function<void(std::vector<std::string>& label)> change;
 };
 
 // Every relabelling the label reading must see through:
@@ -25,6 +26,12 @@ struct Relabelling {
 //   statement, before the file's facts;
 // - "KeywordInsideObject": an object holding its own TARGET_NAME before the file's.
 const std::vector<Relabelling>& Relabellings();
+
+// Changes for a Relabelling: the record whose keyword (after any blanks) is `keyword`
+// becomes `record`; `records` go in before it. A label without the keyword throws
+// std::invalid_argument (the test fails).
+void ReplaceStatement(std::vector<std::string>& label, const std::string& keyword, const std::string& record);
+void InsertBefore(std::vector<std::string>& label, const std::string& keyword, const std::vector<std::string>& records);
 
 // The file with its label changed by `change`: every pointer (^NAME = n), LABEL_RECORDS
 // and FILE_RECORDS moved by the records added or taken away, everything after the label

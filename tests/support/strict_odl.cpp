@@ -15,8 +15,36 @@ const std::regex kDateTime(
     "([0-9]{4}-([0-9]{2}-[0-9]{2}|[0-9]{3}))"
     "|(([0-9]{4}-([0-9]{2}-[0-9]{2}|[0-9]{3}))[Tt])?[0-9]{2}:[0-9]{2}(:[0-9]{2}(\\.[0-9]+)?)?(Z|[+-][0-9]{2}(:[0-9]{2})?)?");
 const std::regex kUnits("<[A-Za-z0-9_*/^()-]+>");
+const std::regex kReserved("OBJECT|END_OBJECT|BEGIN_OBJECT|GROUP|END_GROUP|BEGIN_GROUP|END", std::regex::icase);
+// The parts of a PDS3 time: yyyy, then mm and dd or ddd; hh, mm, ss; and a zone offset.
+const std::regex kTimeParts(
+    "(?:([0-9]{4})-(?:([0-9]{2})-([0-9]{2})|([0-9]{3})))?[Tt]?"
+    "(?:([0-9]{2}):([0-9]{2})(?::([0-9]{2})(?:\\.[0-9]+)?)?(Z|[+-].*)?)?");
 
 bool Matches(const std::string& text, const std::regex& pattern) { return std::regex_match(text, pattern); }
+
+// Why a date or time (one kDateTime matches) is no PDS3 time, or empty: PDS3 times are
+// UTC without a zone offset, and name a moment that was.
+std::string TimeFault(const std::string& text) {
+  std::smatch m;
+  if (!std::regex_match(text, m, kTimeParts)) return "not a time";
+  const auto part = [&m](int k) { return m[k].matched ? std::stoi(m[k].str()) : -1; };
+  if (m[8].matched && m[8].str() != "Z") return "a zone offset";
+  if (m[1].matched) {
+    const int year = part(1);
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    if (m[4].matched && (part(4) < 1 || part(4) > (leap ? 366 : 365))) return "no such day of the year";
+    if (m[2].matched) {
+      const int month = part(2);
+      const int day = part(3);
+      static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+      if (month < 1 || month > 12) return "no such month";
+      if (day < 1 || day > kDays[month - 1] + (month == 2 && leap ? 1 : 0)) return "no such day";
+    }
+  }
+  if (m[5].matched && (part(5) > 23 || part(6) > 59 || part(7) > 59)) return "no such time of day";
+  return {};
+}
 
 class Reader {
  public:
@@ -37,6 +65,9 @@ class Reader {
         return reading;
       }
       if (!Matches(keyword, kKeyword)) return Fail(reading, "not a keyword: '" + keyword + "'");
+      const bool structure = keyword == "OBJECT" || keyword == "GROUP" || keyword == "END_OBJECT" ||
+                             keyword == "END_GROUP";
+      if (!structure && Matches(keyword, kReserved)) return Fail(reading, "a reserved word as a keyword: " + keyword);
       SkipSpace(false);
       OdlStatement s{keyword, "", static_cast<int>(open.size())};
       const bool closing = keyword == "END_OBJECT" || keyword == "END_GROUP";
@@ -140,6 +171,10 @@ class Reader {
     const bool number = Matches(value, kInteger) || Matches(value, kBased) || Matches(value, kReal);
     if (!number && !Matches(value, kDateTime) && !Matches(value, kIdentifier)) {
       return (error = "not an ODL value: '" + value + "'", false);
+    }
+    if (Matches(value, kReserved)) return (error = "a reserved word as a value: " + value, false);
+    if (!number && Matches(value, kDateTime)) {
+      if (const std::string fault = TimeFault(value); !fault.empty()) return (error = fault + ": " + value, false);
     }
     SkipSpace(false);
     if (number && at_ < text_.size() && text_[at_] == '<') {

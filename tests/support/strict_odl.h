@@ -1,6 +1,7 @@
 // A strict reader of PDS3 labels, written from the grammar of the Object Description
-// Language and nothing else, for checking what our writers write: it refuses anything a
-// strict reader would (a bare value that is no ODL value, a line break inside a symbol,
+// Language and PDS3's rules for times, for checking what our writers write: it refuses
+// anything a strict reader would (a bare value that is no ODL value, a reserved word as a
+// value, a time that names no moment or has a zone offset, a line break inside a symbol,
 // an unbalanced object, text after a value), where the program's own reader goes on.
 #pragma once
 
