@@ -109,7 +109,7 @@ bool CheckFrames(ImageState& state, ImageState& raster_state, const std::vector<
                                                   [&](std::span<const uint8_t> raster) {
                                                     file = BmpFile(FrameOfRaster(raster_state, raster));
                                                   });
-    const literal::Settings settings{config.on, 0, 0, state.StretchGain, state.StretchOffsetStep};
+    const literal::Settings settings{config.on, 0, 0, state.StretchGain, state.StretchOffsetStep, {}};
     const std::vector<uint8_t> expected = literal::Frame(decoded, settings);
     if (!s.ok() || frame != expected) {
       std::fprintf(stderr, "render_bench: the %s frame is wrong; nothing timed\n", config.name.c_str());

@@ -80,8 +80,14 @@ void ImageState::RenderPipeline() {
   if (!RasterTopRowFirst) FlipRows();
   RotateHalfTurn();
   DespeckleStrong();
-  ApplyTone();
-  DespeckleFine();
+  if (Scale) {
+    // The scale maps the corrected samples: both despeckle passes come first.
+    DespeckleFine();
+    ApplyDisplayScale();
+  } else {
+    ApplyTone();
+    DespeckleFine();
+  }
   InvertLevels();
   ReduceView();
   WriteBmpHeader();

@@ -2,9 +2,9 @@
 // frame: a grey raster to show, or the 24-bit BMP file image to save and print.
 //
 // ImageState holds a decoded Picture (decode/picture.h) with the switches, the
-// adjustments, the despeckle thresholds, the stretch points and the display buffers. The
-// stages are members without arguments that work in place on WorkBuffer; RenderPipeline
-// runs all ten in order. A display operation holds WorkBuffer and FrameBuffer only while it
+// adjustments, the despeckle thresholds, the stretch points, the display scale and the
+// display buffers. The stages are members without arguments that work in place on
+// WorkBuffer; RenderPipeline runs them in order. A display operation holds WorkBuffer and FrameBuffer only while it
 // runs (see DisplayBuffers).
 #pragma once
 
@@ -12,11 +12,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 
 #include "decode/heap_block.h"
 #include "decode/picture.h"
 #include "decode/status.h"
+#include "render/scale.h"
 
 namespace tessaroy {
 
@@ -118,6 +120,18 @@ class ImageState {
     DespeckleDarkThreshold = kLoadDespeckleThreshold;
   }
 
+  // ---- Display scale ----------------------------------------------------------------
+
+  // A scale function and limits (render/scale.h) that take the place of the stretch, the
+  // brightness and the contrast while set: the Stretch switch and both adjustments are
+  // then kept but not applied. None by default; the display operations keep it from one
+  // picture to the next. Its stage maps the samples once the fill and both despeckle
+  // passes have run; invert and the reduced views follow it, and the flip and the turn
+  // change no limit it finds.
+  std::optional<DisplayScale> Scale;
+  // The limits the last display with a scale found, in grey levels.
+  LevelRange ScaleLevels;
+
   HeapBlock FrameBuffer{kFrameBufferBytes};
 
   // What the display operations hand to `show`: the BMP frame (what the viewer shows and
@@ -149,6 +163,8 @@ class ImageState {
   void DespeckleStrong();
   void ApplyTone();
   void DespeckleFine();
+  // Scale's table over WorkBuffer; sets ScaleLevels. Nothing without a scale.
+  void ApplyDisplayScale();
   void InvertLevels();
   // Throws std::bad_alloc, with WorkBuffer unchanged, when its temporary copy cannot be
   // obtained; the display operations turn that into a Status.

@@ -1,7 +1,9 @@
-// ApplyTone and InvertLevels: grey-level changes sample by sample.
+// ApplyTone, ApplyDisplayScale and InvertLevels: grey-level changes sample by sample.
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <span>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -9,6 +11,7 @@
 
 #include "render/image_state.h"
 #include "render/raster.h"
+#include "render/scale.h"
 
 namespace tessaroy {
 
@@ -67,6 +70,23 @@ int32_t ApplyLinear(uint8_t* p, int32_t samples, uint16_t multiplier, int32_t sh
   return k;
 }
 
+// The w x h raster `shown` back in the file's order: its rows reversed and each row
+// reversed as asked.
+std::vector<uint8_t> InFileOrder(std::span<const uint8_t> shown, int32_t w, int32_t h, bool rows_reversed,
+                                 bool columns_reversed) {
+  std::vector<uint8_t> file(shown.size());
+  for (int32_t line = 0; line < h; ++line) {
+    const uint8_t* from = shown.data() + int64_t{rows_reversed ? h - 1 - line : line} * w;
+    uint8_t* to = file.data() + int64_t{line} * w;
+    if (columns_reversed) {
+      std::reverse_copy(from, from + w, to);
+    } else {
+      std::memcpy(to, from, static_cast<size_t>(w));
+    }
+  }
+  return file;
+}
+
 }  // namespace
 
 ToneLine ToneLineOf(bool stretch, int32_t stretch_gain, int32_t stretch_offset_step, int32_t contrast_step,
@@ -102,6 +122,31 @@ void ImageState::ApplyTone() {
     k = ApplyLinear(p, samples, static_cast<uint16_t>(multiplier), static_cast<int32_t>(shift));
   }
   for (; k < samples; ++k) p[k] = table[p[k]];
+}
+
+void ImageState::ApplyDisplayScale() {
+  if (!Scale || !WorkBuffer.held()) return;
+  const int32_t samples = raster::PictureSamples(ImageWidth, ImageHeight, WorkBuffer.size());
+  if (samples == 0) return;
+  const std::span<uint8_t> raster(WorkBuffer.data(), static_cast<size_t>(samples));
+  const LevelCounts counts = CountLevels(raster);
+  if (Scale->limits.kind == LimitsKind::kZScale) {
+    // zscale's grid lies on the picture as the file has it, so that the flip and the turn
+    // do not move the limits. The rows are reversed here when FlipRows ran or the turn did
+    // (not both); the turn also reverses each row.
+    const bool turned = FilterFlags[Rotate] == 1;
+    const bool rows_flipped = FilterFlags[Flip] == 0 && !RasterTopRowFirst;
+    if (turned || rows_flipped) {
+      const std::vector<uint8_t> file =
+          InFileOrder(raster, ImageWidth, ImageHeight, rows_flipped != turned, turned);
+      ScaleLevels = ZScaleRange(file, ImageWidth, ImageHeight);
+    } else {
+      ScaleLevels = ZScaleRange(raster, ImageWidth, ImageHeight);
+    }
+  } else {
+    ScaleLevels = ResolveLimits(Scale->limits, raster, ImageWidth, ImageHeight, counts);
+  }
+  ApplyScaleTable(BuildScaleTable(Scale->function, ScaleLevels, counts), raster, raster);
 }
 
 void ImageState::InvertLevels() {

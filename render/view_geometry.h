@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "render/image_state.h"
+#include "render/scale.h"
 
 namespace tessaroy {
 
@@ -68,12 +69,9 @@ int32_t ClampPan(int32_t offset, int32_t content, int32_t viewport);
 // is ClampPan.
 int32_t ClampPanInView(int32_t offset, int32_t content, int32_t visible_start, int32_t visible_length);
 
-// How many samples have each grey level.
-using LevelCounts = std::array<uint32_t, 256>;
-
-// The levels of a width x height picture whose rows start `row_stride` bytes apart and
-// whose samples lie `sample_step` bytes apart within a row (1 for a raster, 4 for one
-// channel of 32-bit pixels).
+// The levels (render/scale.h's counts) of a width x height picture whose rows start
+// `row_stride` bytes apart and whose samples lie `sample_step` bytes apart within a row (1
+// for a raster, 4 for one channel of 32-bit pixels).
 LevelCounts CountLevels(const uint8_t* first, int32_t width, int32_t height, std::ptrdiff_t row_stride,
                         int32_t sample_step = 1);
 

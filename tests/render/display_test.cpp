@@ -260,11 +260,77 @@ TEST_P(RealFrame, MatchesLiteralPipeline) {
   });
   // The settings as ApplyTone saw them (it may raise ContrastStep, and the raise stays).
   literal::Settings settings{c.on, state_.BrightnessOffset, state_.ContrastStep, state_.StretchGain,
-                             state_.StretchOffsetStep};
+                             state_.StretchOffsetStep, {}};
   EXPECT_EQ(frame, literal::Frame(*raw_, settings));
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, RealFrame, ::testing::ValuesIn(kFrameCases), testing::CaseName());
+
+// A display scale in place of the stretch and the adjustments: whole frames against the
+// literal pipeline, with every kind of limit, the corrections before the scale and the
+// orientation and views after it. The stretch and the presses given stay in the state but
+// must not show.
+struct ScaledFrameCase {
+  const char* name;
+  DisplayScale scale;
+  FilterSwitches on;
+  int32_t brightness_presses;
+  int32_t contrast_presses;
+};
+
+void PrintTo(const ScaledFrameCase& c, std::ostream* os) { *os << c.name; }
+
+const ScaledFrameCase kScaledFrameCases[] = {
+    {"LogMinMax", {ScaleFunction::kLog, ScaleLimits::MinMax()}, {}, 0, 0},
+    {"LinearOverStretchAndPresses", {ScaleFunction::kLinear, ScaleLimits::Values(20, 180)}, {1, 0, 0, 0, 0, 0, 0, 0}, 3, 2},
+    {"SqrtPercentFilledDespeckledInverted", {ScaleFunction::kSqrt, ScaleLimits::Percent(99.5)}, {0, 1, 0, 0, 1, 0, 0, 1}, 0, 0},
+    {"EqualizePercentHalf", {ScaleFunction::kEqualize, ScaleLimits::Percent(95)}, {0, 0, 0, 0, 0, 1, 0, 0}, 0, 0},
+    {"AsinhZScale", {ScaleFunction::kAsinh, ScaleLimits::ZScale()}, {}, 0, 0},
+    {"AsinhZScaleFlipped", {ScaleFunction::kAsinh, ScaleLimits::ZScale()}, {0, 0, 1, 0, 0, 0, 0, 0}, 0, 0},
+    {"AsinhZScaleTurned", {ScaleFunction::kAsinh, ScaleLimits::ZScale()}, {0, 0, 0, 1, 0, 0, 0, 0}, 0, 0},
+    {"LinearZScaleFlippedTurnedDespeckledQuarter", {ScaleFunction::kLinear, ScaleLimits::ZScale()}, {0, 1, 1, 1, 0, 0, 1, 0}, 0, 0},
+    {"SquaredEqualLimits", {ScaleFunction::kSquared, ScaleLimits::Values(100, 100)}, {}, 0, 0},
+};
+
+class ScaledFrame : public DisplayTest, public ::testing::WithParamInterface<ScaledFrameCase> {};
+
+TEST_P(ScaledFrame, MatchesLiteralPipeline) {
+  const ScaledFrameCase& c = GetParam();
+  state_.Scale = c.scale;
+  Load();
+  const Frame frame = Rerender([&] {
+    state_.FilterFlags = c.on;
+    state_.StepBrightness(c.brightness_presses);
+    state_.StepContrast(c.contrast_presses);
+  });
+  literal::Settings settings{c.on, 0, 0, state_.StretchGain, state_.StretchOffsetStep, c.scale};
+  EXPECT_EQ(frame, literal::Frame(*raw_, settings));
+  // The presses are kept for when the scale goes.
+  EXPECT_EQ(state_.BrightnessOffset, c.brightness_presses * kBrightnessStep);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, ScaledFrame, ::testing::ValuesIn(kScaledFrameCases), testing::CaseName());
+
+TEST_F(DisplayTest, ZScaleLimitsStayPutThroughTheFlipAndTheTurn) {
+  state_.Scale = DisplayScale{ScaleFunction::kLinear, ScaleLimits::ZScale()};
+  Load();
+  const LevelRange upright = state_.ScaleLevels;
+  ASSERT_LT(upright.low, upright.high);
+  for (const FilterSwitches& on : {FilterSwitches{0, 0, 1, 0, 0, 0, 0, 0}, FilterSwitches{0, 0, 0, 1, 0, 0, 0, 0},
+                                   FilterSwitches{0, 0, 1, 1, 0, 0, 0, 0}}) {
+    Rerender([&] { state_.FilterFlags = on; });
+    EXPECT_EQ(state_.ScaleLevels, upright);
+  }
+}
+
+TEST_F(DisplayTest, ScaleStaysForTheNextLoadAndGoingBackGivesTheDesignedFrame) {
+  const Frame designed = Load();
+  state_.Scale = DisplayScale{ScaleFunction::kLog, ScaleLimits::Percent(99)};
+  const Frame scaled = Load();
+  EXPECT_NE(scaled, designed);
+  EXPECT_EQ(Load(), scaled);
+  EXPECT_EQ(Rerender([&] { state_.Scale.reset(); }), designed);
+}
 
 TEST_F(DisplayTest, EveryStageOnChangesThePicture) {
   // Guards the comparison above against a reference that is wrong the same way.

@@ -166,7 +166,7 @@ TEST_P(FrameFromRaster, GivesTheDisplaysBmpFrameForTheSwitches) {
     const std::vector<uint8_t> frame = compare("switches " + std::to_string(mask));
     const ImageState& judged = states[0];
     const literal::Settings settings{on, judged.BrightnessOffset, judged.ContrastStep, judged.StretchGain,
-                                     judged.StretchOffsetStep};
+                                     judged.StretchOffsetStep, {}};
     EXPECT_EQ(frame, literal::Frame(fixture.px, settings, c.width, c.height)) << "switches " << mask;
     if (HasFailure()) return;  // one combination's report is enough
   }

@@ -1,16 +1,20 @@
 // The whole render, one sample at a time, written straight from the definitions with no
 // shortcut: the reference that the unit tests and the render benchmark compare frames
 // with. The classic 1204 x 1056 geometry unless another is given, despeckle thresholds 10
-// and 10.
+// and 10. With a display scale, both despeckle passes run first and the scale replaces
+// the stretch and the adjustments (zscale's limits found on the file's order).
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
 #include "decode/geometry.h"
 #include "render/image_state.h"
+#include "render/scale.h"
+#include "tests/render/literal_scale.h"
 
 namespace tessaroy::literal {
 
@@ -20,6 +24,7 @@ struct Settings {
   int32_t contrast = 0;
   int32_t stretch_gain = 2;
   int32_t stretch_offset_step = 0;
+  std::optional<DisplayScale> scale;
 };
 
 inline void DespecklePass(std::vector<uint8_t>& p, int32_t W, int32_t H, int bright, int dark, int min_count) {
@@ -67,15 +72,45 @@ inline std::vector<uint8_t> Frame(std::span<const uint8_t> decoded, const Settin
     p = q;
   }
   if (on[Despeckle]) DespecklePass(p, W, H, 10, 10, 7);
-  const int64_t gain = on[Stretch] ? s.stretch_gain : 1;
-  const int64_t offset = on[Stretch] ? 20 * int64_t{s.stretch_offset_step} : 0;
-  const int64_t m = std::max<int64_t>(gain + s.contrast, 0);
-  for (auto& v : p) {
-    // Halving with ties to even: an odd v whose half is odd rounds up.
-    const int64_t r = m > 0 ? v * m : (v % 4 == 3 ? v / 2 + 1 : v / 2);
-    v = static_cast<uint8_t>(std::clamp<int64_t>(r - offset + s.brightness, 0, 255));
+  if (s.scale) {
+    if (on[Despeckle]) DespecklePass(p, W, H, 5, 5, 8);
+    const std::vector<uint8_t> counted = Counted(p);
+    LevelRange range;
+    switch (s.scale->limits.kind) {
+      case LimitsKind::kMinMax:
+        range = MinMax(counted);
+        break;
+      case LimitsKind::kPercent:
+        range = Percent(counted, std::llround(s.scale->limits.percent * 10));
+        break;
+      case LimitsKind::kValues:
+        range = {s.scale->limits.low, s.scale->limits.high};
+        break;
+      case LimitsKind::kZScale: {
+        // Undo the turn, then the flip, to lay the grid on the file's order.
+        std::vector<uint8_t> file = p;
+        if (on[Rotate]) std::reverse(file.begin(), file.end());
+        if (!on[Flip]) {
+          std::vector<uint8_t> q(file.size());
+          for (int32_t k = 0; k < N; ++k) q[k] = file[(H - 1 - k / W) * W + k % W];
+          file = q;
+        }
+        range = ZScaleRange(file, W, H);
+        break;
+      }
+    }
+    for (auto& v : p) v = Scaled(s.scale->function, range, counted, v);
+  } else {
+    const int64_t gain = on[Stretch] ? s.stretch_gain : 1;
+    const int64_t offset = on[Stretch] ? 20 * int64_t{s.stretch_offset_step} : 0;
+    const int64_t m = std::max<int64_t>(gain + s.contrast, 0);
+    for (auto& v : p) {
+      // Halving with ties to even: an odd v whose half is odd rounds up.
+      const int64_t r = m > 0 ? v * m : (v % 4 == 3 ? v / 2 + 1 : v / 2);
+      v = static_cast<uint8_t>(std::clamp<int64_t>(r - offset + s.brightness, 0, 255));
+    }
+    if (on[Despeckle]) DespecklePass(p, W, H, 5, 5, 8);
   }
-  if (on[Despeckle]) DespecklePass(p, W, H, 5, 5, 8);
   if (on[Invert]) {
     for (auto& v : p) v = static_cast<uint8_t>(255 - v);
   }

@@ -118,7 +118,7 @@ TEST_P(SizedFrame, MatchesTheLiteralPipeline) {
   EXPECT_EQ(frame[22] | frame[23] << 8, h);
   EXPECT_EQ(frame[2] | frame[3] << 8 | frame[4] << 16, static_cast<int>(frame_bytes));
   const literal::Settings settings{switches.on, state.BrightnessOffset, state.ContrastStep, state.StretchGain,
-                                   state.StretchOffsetStep};
+                                   state.StretchOffsetStep, {}};
   EXPECT_TRUE(frame == literal::Frame(decoded, settings, w, h));
 }
 
