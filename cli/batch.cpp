@@ -127,8 +127,8 @@ FileResult ConvertOne(ImageState& state, PictureBytes& input, const Job& job, co
   Result<Picture> decoded = DecodeFile(job.input, input);
   if (!decoded.ok()) return Failed(job.input, decoded.status().reason());
   const auto picture = std::make_shared<const Picture>(std::move(*decoded));
-  const RenderSettings settings{options.switches, options.brightness_presses,
-                                options.contrast_presses};
+  const RenderSettings settings{options.switches, options.brightness_presses, options.contrast_presses,
+                                options.scale};
   bool shown = false;
   Status written;
   // What the display hands over lives only while it runs, so it is encoded and written
@@ -139,7 +139,7 @@ FileResult ConvertOne(ImageState& state, PictureBytes& input, const Job& job, co
     try {
       written = WriteOutput(options.format, shown_picture, state.ImageWidth, state.ImageHeight, job.output,
                             MakePictureOrigin(*picture, job.input, options.switches, options.brightness_presses,
-                                              options.contrast_presses),
+                                              options.contrast_presses, options.scale),
                             state.RasterTopRowFirst);
     } catch (const std::bad_alloc&) {
       written = Status::Failure(kOutOfMemory);

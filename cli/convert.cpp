@@ -15,14 +15,16 @@ Result<Picture> DecodeFile(const std::filesystem::path& path, PictureBytes& inpu
 Status RenderFrame(ImageState& state, std::shared_ptr<const Picture> picture, const RenderSettings& settings,
                    const ImageState::FrameSink& use) {
   const ImageState::FrameSink ignore = [](std::span<const uint8_t>) {};
-  int32_t brightness_left = settings.brightness_presses;
-  int32_t contrast_left = settings.contrast_presses;
+  // A scale takes the place of the presses.
+  int32_t brightness_left = settings.scale ? 0 : settings.brightness_presses;
+  int32_t contrast_left = settings.scale ? 0 : settings.contrast_presses;
   auto presses_left = [&] { return brightness_left != 0 || contrast_left != 0; };
 
   // Each file renders as if it were the first: nothing of the picture before it may show.
   state.ResetCarryOver();
   state.PrepareLoad();
   state.DefaultFilterFlags = settings.switches;
+  state.Scale = settings.scale;
   Status status = state.LoadDisplay(std::move(picture), nullptr, presses_left() ? ignore : use);
   if (!status.ok()) return status;
 

@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "decode/heap_block.h"
 #include "decode/picture.h"
 #include "decode/status.h"
 #include "render/image_state.h"
+#include "render/scale.h"
 
 namespace tessaroy::cli {
 
@@ -19,6 +21,8 @@ struct RenderSettings {
   FilterSwitches switches{};
   int32_t brightness_presses = 0;
   int32_t contrast_presses = 0;
+  // In place of the stretch and the presses (which are then not made).
+  std::optional<DisplayScale> scale;
 };
 
 // Reads `path` into `input` (at most kRasterBytes, as ReadInputFile) and decodes it. Every
@@ -29,7 +33,7 @@ Result<Picture> DecodeFile(const std::filesystem::path& path, PictureBytes& inpu
 
 // Renders `picture` as opening it in the viewer would, with `settings.switches` as the
 // defaults, then presses the brightness and contrast buttons one display at a time, as
-// the toolbar would. The state starts from what a new one has (ImageState::ResetCarryOver,
+// the toolbar would; with a scale, renders once with it instead. The state starts from what a new one has (ImageState::ResetCarryOver,
 // PrepareLoad), so a file gives the same frame whatever the state rendered before it.
 // `use` receives what the final display hands over (the frame, or the raster, as
 // state.display_output says) and nothing from the displays before it.

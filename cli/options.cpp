@@ -80,6 +80,9 @@ ParseResult ParseOptions(std::span<const std::string_view> args) {
   // picture refuse.
   std::string_view correction;
   std::string_view format_option;
+  // The first of --stretch, --brightness and --contrast given, which a scale replaces.
+  std::string_view tone_option;
+  std::optional<ScaleLimits> limits;
 
   auto fail = [&result](std::string message) {
     result.error = std::move(message);
@@ -118,7 +121,8 @@ ParseResult ParseOptions(std::span<const std::string_view> args) {
     };
     const bool takes_value = name == "-o" || name == "--output" || name == "-f" ||
                              name == "--format" || name == "-j" || name == "--jobs" ||
-                             name == "--brightness" || name == "--contrast";
+                             name == "--brightness" || name == "--contrast" || name == "--scale" ||
+                             name == "--limits";
     if (!takes_value && attached) {
       return fail("unknown option " + Quoted(arg));
     }
@@ -155,6 +159,21 @@ ParseResult ParseOptions(std::span<const std::string_view> args) {
       }
       (name == "--brightness" ? o.brightness_presses : o.contrast_presses) = *presses;
       if (correction.empty()) correction = name;
+      if (tone_option.empty()) tone_option = name;
+    } else if (name == "--scale") {
+      const auto v = value(name);
+      if (!v) return result;
+      const Result<ScaleFunction> function = ParseScaleFunction(*v);
+      if (!function.ok()) return fail("option --scale: " + function.status().reason());
+      o.scale = DisplayScale{*function, {}};
+      if (correction.empty()) correction = name;
+    } else if (name == "--limits") {
+      const auto v = value(name);
+      if (!v) return result;
+      const Result<ScaleLimits> parsed = ParseScaleLimits(*v);
+      if (!parsed.ok()) return fail("option --limits: " + parsed.status().reason());
+      limits = *parsed;
+      if (correction.empty()) correction = name;
     } else if (arg == "--label") {
       label = true;
     } else if (arg == "--check") {
@@ -173,6 +192,7 @@ ParseResult ParseOptions(std::span<const std::string_view> args) {
         if (arg == s.name) {
           o.switches[s.index] = 1;
           if (correction.empty()) correction = s.name;
+          if (s.index == Stretch && tone_option.empty()) tone_option = s.name;
           found = true;
         }
       }
@@ -199,6 +219,12 @@ ParseResult ParseOptions(std::span<const std::string_view> args) {
     if (!correction.empty()) return fail(mode + " applies no corrections; drop " + std::string(correction));
   }
   if (o.json_lines && !index) return fail("--jsonl goes with --index");
+  if (limits && !o.scale) return fail("--limits goes with --scale");
+  if (o.scale && !tone_option.empty()) {
+    return fail("--scale takes the place of --stretch, --brightness and --contrast; drop " +
+                std::string(tone_option));
+  }
+  if (o.scale && limits) o.scale->limits = *limits;
   if (o.inputs.empty()) return fail("no input file");
   o.mode = label ? Mode::kLabel : check ? Mode::kCheck : index ? Mode::kIndex : Mode::kConvert;
   return result;
@@ -238,8 +264,18 @@ the viewer's Options menu does for the next picture opened):
       --contrast N      press "Contrast Up" N times, N from -1000 to 1000
                         (negative: "Contrast Down")
 
-Instead of converting (no files are written, so --output, --format and the
-corrections are refused; --label, --check and --index exclude each other):
+Display scale (in place of --stretch, --brightness and --contrast, which it
+refuses; it maps the samples after --missing-lines and --despeckle, and the
+other corrections follow it):
+      --scale FUNC      linear, log, sqrt, squared, asinh or equalize, from 0 at
+                        the low limit to 255 at the high one
+      --limits SPEC     minmax (the default), zscale, P% with P from 90 to 99.9
+                        (the levels that cut (100 - P) / 2 % off each end), or
+                        LOW,HIGH; samples of 0 stay 0 and are not counted
+
+Instead of converting (no files are written, so --output, --format, the
+corrections and the scale are refused; --label, --check and --index exclude
+each other):
       --label           print each file's label lines
       --check           compare the sum of the decoded samples with the label's
                         CHECKSUM, and warn of damage as a conversion would

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "render/image_state.h"
+#include "render/scale.h"
 
 namespace tessaroy::cli {
 
@@ -38,6 +39,8 @@ struct Options {
   FilterSwitches switches{};  // DefaultFilterFlags of every load
   int32_t brightness_presses = 0;
   int32_t contrast_presses = 0;
+  // --scale and --limits: in place of --stretch, --brightness and --contrast.
+  std::optional<DisplayScale> scale;
   int jobs = 0;  // 0: one per core
   bool json_lines = false;  // --index as JSON Lines instead of CSV
   std::vector<std::filesystem::path> inputs;

@@ -446,7 +446,7 @@ PictureOrigin LabelOrigin(const LabelModel& label, std::string source_name) {
 
 PictureOrigin MakePictureOrigin(const Picture& picture, const std::filesystem::path& input,
                                 const FilterSwitches& switches, int32_t brightness_presses,
-                                int32_t contrast_presses) {
+                                int32_t contrast_presses, const std::optional<DisplayScale>& scale) {
   PictureOrigin origin = LabelOrigin(picture.label, input.filename().string());
   auto add = [&origin](std::string_view option) {
     if (!origin.processing.empty()) origin.processing += ' ';
@@ -457,6 +457,10 @@ PictureOrigin MakePictureOrigin(const Picture& picture, const std::filesystem::p
   }
   if (brightness_presses != 0) add("--brightness " + std::to_string(brightness_presses));
   if (contrast_presses != 0) add("--contrast " + std::to_string(contrast_presses));
+  if (scale) {
+    add("--scale " + std::string(ScaleFunctionName(scale->function)) + " --limits " +
+        ScaleLimitsText(scale->limits));
+  }
   if (!origin.processing.empty()) origin.sample_bit_mask.clear();
   return origin;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -16,6 +17,7 @@
 #include "decode/picture.h"
 #include "decode/status.h"
 #include "render/image_state.h"
+#include "render/scale.h"
 
 namespace tessaroy::cli {
 
@@ -36,10 +38,10 @@ struct PictureOrigin {
 };
 
 // The origin of `picture`, decoded from `input` and rendered with these switches and
-// presses.
+// presses, or this scale.
 PictureOrigin MakePictureOrigin(const Picture& picture, const std::filesystem::path& input,
                                 const FilterSwitches& switches, int32_t brightness_presses,
-                                int32_t contrast_presses);
+                                int32_t contrast_presses, const std::optional<DisplayScale>& scale = std::nullopt);
 
 // The origin of a picture whose source label is `label`, read from the file `source_name`,
 // its samples unchanged: what MakePictureOrigin gives before the switches are named.

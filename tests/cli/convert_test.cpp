@@ -22,7 +22,9 @@
 #include "cli/file_io.h"
 #include "cli_test_util.h"
 #include "render/image_state.h"
+#include "render/scale.h"
 #include "support/param_names.h"
+#include "tests/render/literal_scale.h"
 
 namespace tessaroy::cli::testing {
 namespace {
@@ -34,12 +36,14 @@ const std::vector<uint8_t>& DecodedSample() {
   return raw;
 }
 
-// The frame the viewer shows after opening `file` with `switches` as the Options defaults,
-// built straight from the image state.
-std::vector<uint8_t> ViewerFrame(const std::vector<uint8_t>& file, const FilterSwitches& switches) {
+// The frame the viewer shows after opening `file` with `switches` as the Options defaults
+// (and `scale` set), built straight from the image state.
+std::vector<uint8_t> ViewerFrame(const std::vector<uint8_t>& file, const FilterSwitches& switches,
+                                 const std::optional<DisplayScale>& scale = std::nullopt) {
   ImageState state;
   state.PrepareLoad();
   state.DefaultFilterFlags = switches;
+  state.Scale = scale;
   std::vector<uint8_t> frame;
   const Status status = state.LoadDisplay(DecodedPicture(file), [] {}, [&](std::span<const uint8_t> f) {
     frame.assign(f.begin(), f.begin() + kBmpFileBytes);
@@ -96,6 +100,93 @@ TEST_P(SwitchesOnSample, OutputsMatchTheViewerFrame) {
 
 INSTANTIATE_TEST_SUITE_P(Table, SwitchesOnSample, ::testing::ValuesIn(SwitchCases()),
                          CaseName());
+
+// --scale and --limits: every format's picture is the viewer's frame with that scale, and
+// with no other correction it is the definition applied to the decoded samples one by one.
+struct ScaleCase {
+  const char* name;
+  std::vector<std::string> options;
+  DisplayScale scale;
+  FilterSwitches switches;
+};
+
+const std::vector<ScaleCase>& ScaleCases() {
+  static const std::vector<ScaleCase> cases = {
+      {"log_minmax_by_default", {"--scale", "log"}, {ScaleFunction::kLog, ScaleLimits::MinMax()}, {}},
+      {"linear_percent", {"--scale=linear", "--limits=90%"}, {ScaleFunction::kLinear, ScaleLimits::Percent(90)}, {}},
+      {"sqrt_zscale", {"--limits", "zscale", "--scale", "sqrt"}, {ScaleFunction::kSqrt, ScaleLimits::ZScale()}, {}},
+      {"squared_values", {"--scale", "squared", "--limits", "40,160"},
+       {ScaleFunction::kSquared, ScaleLimits::Values(40, 160)}, {}},
+      {"equalize_percent", {"--scale", "equalize", "--limits", "99.5%"},
+       {ScaleFunction::kEqualize, ScaleLimits::Percent(99.5)}, {}},
+      {"asinh_after_fill_and_despeckle_then_flip_invert",
+       {"--scale", "asinh", "--limits", "99%", "--missing-lines", "--despeckle", "--flip", "--invert"},
+       {ScaleFunction::kAsinh, ScaleLimits::Percent(99)}, {0, 1, 1, 0, 1, 0, 0, 1}},
+      {"zscale_turned_half", {"--rotate", "--half", "--scale", "log", "--limits", "zscale"},
+       {ScaleFunction::kLog, ScaleLimits::ZScale()}, {0, 0, 0, 1, 0, 1, 0, 0}},
+      {"values_quarter", {"--quarter", "--scale", "linear", "--limits", "-10.5,300"},
+       {ScaleFunction::kLinear, ScaleLimits::Values(-10.5, 300)}, {0, 0, 0, 0, 0, 0, 1, 0}},
+  };
+  return cases;
+}
+
+class ScaleOnSample : public ::testing::TestWithParam<ScaleCase> {};
+
+TEST_P(ScaleOnSample, OutputsMatchTheViewerFrameWithTheScale) {
+  const ScaleCase& c = GetParam();
+  ScratchFolder folder;
+  const std::vector<uint8_t> file = ReadBytes(SamplePath("F429A13.IMQ"));
+  const std::vector<uint8_t> frame = ViewerFrame(file, c.switches, c.scale);
+  ASSERT_EQ(frame.size(), static_cast<size_t>(kBmpFileBytes));
+  ASSERT_NE(frame, ViewerFrame(file, c.switches)) << "the scale changed nothing";
+
+  std::vector<uint8_t> pgm;
+  for (const std::string format : {"bmp", "png", "pgm"}) {
+    const std::string output = folder / ("out." + format);
+    std::vector<std::string> args = {"-f", format, "-o", output, SamplePath("F429A13.IMQ")};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const RunResult run = RunConvert(args);
+    ASSERT_EQ(run.code, kExitOk) << run.err;
+    EXPECT_EQ(run.err, "");
+    const std::vector<uint8_t> written = ReadBytes(output);
+    if (format == "bmp") {
+      EXPECT_TRUE(written == frame) << "BMP differs from the viewer's frame";
+    } else {
+      const std::vector<uint8_t> picture = format == "png" ? PngPicture(written) : PgmPicture(written);
+      EXPECT_TRUE(picture == BmpPicture(frame)) << format << " differs from the frame's picture";
+      if (format == "pgm") pgm = picture;
+    }
+  }
+
+  if (c.switches != FilterSwitches{}) return;
+  const std::vector<uint8_t>& decoded = DecodedSample();
+  const std::vector<uint8_t> counted = literal::Counted(decoded);
+  LevelRange range{c.scale.limits.low, c.scale.limits.high};
+  if (c.scale.limits.kind == LimitsKind::kMinMax) range = literal::MinMax(counted);
+  if (c.scale.limits.kind == LimitsKind::kPercent) {
+    range = literal::Percent(counted, std::llround(c.scale.limits.percent * 10));
+  }
+  if (c.scale.limits.kind == LimitsKind::kZScale) range = ZScaleRange(decoded, kLineLength, kLineCount);
+  ASSERT_EQ(pgm.size(), decoded.size());
+  size_t wrong = 0;
+  for (size_t k = 0; k < decoded.size(); ++k) {
+    wrong += pgm[k] != literal::Scaled(c.scale.function, range, counted, decoded[k]);
+  }
+  EXPECT_EQ(wrong, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ScaleOnSample, ::testing::ValuesIn(ScaleCases()), CaseName());
+
+TEST(ConvertSample, ScaleIsNamedInTheScienceFormatsProcessingText) {
+  ScratchFolder folder;
+  const RunResult run = RunConvert({"-f", "pds", "-o", folder / "s.img", "--scale", "log", "--limits", "99.5%",
+                                    SamplePath("F429A13.IMQ")});
+  ASSERT_EQ(run.code, kExitOk) << run.err;
+  const std::vector<uint8_t> pds = ReadBytes(folder / "s.img");
+  const std::string text(pds.begin(), pds.begin() + std::min<size_t>(pds.size(), 20000));
+  EXPECT_TRUE(std::regex_search(text, std::regex("\r\nPROCESSING_HISTORY_TEXT += +\"--scale log --limits 99\\.5%\"\r\n")))
+      << "no processing line naming the scale";
+}
 
 TEST(ConvertSample, SwitchesOffGiveTheDecodedPictureTopRowFirst) {
   ScratchFolder folder;

@@ -35,6 +35,7 @@ struct GoodCase {
   int32_t contrast = 0;
   int jobs = 0;
   std::vector<std::string> inputs{};
+  std::optional<DisplayScale> scale{};
 };
 
 class GoodCommandLine : public ::testing::TestWithParam<GoodCase> {};
@@ -55,6 +56,7 @@ TEST_P(GoodCommandLine, Parses) {
   EXPECT_EQ(o.brightness_presses, c.brightness);
   EXPECT_EQ(o.contrast_presses, c.contrast);
   EXPECT_EQ(o.jobs, c.jobs);
+  EXPECT_EQ(o.scale, c.scale);
   std::vector<std::string> inputs;
   for (const auto& p : o.inputs) inputs.push_back(p.string());
   EXPECT_EQ(inputs, c.inputs);
@@ -104,6 +106,19 @@ INSTANTIATE_TEST_SUITE_P(
                  .brightness = 1000,
                  .contrast = -1000,
                  .inputs = {"a"}},
+        GoodCase{.name = "scale_with_minmax_by_default", .args = {"--scale", "log", "a"}, .inputs = {"a"},
+                 .scale = DisplayScale{ScaleFunction::kLog, ScaleLimits::MinMax()}},
+        GoodCase{.name = "limits_before_scale", .args = {"--limits=99.5%", "--scale=sqrt", "a"}, .inputs = {"a"},
+                 .scale = DisplayScale{ScaleFunction::kSqrt, ScaleLimits::Percent(99.5)}},
+        GoodCase{.name = "scale_with_the_corrections_it_keeps",
+                 .args = {"--despeckle", "--scale", "equalize", "--limits", "10, 200", "--flip", "--half", "a"},
+                 .switches = Only({Despeckle, Flip, Half}),
+                 .inputs = {"a"},
+                 .scale = DisplayScale{ScaleFunction::kEqualize, ScaleLimits::Values(10, 200)}},
+        GoodCase{.name = "last_scale_and_limits_count",
+                 .args = {"--scale", "log", "--limits", "zscale", "--scale", "asinh", "--limits", "minmax", "a"},
+                 .inputs = {"a"},
+                 .scale = DisplayScale{ScaleFunction::kAsinh, ScaleLimits::MinMax()}},
         GoodCase{.name = "jobs", .args = {"-j", "4", "a"}, .jobs = 4, .inputs = {"a"}},
         GoodCase{.name = "last_jobs_counts",
                  .args = {"--jobs=1", "-j256", "a"}, .jobs = 256, .inputs = {"a"}},
@@ -183,7 +198,20 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"index_with_no_presses", {"--index", "--brightness=0", "a"}, "--index applies no corrections; drop --brightness"},
         BadCase{"index_with_switch_and_format",
                 {"--index", "--half", "-fpgm", "a"}, "--index writes no files; drop -f"},
-        BadCase{"index_without_input", {"--index"}, "no input file"}),
+        BadCase{"index_without_input", {"--index"}, "no input file"},
+        BadCase{"limits_without_scale", {"--limits", "zscale", "a"}, "--limits goes with --scale"},
+        BadCase{"scale_with_stretch", {"--stretch", "--scale", "log", "a"},
+                "--scale takes the place of --stretch, --brightness and --contrast; drop --stretch"},
+        BadCase{"scale_then_brightness", {"--scale", "log", "--brightness", "1", "a"}, "; drop --brightness"},
+        BadCase{"scale_with_no_contrast_presses", {"--contrast=0", "--scale=linear", "a"}, "; drop --contrast"},
+        BadCase{"unknown_scale", {"--scale", "Log", "a"},
+                "option --scale: unknown scale function 'Log' (use linear, log, sqrt, squared, asinh or equalize)"},
+        BadCase{"scale_without_value", {"a", "--scale"}, "option --scale needs a value"},
+        BadCase{"percent_below_its_range", {"--scale", "log", "--limits", "80%", "a"},
+                "option --limits: limits '80%': the percentage must be from 90 to 99.9"},
+        BadCase{"limits_in_the_wrong_order", {"--scale", "log", "--limits", "200,10", "a"}, "LOW (200) is above HIGH (10)"},
+        BadCase{"check_with_scale", {"--check", "--scale", "log", "a"}, "--check applies no corrections; drop --scale"},
+        BadCase{"index_with_limits", {"--index", "--limits", "zscale", "a"}, "--index applies no corrections; drop --limits"}),
     tessaroy::testing::CaseName());
 
 // The heading of the corrections says what is true of them: none is applied unless its
