@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -229,6 +230,27 @@ Status WriteOutput(OutputFormat format, std::span<const uint8_t> shown, int32_t 
   }
   const bool top_first = top_row_first && info.hands_over == ImageState::DisplayOutput::kRasterAnyOrder;
   return info.write(ShownPicture{shown, width, height, path, origin, top_first});
+}
+
+Status WritePicture(OutputFormat format, std::span<const uint8_t> picture, int32_t width, int32_t height,
+                    const std::filesystem::path& path, const PictureOrigin& origin) {
+  const OutputFormatInfo& info = FormatInfo(format);
+  if (info.hands_over == ImageState::DisplayOutput::kFrame) {
+    return Status::Failure("internal error: " + std::string(info.name) + " is written from a display's frame");
+  }
+  if (width <= 0 || height <= 0 || picture.size() != static_cast<size_t>(width) * static_cast<size_t>(height)) {
+    return Status::Failure("internal error: the picture's size does not match its samples");
+  }
+  if (info.hands_over == ImageState::DisplayOutput::kRasterAnyOrder) {
+    return WriteOutput(format, picture, width, height, path, origin, true);
+  }
+  // The bottom row first, as a display hands it over.
+  std::vector<uint8_t> bottom_up(picture.size());
+  const auto w = static_cast<size_t>(width);
+  for (size_t row = 0; row < static_cast<size_t>(height); ++row) {
+    std::memcpy(bottom_up.data() + (static_cast<size_t>(height) - 1 - row) * w, picture.data() + row * w, w);
+  }
+  return WriteOutput(format, bottom_up, width, height, path, origin, false);
 }
 
 }  // namespace tessaroy::cli

@@ -27,4 +27,10 @@ ImageState::DisplayOutput DisplayOutputFor(OutputFormat format);
 Status WriteOutput(OutputFormat format, std::span<const uint8_t> shown, int32_t width, int32_t height,
                    const std::filesystem::path& path, const PictureOrigin& origin, bool top_row_first = false);
 
+// Writes a width x height picture given top row first (a decoded picture, or a frame as
+// shown) in any format but BMP, which needs a display's frame: the rows go in the order
+// the format stores them.
+Status WritePicture(OutputFormat format, std::span<const uint8_t> picture, int32_t width, int32_t height,
+                    const std::filesystem::path& path, const PictureOrigin& origin);
+
 }  // namespace tessaroy::cli

@@ -5,9 +5,12 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QtPrintSupport/qtprintsupportglobal.h>
+
+#include <algorithm>
 
 #if QT_CONFIG(printdialog)
 #include <QPageSetupDialog>
@@ -57,6 +60,31 @@ QString QtDialogProvider::SaveFileName(QWidget* parent, const QString& title, co
   dialog.setDefaultSuffix(default_suffix);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
   return dialog.selectedFiles().constFirst();
+}
+
+DialogProvider::ExportTarget QtDialogProvider::ExportFileName(QWidget* parent, const QString& title,
+                                                             const QStringList& filters, const QStringList& suffixes,
+                                                             const QString& proposed) {
+  QFileDialog dialog(parent, title);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  dialog.setNameFilters(filters);
+  dialog.setDirectory(QFileInfo(proposed).absolutePath());
+  dialog.selectFile(QFileInfo(proposed).fileName());
+  if (!suffixes.isEmpty()) dialog.setDefaultSuffix(suffixes.constFirst());
+  // Another filter: its suffix, in the name typed so far too.
+  QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, &filters, &suffixes](const QString& filter) {
+    const qsizetype index = filters.indexOf(filter);
+    if (index < 0 || index >= suffixes.size()) return;
+    dialog.setDefaultSuffix(suffixes[index]);
+    auto* name = dialog.findChild<QLineEdit*>("fileNameEdit");
+    if (name == nullptr || name->text().isEmpty()) return;
+    const QFileInfo typed(name->text());
+    name->setText(typed.completeBaseName() + '.' + suffixes[index]);
+  });
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return {dialog.selectedFiles().constFirst(), std::max<int>(0, static_cast<int>(filters.indexOf(dialog.selectedNameFilter())))};
 }
 
 bool QtDialogProvider::RunPrintDialog(QWidget* parent, QPrinter& printer) {

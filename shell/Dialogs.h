@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QDialog;
 class QFileDialog;
@@ -23,6 +24,17 @@ class DialogProvider {
   virtual QString SaveFileName(QWidget* parent, const QString& title, const QString& filter,
                                const QString& default_suffix, bool confirm_overwrite) = 0;
 
+  // The export dialog: a save dialog with `filters` to choose from, each with the suffix of
+  // the same index in `suffixes` (given to a name typed without one, and put in place of
+  // the name's suffix when another filter is chosen), starting at `proposed`. Asks before
+  // replacing a file. The chosen path (empty on cancel) and the index of the filter chosen.
+  struct ExportTarget {
+    QString path;
+    int filter = 0;
+  };
+  virtual ExportTarget ExportFileName(QWidget* parent, const QString& title, const QStringList& filters,
+                                      const QStringList& suffixes, const QString& proposed) = 0;
+
   // Print dialog and page set-up on `printer`; true when the user accepted.
   virtual bool RunPrintDialog(QWidget* parent, QPrinter& printer) = 0;
   virtual bool RunPageSetup(QWidget* parent, QPrinter& printer) = 0;
@@ -40,6 +52,8 @@ class QtDialogProvider : public DialogProvider {
   QString OpenFileName(QWidget* parent, const QString& filter, const QString& proposed) override;
   QString SaveFileName(QWidget* parent, const QString& title, const QString& filter,
                        const QString& default_suffix, bool confirm_overwrite) override;
+  ExportTarget ExportFileName(QWidget* parent, const QString& title, const QStringList& filters,
+                              const QStringList& suffixes, const QString& proposed) override;
   bool RunPrintDialog(QWidget* parent, QPrinter& printer) override;
   bool RunPageSetup(QWidget* parent, QPrinter& printer) override;
   void ShowModal(QDialog& dialog) override;

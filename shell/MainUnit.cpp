@@ -153,6 +153,7 @@ TMainForm::TMainForm(QWidget* parent)
   });
   // A file that came to the folder after it was listed: opened as a dropped one is.
   connect(folder_table_, &TFolderTable::FileOutsideListChosen, this, [this](const QString& path) { OpenDropped(path); });
+  CreateScalePanel();
 
   // A dock shown may make the window grow, down and to the right, past the screen's edge.
   for (QDockWidget* dock : {static_cast<QDockWidget*>(inspector_), static_cast<QDockWidget*>(folder_table_)}) {
@@ -233,6 +234,8 @@ void TMainForm::createActions() {
   ZoomIn1 = make("ZoomIn1", tr("Zoom &In"), {}, kNoIcon, &TMainForm::ZoomIn1Click);
   ZoomOut1 = make("ZoomOut1", tr("Zoom &Out"), {}, kNoIcon, &TMainForm::ZoomOut1Click);
   FullScreen1 = make("FullScreen1", tr("&Full Screen"), {}, kNoIcon, &TMainForm::FullScreen1Click, true);
+  Export1 = make("Export1", tr("Expor&t..."), {}, kNoIcon, &TMainForm::Export1Click);
+  Copy1 = make("Copy1", tr("Cop&y"), tr("Copy the picture as shown"), kNoIcon, &TMainForm::Copy1Click);
   zoom_items_ = new QActionGroup(this);
   zoom_items_->setExclusive(true);
   const std::pair<const char*, int> zooms[] = {{"ZoomFit1", TChild::kZoomFit}, {"Zoom11", 1}, {"Zoom21", 2},
@@ -270,6 +273,7 @@ void TMainForm::createActions() {
   escape->setShortcut(QKeySequence(Qt::Key_Escape));
   connect(escape, &QAction::triggered, this, &TMainForm::EscapeKeyPress);
   addAction(escape);
+  Copy1->setShortcut(QKeySequence::Copy);
 
   // Tool buttons only; the switch buttons show pressed while their switch is on.
   ToolButton9 = make("ToolButton9", tr("Original Image"), tr("Original Image"), kIconOriginal,
@@ -317,7 +321,7 @@ void TMainForm::createMenus() {
   };
 
   QMenu* file_menu = add_menu("FileMenu", tr("&File"));
-  file_menu->addActions({Open1, Next1, Previous1, SaveAs1});
+  file_menu->addActions({Open1, Next1, Previous1, SaveAs1, Export1, Copy1});
   file_menu->addSeparator();
   file_menu->addActions({ScanForward1, ScanBackward1, ScanStop1});
   file_menu->addSeparator();
@@ -394,12 +398,13 @@ void TMainForm::SetImageCommands(bool image_shown) {
   Open1->setEnabled(!image_shown);
   for (QAction* command :
        {Next1, Previous1, SaveAs1, Print1, PrintSetup1, ScanForward1, ScanBackward1, ScanStop1, FileForAutoBtn,
-        FileTylAutBtn, Close1, ZoomIn1, ZoomOut1,
+        FileTylAutBtn, Close1, ZoomIn1, ZoomOut1, Export1, Copy1,
         ToolButton9, ToolButton10, ToolButton12, ToolButton13, ToolButton18, ToolButton19,
         ToolButton20, ToolButton21, ToolButton27, ToolButton28, ToolButton29, ToolButton30,
         ToolButton32, ToolButton33})
     command->setEnabled(image_shown);
   for (QAction* zoom : zoom_items_->actions()) zoom->setEnabled(image_shown);
+  ShowToneCommands(image_shown);
 }
 
 void TMainForm::ShowSwitchButtons(const tessaroy::FilterSwitches& flags) {

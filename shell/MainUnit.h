@@ -48,6 +48,7 @@ class TFileStatus;
 class TInspector;
 class TFolderTable;
 class TInfoBox;
+class TScalePanel;
 
 class TMainForm : public QMainWindow {
   Q_OBJECT
@@ -147,6 +148,12 @@ class TMainForm : public QMainWindow {
   // The zoom items' check marks follow the image window's zoom.
   void ShowZoom(int zoom);
 
+  // Beside the designed commands (MainUnitLooking.cpp): the Scale dock, File > Export...
+  // and File > Copy.
+  void Export1Click();
+  void Copy1Click();
+  void ScaleChanged();
+
  private:
   enum class LoadVariant { Open, Browse };
 
@@ -189,6 +196,11 @@ class TMainForm : public QMainWindow {
 
   // Enables the commands of the image-shown state, or of the no-image state.
   void SetImageCommands(bool image_shown);
+  // The Scale dock, its View item and its links to the picture shown (MainUnitLooking.cpp).
+  void CreateScalePanel();
+  // Stretch and the brightness and contrast buttons: enabled while a picture is shown and
+  // no display scale takes their place.
+  void ShowToneCommands(bool image_shown);
   // Pressed states of the eight switch buttons from `flags`: pressed while a switch is on.
   void ShowSwitchButtons(const tessaroy::FilterSwitches& flags);
   // A switch button's press: the change toggles the switch; the button's pressed state
@@ -279,6 +291,8 @@ class TMainForm : public QMainWindow {
   QAction* ZoomIn1 = nullptr;
   QAction* ZoomOut1 = nullptr;
   QAction* FullScreen1 = nullptr;
+  QAction* Export1 = nullptr;
+  QAction* Copy1 = nullptr;
   QActionGroup* zoom_items_ = nullptr;  // Fit, 1:1, 2x, 4x, 8x
   bool was_maximized_ = false;          // before Full Screen
   QRect normal_geometry_;               // the restored geometry before Full Screen
@@ -297,4 +311,6 @@ class TMainForm : public QMainWindow {
   TInspector* inspector_ = nullptr;
   // The "Folder" dock (View menu): the browse list as a table (FolderTable.h).
   TFolderTable* folder_table_ = nullptr;
+  // The "Scale" dock (View menu): a display scale in place of the stretch and steps.
+  TScalePanel* scale_panel_ = nullptr;
 };

@@ -16,6 +16,13 @@ struct OpenDialogCall {
   QString proposed;
 };
 
+struct ExportDialogCall {
+  QString title;
+  QStringList filters;
+  QStringList suffixes;
+  QString proposed;
+};
+
 struct SaveDialogCall {
   QString title;
   QString filter;
@@ -27,11 +34,13 @@ class FakeDialogs final : public DialogProvider {
  public:
   QString open_answer;  // empty: the user cancels
   QString save_answer;  // empty: the user cancels
+  ExportTarget export_answer;  // an empty path: the user cancels
   std::function<bool(QPrinter&)> print_answer;  // unset: the user cancels
   std::function<bool(QPrinter&)> page_setup_answer;
 
   std::vector<OpenDialogCall> open_calls;
   std::vector<SaveDialogCall> save_calls;
+  std::vector<ExportDialogCall> export_calls;
   int print_dialogs = 0;
   int page_setups = 0;
   std::vector<QDialog*> shown;  // the program's own dialogs, in the order shown
@@ -45,6 +54,11 @@ class FakeDialogs final : public DialogProvider {
                        bool confirm_overwrite) override {
     save_calls.push_back({title, filter, default_suffix, confirm_overwrite});
     return save_answer;
+  }
+  ExportTarget ExportFileName(QWidget*, const QString& title, const QStringList& filters,
+                              const QStringList& suffixes, const QString& proposed) override {
+    export_calls.push_back({title, filters, suffixes, proposed});
+    return export_answer;
   }
   bool RunPrintDialog(QWidget*, QPrinter& printer) override {
     ++print_dialogs;
