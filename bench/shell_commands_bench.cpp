@@ -1,6 +1,9 @@
 // A switch or adjustment button press to the new picture on screen, in the real main
 // window (offscreen): RerenderImage through ShowFrame to the image window painted. One
-// frame at 60 Hz is the budget.
+// frame at 60 Hz is the budget. And a change of the display scale in the Scale dock, at
+// 1:1 and at Fit.
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 
 #include <functional>
@@ -97,6 +100,41 @@ void BM_OriginalImageToShown(benchmark::State& state) {
   }
 }
 
+// The Scale dock's function changed (log and sqrt in turn, zscale limits found anew each
+// time) to the new picture painted in the image window at `zoom` (Fit makes its smooth copy
+// anew) and on the dock's histogram. The check first: the core's frame with that scale.
+void BM_ScaleChangeToShown(benchmark::State& state) {
+  const auto zoom = static_cast<int>(state.range(0));
+  Window window(QString::fromStdString(kSample));
+  if (window.form->Child() == nullptr) {
+    state.SkipWithError(("the sample did not open " + window.Errors()).c_str());
+    return;
+  }
+  window.Action("Scale1")->trigger();
+  auto* on = Control<QCheckBox>(*window.form, "ScaleOn");
+  auto* function = Control<QComboBox>(*window.form, "ScaleFunction");
+  auto* limits = Control<QComboBox>(*window.form, "ScaleLimits");
+  QWidget* histogram = Control<QWidget>(*window.form, "ScaleHistogram");
+  window.form->Child()->SetZoom(zoom);
+  on->setChecked(true);
+  limits->setCurrentIndex(1);  // zscale
+  function->setCurrentIndex(1);  // log
+  window.Paint();
+  const tessaroy::DisplayScale log{tessaroy::ScaleFunction::kLog, tessaroy::ScaleLimits::ZScale()};
+  if (window.form->Child()->FrameBytes() != CoreFrame([&log](tessaroy::ImageState& s) { s.Scale = log; })) {
+    state.SkipWithError("the scale does not show the frame the core renders");
+    return;
+  }
+  bool sqrt = true;
+  for (auto _ : state) {
+    function->setCurrentIndex(sqrt ? 2 : 1);
+    window.Paint();
+    histogram->repaint();
+    sqrt = !sqrt;
+  }
+  if (window.form->Child()->Zoom() != zoom) state.SkipWithError("the zoom changed");
+}
+
 #define TESSAROY_PRESS_BENCH(name) \
   BENCHMARK(name)->Unit(benchmark::kMillisecond)->Iterations(40)->Repetitions(5)->ReportAggregatesOnly(true)
 
@@ -106,6 +144,7 @@ TESSAROY_PRESS_BENCH(BM_MissingLinesPressToShown);
 TESSAROY_PRESS_BENCH(BM_HalfPressToShown);
 TESSAROY_PRESS_BENCH(BM_BrightnessUpToShown);
 TESSAROY_PRESS_BENCH(BM_OriginalImageToShown);
+TESSAROY_PRESS_BENCH(BM_ScaleChangeToShown)->ArgName("zoom")->Arg(1)->Arg(TChild::kZoomFit);
 
 }  // namespace
 
