@@ -103,7 +103,9 @@ System published for the Viking Orbiter 1 and 2 and Voyager missions and shows
 each picture at one screen pixel per sample. It fills missing pixels, flips,
 turns, despeckles and stretches the picture, steps brightness and contrast,
 browses the other files of the folder, saves BMP files, prints and lists the
-label.
+label. Display scales (log, sqrt, asinh, equalize and more, with zscale or
+percentage limits) and an export to PNG, TIFF, FITS and PDS3 help take the
+pictures on into other tools.
 .
 The command-line converter is in the package tessaroy-convert, the GDAL
 driver plugin in libgdal-imq.")
@@ -116,9 +118,11 @@ Planetary Data System published for the Viking Orbiter 1 and 2 and Voyager
 missions, one file or whole volumes, to BMP, PNG or PGM, or to PDS3, FITS or
 TIFF with the facts of their labels, and lists a volume's pictures as a table.
 It needs no graphical environment.")
-# tessaroy-convert opens cfitsio only to write FITS files, out of dpkg-shlibdeps' sight.
+# tessaroy-convert, and the viewer's Export, open cfitsio only to write FITS files, out of
+# dpkg-shlibdeps' sight.
 if(TESSAROY_CFITSIO_PACKAGE)
   set(CPACK_DEBIAN_CONVERT_PACKAGE_DEPENDS "${TESSAROY_CFITSIO_PACKAGE}")
+  set(CPACK_DEBIAN_VIEWER_PACKAGE_DEPENDS "${TESSAROY_CFITSIO_PACKAGE}")
 endif()
 
 set(CPACK_DEBIAN_GDAL_PACKAGE_NAME "${TESSAROY_GDAL_PACKAGE}")
