@@ -313,4 +313,7 @@ class TMainForm : public QMainWindow {
   TFolderTable* folder_table_ = nullptr;
   // The "Scale" dock (View menu): a display scale in place of the stretch and steps.
   TScalePanel* scale_panel_ = nullptr;
+  // The file the picture shown was decoded from (a later file that failed to load is the
+  // current one, but not this).
+  QString shown_path_;
 };

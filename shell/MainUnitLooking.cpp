@@ -25,6 +25,7 @@ void TMainForm::CreateScalePanel() {
   });
   connect(this, &TMainForm::FileShown, scale_panel_,
           [this](const tessaroy::ImageState& state, const tessaroy::FileReport&, const BrowseState&) {
+            shown_path_ = CurrentPath();
             scale_panel_->ShowFile(state.picture());
           });
   connect(this, &TMainForm::DisplayShown, scale_panel_,
@@ -59,7 +60,7 @@ void TMainForm::ShowToneCommands(bool image_shown) {
 
 void TMainForm::Export1Click() {
   if (!child_ || image_.picture() == nullptr) return;
-  const QString source = CurrentPath();
+  const QString source = shown_path_;
   const QList<ExportChoice> choices = ExportChoices();
   QStringList filters;
   QStringList suffixes;
@@ -76,7 +77,7 @@ void TMainForm::Export1Click() {
     return;
   }
   const QString reason =
-      WriteExport(choices[target.filter].kind, target.path, image_, child_->Picture(), CurrentPath());
+      WriteExport(choices[target.filter].kind, target.path, image_, child_->Picture(), shown_path_);
   if (!reason.isEmpty()) ReportFailure(tr("Cannot export"), target.path, reason);
 }
 

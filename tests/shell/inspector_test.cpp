@@ -457,7 +457,7 @@ class InspectorTest : public WidgetTest {
     const QImage picture = Child()->Picture();
     for (int y = 0; y < picture.height(); ++y)
       for (int x = 0; x < picture.width(); ++x) white += qGray(picture.pixel(x, y)) == 255;
-    QCOMPARE(uint64_t{Histogram()->Shown()[255]}, white);
+    QCOMPARE(static_cast<uint64_t>(Histogram()->Shown()[255]), white);
     QVERIFY(Text("ToneClipped").endsWith(QString("%1 % at 255").arg(100.0 * double(white) / (1204 * 1056), 0, 'f', 1)));
 
     // Contrast Down past the gain: the raised step is what the numbers show.

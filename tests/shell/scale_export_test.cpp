@@ -312,6 +312,28 @@ class ScaleExportTest : public WidgetTest {
     QVERIFY(viewer.dialogs->errors.isEmpty());
   }
 
+  void exportNamesTheFileShownNotALaterOneThatFailed() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QFile::copy(QString::fromStdString(tessaroy::testing::SamplePath(kSample)), dir.filePath("A.IMQ")));
+    // Long enough for the browse list, and no picture in it.
+    QFile broken(dir.filePath("B.IMQ"));
+    QVERIFY(broken.open(QIODevice::WriteOnly));
+    QVERIFY(broken.write(QByteArray(300000, '\0')) == 300000);
+    broken.close();
+    Viewer viewer;
+    QVERIFY(viewer.OpenPath(dir.filePath("A.IMQ")));
+    viewer.Action("Next1")->trigger();
+    QCOMPARE(viewer.dialogs->errors.size(), qsizetype{1});
+    viewer.dialogs->errors.clear();
+
+    viewer.dialogs->export_answer = {dir.filePath("out.png"), 4};
+    viewer.Action("Export1")->trigger();
+    QVERIFY2(viewer.dialogs->errors.isEmpty(), viewer.Errors().c_str());
+    QCOMPARE(viewer.dialogs->export_calls.front().proposed, dir.filePath("A.png"));
+    QCOMPARE(QImage(dir.filePath("out.png")).text("Source File"), QStringLiteral("A.IMQ"));
+  }
+
   void copyPutsTheShownFrameOnTheClipboard() {
     Viewer viewer;
     QVERIFY(viewer.Open(kSample));
