@@ -171,13 +171,14 @@ class MainWindowTest : public WidgetTest {
     QTest::addColumn<QString>("title");
     QTest::addColumn<QStringList>("items");
     QTest::newRow("File") << "&File"
-                          << QStringList{"&Open...", "&Next ", "Pr&evious", "Save &As...", "-", "Scan Forward",
-                                         "Scan Backward", "Scan Stop", "-", "&Print...", "P&rint Setup...", "-",
-                                         "&Close", "E&xit"};
+                          << QStringList{"&Open...", "&Next ", "Pr&evious", "Save &As...", "Expor&t...", "Cop&y", "-",
+                                         "Scan Forward", "Scan Backward", "Scan Stop", "-", "&Print...",
+                                         "P&rint Setup...", "-", "&Close", "E&xit"};
     QTest::newRow("Options") << "&Options"
                              << QStringList{"&Stretch", "&Add missing lines", "&Despeckle ", "&Flip Vertically",
                                             "&Invert", "&Minimize 1/2", "Minimize 1/4", "&Rotate"};
-    QTest::newRow("View") << "&View" << QStringList{"Toolbar", "&Zoom", "&Full Screen", "Inspector", "Folder"};
+    QTest::newRow("View") << "&View"
+                          << QStringList{"Toolbar", "&Zoom", "&Full Screen", "Inspector", "Folder", "&Scale"};
     QTest::newRow("Scan-pause") << "Scan-pause"
                                 << QStringList{"2 seconds", "3 seconds", "4 seconds", "5 seconds"};
     QTest::newRow("About") << "&About" << QStringList{"&About..."};
