@@ -429,7 +429,7 @@ void TInspector::MarkLinesNotInFile() {
       if (!block) continue;
       bool whole = true;
       for (int32_t line = block->line; line < std::min(block->line + block->size, height_); ++line)
-        whole = whole && picture_->lines[size_t(line)] == tessaroy::LineSource::kDecoded;
+        whole = whole && picture_->lines[size_t(line)] != tessaroy::LineSource::kNotInFile;
       if (whole) continue;
       if (!rows.empty() && rows.back().bottom() + 1 == y) {
         rows.back().setBottom(y);
@@ -523,12 +523,13 @@ void TInspector::ReadOut(QPoint pixel) {
     return;
   }
   const int32_t last = block->size - 1;
-  // The decoded value only where every line of the block came whole from the file: what
-  // the others hold, the file never said.
+  // The decoded value only where every line of the block is in the file: what a line past
+  // the file's end holds, the file never said. (A record too short or too long is still
+  // the file's line, as the GDAL driver's mask has it.)
   bool in_file = true;
   if (picture_->lines.size() == size_t(height_)) {
     for (int32_t line = block->line; line <= block->line + last; ++line)
-      in_file = in_file && picture_->lines[size_t(line)] == tessaroy::LineSource::kDecoded;
+      in_file = in_file && picture_->lines[size_t(line)] != tessaroy::LineSource::kNotInFile;
   }
   const int32_t value = tessaroy::BlockMean(picture_->samples.data(), width_, *block);
   if (block->size == 1) {
