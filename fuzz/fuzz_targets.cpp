@@ -353,11 +353,12 @@ void CheckLabelModel(const LabelModel& label) {
         s.kind == LabelValueKind::kIdentifier) {
       Require(BareValueKind(s.value) == s.kind, "a bare value read as another kind than it is");
     }
-    // The top-level lookup finds the first statement of its keyword.
+    // The file's lookup finds the first statement of its keyword outside every object
+    // (GROUPs are transparent to it).
     const LabelStatement* found = label.Find(s.keyword);
-    Require(s.parent != -1 ||
-                (found != nullptr && found->parent == -1 && SameLetters(found->keyword, s.keyword) && found <= &s),
-            "a top-level statement the lookup does not find");
+    Require(s.object != -1 ||
+                (found != nullptr && found->object == -1 && SameLetters(found->keyword, s.keyword) && found <= &s),
+            "a statement outside every object the lookup does not find");
     // The object lookup finds the first of its keyword in the first top-level object of
     // that name.
     if (s.parent >= 0) {
