@@ -71,6 +71,28 @@ const std::vector<SwitchCase>& SwitchCases() {
   return cases;
 }
 
+// Converts the Viking sample to BMP, PNG and PGM with `options`: the BMP must be `frame`
+// byte for byte, PNG and PGM its picture, top row first (the PGM's samples go to `pgm`).
+void ExpectOutputsShowTheFrame(const ScratchFolder& folder, const std::vector<std::string>& options,
+                               const std::vector<uint8_t>& frame, std::vector<uint8_t>* pgm = nullptr) {
+  for (const std::string format : {"bmp", "png", "pgm"}) {
+    const std::string output = folder / ("out." + format);
+    std::vector<std::string> args = {"-f", format, "-o", output, SamplePath("F429A13.IMQ")};
+    args.insert(args.end(), options.begin(), options.end());
+    const RunResult run = RunConvert(args);
+    ASSERT_EQ(run.code, kExitOk) << run.err;
+    EXPECT_EQ(run.err, "");
+    const std::vector<uint8_t> written = ReadBytes(output);
+    if (format == "bmp") {
+      EXPECT_TRUE(written == frame) << "BMP differs from the viewer's frame";
+    } else {
+      const std::vector<uint8_t> picture = format == "png" ? PngPicture(written) : PgmPicture(written);
+      EXPECT_TRUE(picture == BmpPicture(frame)) << format << " differs from the frame's picture";
+      if (format == "pgm" && pgm != nullptr) *pgm = picture;
+    }
+  }
+}
+
 class SwitchesOnSample : public ::testing::TestWithParam<SwitchCase> {};
 
 // The BMP is the viewer's frame byte for byte; PNG and PGM are its picture, top row first.
@@ -81,21 +103,7 @@ TEST_P(SwitchesOnSample, OutputsMatchTheViewerFrame) {
   const std::vector<uint8_t> frame = ViewerFrame(file, c.switches);
   ASSERT_EQ(frame.size(), static_cast<size_t>(kBmpFileBytes));
 
-  for (const std::string format : {"bmp", "png", "pgm"}) {
-    const std::string output = folder / ("out." + format);
-    std::vector<std::string> args = {"-f", format, "-o", output, SamplePath("F429A13.IMQ")};
-    args.insert(args.end(), c.options.begin(), c.options.end());
-    const RunResult run = RunConvert(args);
-    ASSERT_EQ(run.code, kExitOk) << run.err;
-    EXPECT_EQ(run.err, "");
-    const std::vector<uint8_t> written = ReadBytes(output);
-    if (format == "bmp") {
-      EXPECT_TRUE(written == frame) << "BMP differs from the viewer's frame";
-    } else {
-      const std::vector<uint8_t> picture = format == "png" ? PngPicture(written) : PgmPicture(written);
-      EXPECT_TRUE(picture == BmpPicture(frame)) << format << " differs from the frame's picture";
-    }
-  }
+  ExpectOutputsShowTheFrame(folder, c.options, frame);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SwitchesOnSample, ::testing::ValuesIn(SwitchCases()),
@@ -141,22 +149,8 @@ TEST_P(ScaleOnSample, OutputsMatchTheViewerFrameWithTheScale) {
   ASSERT_NE(frame, ViewerFrame(file, c.switches)) << "the scale changed nothing";
 
   std::vector<uint8_t> pgm;
-  for (const std::string format : {"bmp", "png", "pgm"}) {
-    const std::string output = folder / ("out." + format);
-    std::vector<std::string> args = {"-f", format, "-o", output, SamplePath("F429A13.IMQ")};
-    args.insert(args.end(), c.options.begin(), c.options.end());
-    const RunResult run = RunConvert(args);
-    ASSERT_EQ(run.code, kExitOk) << run.err;
-    EXPECT_EQ(run.err, "");
-    const std::vector<uint8_t> written = ReadBytes(output);
-    if (format == "bmp") {
-      EXPECT_TRUE(written == frame) << "BMP differs from the viewer's frame";
-    } else {
-      const std::vector<uint8_t> picture = format == "png" ? PngPicture(written) : PgmPicture(written);
-      EXPECT_TRUE(picture == BmpPicture(frame)) << format << " differs from the frame's picture";
-      if (format == "pgm") pgm = picture;
-    }
-  }
+  ExpectOutputsShowTheFrame(folder, c.options, frame, &pgm);
+  if (::testing::Test::HasFatalFailure()) return;
 
   if (c.switches != FilterSwitches{}) return;
   const std::vector<uint8_t>& decoded = DecodedSample();
