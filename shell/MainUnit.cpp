@@ -36,6 +36,7 @@
 #include "decode/geometry.h"
 #include "render/frame.h"
 #include "shell/About.h"
+#include "shell/Blink.h"
 #include "shell/FileStatus.h"
 #include "shell/FolderTable.h"
 #include "shell/Icons.h"
@@ -162,6 +163,31 @@ TMainForm::TMainForm(QWidget* parent)
     });
   }
 
+  // Blink, with a file of the Folder table: its own View submenu; Esc stops it. Any new
+  // frame or the window's close stops it too.
+  blink_ = new TBlink(this);
+  QMenu* blink_menu = findChild<QMenu*>("ViewMenu")->addMenu(tr("B&link"));
+  blink_menu->setObjectName("BlinkMenu");
+  blink_->FillMenu(blink_menu);
+  const auto blink_with = [this](const QString& path) {
+    if (!child_) return;
+    // The table's current row starts on the file shown, which is no second picture.
+    if (path.isEmpty() || path == CurrentPath()) {
+      folder_table_->show();
+      ShowStatusMessage(tr("Choose the file to blink with in the Folder table."));
+      return;
+    }
+    if (QString reason; !blink_->Start(*child_, image_, path, reason)) ReportFailure(tr("Cannot blink with"), path, reason);
+  };
+  connect(blink_, &TBlink::startRequested, this, [this, blink_with] { blink_with(folder_table_->CurrentPath()); });
+  connect(folder_table_, &TFolderTable::BlinkChosen, this, blink_with);
+  connect(this, &TMainForm::DisplayShown, blink_, &TBlink::Stop);
+  connect(this, &TMainForm::FileShown, blink_, [this] { blink_->SetAvailable(true); });
+  connect(this, &TMainForm::PictureClosed, blink_, [this] {
+    blink_->Stop();
+    blink_->SetAvailable(false);
+  });
+
   AboutBox = new TAboutBox(this);
   AboutBox->setObjectName("AboutBox");
   AboutBox->hide();
@@ -265,7 +291,7 @@ void TMainForm::createActions() {
   findChild<QAction*>("Zoom11")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
   FullScreen1->setShortcut(QKeySequence(Qt::Key_F11));
   findChild<QAction*>("ZoomFit1")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
-  // Esc leaves the full screen and stops the scan. Not an item of its own: Scan Stop and
+  // Esc leaves the full screen and stops the scan and the blink. Not an item of its own: Scan Stop and
   // Full Screen keep theirs, and one key on two items would be ambiguous, so neither
   // would act.
   auto* escape = new QAction(this);
@@ -786,6 +812,7 @@ void TMainForm::changeEvent(QEvent* event) {
 
 void TMainForm::EscapeKeyPress() {
   if (isFullScreen()) FullScreen1Click();
+  blink_->Stop();
   if (Timer1->isActive()) FileStopBtnClick();
 }
 
