@@ -43,6 +43,7 @@
 #include "shell/InfoUnit.h"
 #include "shell/Inspector.h"
 #include "shell/LocalFile.h"
+#include "shell/Measure.h"
 #include "shell/ScreenFit.h"
 
 const QString TMainForm::kOpenFilter = QStringLiteral("Viking 1 and  Viking 2  Images  (*.imq)");
@@ -187,6 +188,21 @@ TMainForm::TMainForm(QWidget* parent)
     blink_->Stop();
     blink_->SetAvailable(false);
   });
+
+  // Measurements, hidden until chosen in the View menu: only while the dock is shown do
+  // Shift+drag and Ctrl+click on the picture measure.
+  measure_ = new TMeasure(this);
+  addDockWidget(Qt::RightDockWidgetArea, measure_);
+  measure_->hide();
+  findChild<QMenu*>("ViewMenu")->addAction(measure_->toggleViewAction());
+  measure_->SetSavePathAsker(
+      [this] { return dialogs_->SaveFileName(this, tr("Save Points"), tr("CSV files (*.csv)"), "csv", true); });
+  measure_->SetFailureReporter(
+      [this](const QString& path, const QString& reason) { ReportFailure(tr("Cannot save"), path, reason); });
+  connect(this, &TMainForm::DisplayShown, measure_, [this](TChild& child, const tessaroy::ImageState& state) {
+    measure_->ShowDisplay(child, state, ShownPath(browse_.CurrentFileName));
+  });
+  connect(this, &TMainForm::PictureClosed, measure_, &TMeasure::Clear);
 
   AboutBox = new TAboutBox(this);
   AboutBox->setObjectName("AboutBox");

@@ -49,6 +49,7 @@ class TFileStatus;
 class TInspector;
 class TFolderTable;
 class TInfoBox;
+class TMeasure;
 class TScalePanel;
 
 class TMainForm : public QMainWindow {
@@ -319,4 +320,6 @@ class TMainForm : public QMainWindow {
   QString shown_path_;
   // View > Blink: the picture and a file of the Folder table by turns (Blink.h).
   TBlink* blink_ = nullptr;
+  // The "Measure" dock (View menu): box statistics and marked points (Measure.h).
+  TMeasure* measure_ = nullptr;
 };
