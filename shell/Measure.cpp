@@ -63,6 +63,7 @@ TMeasure::TMeasure(QWidget* parent) : QDockWidget(tr("Measure"), parent) {
   points_table_->setHorizontalHeaderLabels({tr("File"), tr("Line"), tr("Sample"), tr("Value")});
   points_table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   points_table_->verticalHeader()->hide();
+  points_table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
   points_table_->horizontalHeader()->setStretchLastSection(true);
   column->addWidget(points_table_, 1);
   auto* buttons = new QHBoxLayout;
@@ -76,6 +77,10 @@ TMeasure::TMeasure(QWidget* parent) : QDockWidget(tr("Measure"), parent) {
   column->addLayout(buttons);
   setWidget(body);
 
+  // The box drawn on the picture shows only with the dock.
+  connect(this, &QDockWidget::visibilityChanged, this, [this](bool visible) {
+    if (!visible && band_ != nullptr) band_->hide();
+  });
   connect(save_, &QPushButton::clicked, this, &TMeasure::SaveClicked);
   connect(clear_, &QPushButton::clicked, this, &TMeasure::ClearPoints);
   ShowStatistics();
@@ -94,6 +99,7 @@ void TMeasure::ShowDisplay(TChild& child, const tessaroy::ImageState& state, con
     if (image_ != nullptr) image_->installEventFilter(this);
   }
   // A box belongs to the picture it was drawn on.
+  if (band_ != nullptr) band_->hide();
   box_.reset();
   stats_ = {};
   ShowStatistics();
