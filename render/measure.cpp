@@ -66,4 +66,38 @@ std::optional<SampleBox> ShownBoxToDecoded(int32_t width, int32_t height, const 
   return box;
 }
 
+namespace {
+
+// start + step x delta / steps, rounded to the nearest, halves away from the start.
+int32_t Along(int32_t start, int64_t delta, int64_t step, int64_t steps) {
+  const int64_t scaled = 2 * step * delta;
+  const int64_t rounded = scaled >= 0 ? (scaled + steps) / (2 * steps) : -((-scaled + steps) / (2 * steps));
+  return static_cast<int32_t>(start + rounded);
+}
+
+}  // namespace
+
+std::vector<ProfileSample> LineProfile(std::span<const uint8_t> samples, int32_t width, int32_t height,
+                                       int32_t line0, int32_t sample0, int32_t line1, int32_t sample1) {
+  const auto inside = [&](int32_t line, int32_t sample) {
+    return line >= 0 && line < height && sample >= 0 && sample < width;
+  };
+  if (width <= 0 || height <= 0 || samples.size() < static_cast<size_t>(width) * static_cast<size_t>(height) ||
+      !inside(line0, sample0) || !inside(line1, sample1)) {
+    return {};
+  }
+  const int64_t down = int64_t{line1} - line0;
+  const int64_t across = int64_t{sample1} - sample0;
+  const int64_t steps = std::max(down < 0 ? -down : down, across < 0 ? -across : across);
+  std::vector<ProfileSample> profile;
+  profile.reserve(static_cast<size_t>(steps + 1));
+  for (int64_t i = 0; i <= steps; ++i) {
+    const int32_t line = steps == 0 ? line0 : Along(line0, down, i, steps);
+    const int32_t sample = steps == 0 ? sample0 : Along(sample0, across, i, steps);
+    profile.push_back({line, sample, samples[static_cast<size_t>(line) * static_cast<size_t>(width) +
+                                             static_cast<size_t>(sample)]});
+  }
+  return profile;
+}
+
 }  // namespace tessaroy

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "render/image_state.h"
 
@@ -43,5 +44,20 @@ BoxStatistics MeasureBox(std::span<const uint8_t> samples, int32_t width, int32_
 // lies in the shown frame. Nothing when the box lies wholly off the picture.
 std::optional<SampleBox> ShownBoxToDecoded(int32_t width, int32_t height, const FilterSwitches& flags, int32_t x0,
                                            int32_t y0, int32_t x1, int32_t y1);
+
+// One sample along a line: where it lies and its decoded value.
+struct ProfileSample {
+  int32_t line = 0;
+  int32_t sample = 0;
+  int32_t value = 0;
+  bool operator==(const ProfileSample&) const = default;
+};
+
+// The decoded values along the straight line from (line0, sample0) to (line1, sample1):
+// one value per step of the longer side, max(|line1 - line0|, |sample1 - sample0|) + 1 in
+// all, each at the sample nearest the line (halves rounded away from the start). Both ends
+// must lie in the width x height picture held in `samples`; otherwise nothing.
+std::vector<ProfileSample> LineProfile(std::span<const uint8_t> samples, int32_t width, int32_t height,
+                                       int32_t line0, int32_t sample0, int32_t line1, int32_t sample1);
 
 }  // namespace tessaroy

@@ -181,3 +181,61 @@ TEST(ShownBoxToDecoded, PlainCases) {
 
 }  // namespace
 }  // namespace tessaroy
+
+namespace tessaroy {
+namespace {
+
+// 5 samples a line, 4 lines: line l, sample s holds 10 l + s.
+std::vector<uint8_t> Grid() {
+  std::vector<uint8_t> p;
+  for (int l = 0; l < 4; ++l)
+    for (int s = 0; s < 5; ++s) p.push_back(static_cast<uint8_t>(10 * l + s));
+  return p;
+}
+
+// Worked out by hand on the grid: a line's samples, one per step of its longer side.
+TEST(LineProfile, HandWorkedCases) {
+  const std::vector<uint8_t> g = Grid();
+  using P = ProfileSample;
+  EXPECT_EQ(LineProfile(g, 5, 4, 2, 1, 2, 4), (std::vector<P>{{2, 1, 21}, {2, 2, 22}, {2, 3, 23}, {2, 4, 24}}));
+  EXPECT_EQ(LineProfile(g, 5, 4, 3, 0, 0, 0), (std::vector<P>{{3, 0, 30}, {2, 0, 20}, {1, 0, 10}, {0, 0, 0}}));
+  EXPECT_EQ(LineProfile(g, 5, 4, 0, 0, 3, 3), (std::vector<P>{{0, 0, 0}, {1, 1, 11}, {2, 2, 22}, {3, 3, 33}}));
+  // Two lines down over four samples across: lines 0, 0.5, 1, 1.5, 2 rounded away from
+  // the start.
+  EXPECT_EQ(LineProfile(g, 5, 4, 0, 0, 2, 4),
+            (std::vector<P>{{0, 0, 0}, {1, 1, 11}, {1, 2, 12}, {2, 3, 23}, {2, 4, 24}}));
+  EXPECT_EQ(LineProfile(g, 5, 4, 2, 4, 0, 0),
+            (std::vector<P>{{2, 4, 24}, {1, 3, 13}, {1, 2, 12}, {0, 1, 1}, {0, 0, 0}}));
+  EXPECT_EQ(LineProfile(g, 5, 4, 1, 3, 1, 3), (std::vector<P>{{1, 3, 13}}));
+  // An end off the picture gives nothing.
+  EXPECT_TRUE(LineProfile(g, 5, 4, 0, 0, 4, 0).empty());
+  EXPECT_TRUE(LineProfile(g, 5, 4, 0, -1, 0, 3).empty());
+  EXPECT_TRUE(LineProfile(std::span(g).first(19), 5, 4, 0, 0, 0, 3).empty());
+}
+
+// On the real picture: a line across is the line's own samples; any line starts and ends
+// at its ends, moves at most one sample a step each way, and reads the value there.
+TEST(LineProfile, RealPicture) {
+  const std::vector<uint8_t> raw = testing::ReadBytes(testing::TestDataPath("F429A13.decoded.raw"));
+  constexpr int32_t kWidth = 1204;
+  ASSERT_EQ(raw.size(), size_t{kWidth} * 1056);
+  const std::vector<ProfileSample> row = LineProfile(raw, kWidth, 1056, 500, 0, 500, kWidth - 1);
+  ASSERT_EQ(row.size(), size_t{kWidth});
+  for (int32_t s = 0; s < kWidth; ++s) EXPECT_EQ(row[size_t(s)].value, raw[500 * size_t{kWidth} + size_t(s)]);
+
+  const std::vector<ProfileSample> slant = LineProfile(raw, kWidth, 1056, 1000, 17, 3, 1190);
+  ASSERT_EQ(slant.size(), size_t{1174});
+  EXPECT_EQ(slant.front(), (ProfileSample{1000, 17, raw[1000 * size_t{kWidth} + 17]}));
+  EXPECT_EQ(slant.back(), (ProfileSample{3, 1190, raw[3 * size_t{kWidth} + 1190]}));
+  for (size_t i = 1; i < slant.size(); ++i) {
+    EXPECT_EQ(slant[i].sample - slant[i - 1].sample, 1);
+    EXPECT_LE(std::abs(slant[i].line - slant[i - 1].line), 1);
+    // Within half a line of the true line.
+    const double exact = 1000.0 + (3.0 - 1000.0) * double(i) / 1173.0;
+    EXPECT_LE(std::abs(slant[i].line - exact), 0.5);
+    EXPECT_EQ(slant[i].value, raw[size_t(slant[i].line) * kWidth + size_t(slant[i].sample)]);
+  }
+}
+
+}  // namespace
+}  // namespace tessaroy
