@@ -41,7 +41,7 @@ TMeasure::TMeasure(QWidget* parent) : QDockWidget(tr("Measure"), parent) {
   auto* body = new QWidget(this);
   auto* column = new QVBoxLayout(body);
 
-  auto* hint = new QLabel(tr("Shift+drag: box statistics. Ctrl+click: mark a point."), body);
+  auto* hint = new QLabel(tr("Shift+drag: box statistics. Ctrl+drag: profile. Ctrl+click: mark a point."), body);
   hint->setWordWrap(true);
   column->addWidget(hint);
 
@@ -57,6 +57,13 @@ TMeasure::TMeasure(QWidget* parent) : QDockWidget(tr("Measure"), parent) {
   maximum_ = AddValue(form, tr("Maximum"), "MeasureMaximum");
   sum_ = AddValue(form, tr("Sum"), "MeasureSum");
   column->addLayout(form);
+
+  profile_label_ = new QLabel(body);
+  profile_label_->setObjectName("MeasureProfile");
+  profile_label_->setWordWrap(true);
+  column->addWidget(profile_label_);
+  plot_ = new TProfilePlot(body);
+  column->addWidget(plot_);
 
   points_table_ = new QTableWidget(0, 4, body);
   points_table_->setObjectName("MeasurePoints");
@@ -79,7 +86,9 @@ TMeasure::TMeasure(QWidget* parent) : QDockWidget(tr("Measure"), parent) {
 
   // The box drawn on the picture shows only with the dock.
   connect(this, &QDockWidget::visibilityChanged, this, [this](bool visible) {
-    if (!visible && band_ != nullptr) band_->hide();
+    if (visible) return;
+    if (band_ != nullptr) band_->hide();
+    if (overlay_ != nullptr) overlay_->hide();
   });
   connect(save_, &QPushButton::clicked, this, &TMeasure::SaveClicked);
   connect(clear_, &QPushButton::clicked, this, &TMeasure::ClearPoints);
@@ -98,11 +107,14 @@ void TMeasure::ShowDisplay(TChild& child, const tessaroy::ImageState& state, con
     // Installed after the window's own filter, so it sees the presses first.
     if (image_ != nullptr) image_->installEventFilter(this);
   }
-  // A box belongs to the picture it was drawn on.
+  // A box and a profile belong to the picture they were drawn on.
   if (band_ != nullptr) band_->hide();
+  if (overlay_ != nullptr) overlay_->hide();
   box_.reset();
   stats_ = {};
   ShowStatistics();
+  plot_->SetProfile({});
+  profile_label_->clear();
 }
 
 void TMeasure::Clear() {
@@ -112,10 +124,14 @@ void TMeasure::Clear() {
   state_ = nullptr;
   file_.clear();
   dragging_ = false;
+  ctrl_pressed_ = false;
   if (band_ != nullptr) band_->hide();
+  if (overlay_ != nullptr) overlay_->hide();
   box_.reset();
   stats_ = {};
   ShowStatistics();
+  plot_->SetProfile({});
+  profile_label_->clear();
 }
 
 std::optional<QPoint> TMeasure::ShownPixel(QPointF position, bool clamp) const {
@@ -141,6 +157,23 @@ bool TMeasure::MeasureShownBox(QPoint from, QPoint to) {
   box_ = box;
   stats_ = tessaroy::MeasureBox(picture.samples, picture.width, picture.height, *box);
   ShowStatistics();
+  return true;
+}
+
+bool TMeasure::ProfileShownLine(QPoint from, QPoint to) {
+  if (state_ == nullptr || state_->picture() == nullptr) return false;
+  const tessaroy::Picture& picture = *state_->picture();
+  const auto a = tessaroy::ShownToDecoded(picture.width, picture.height, state_->FilterFlags, from.x(), from.y());
+  const auto b = tessaroy::ShownToDecoded(picture.width, picture.height, state_->FilterFlags, to.x(), to.y());
+  if (!a || !b) return false;
+  plot_->SetProfile(
+      tessaroy::LineProfile(picture.samples, picture.width, picture.height, a->line, a->sample, b->line, b->sample));
+  profile_label_->setText(tr("Profile from line %1, sample %2 to line %3, sample %4: %5 values")
+                              .arg(a->line)
+                              .arg(a->sample)
+                              .arg(b->line)
+                              .arg(b->sample)
+                              .arg(plot_->Profile().size()));
   return true;
 }
 
@@ -230,7 +263,8 @@ bool TMeasure::eventFilter(QObject* watched, QEvent* event) {
       if (mouse->button() != Qt::LeftButton) return false;
       const Qt::KeyboardModifiers keys = mouse->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier);
       if (keys == Qt::ControlModifier) {
-        if (const std::optional<QPoint> at = ShownPixel(mouse->position(), false)) MarkShownPoint(*at);
+        ctrl_pressed_ = true;
+        ctrl_from_ = mouse->position().toPoint();
         return true;
       }
       if (keys != Qt::ShiftModifier) return false;
@@ -245,14 +279,38 @@ bool TMeasure::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
     case QEvent::MouseMove: {
-      if (!dragging_) return false;
       auto* mouse = static_cast<QMouseEvent*>(event);
+      if (ctrl_pressed_) {
+        if (overlay_ == nullptr || overlay_->parentWidget() != image_) {
+          delete overlay_;
+          overlay_ = new TLineOverlay(image_);
+        }
+        overlay_->setGeometry(image_->rect());
+        overlay_->SetLine(ctrl_from_, mouse->position());
+        overlay_->show();
+        overlay_->raise();
+        return false;
+      }
+      if (!dragging_) return false;
       band_->setGeometry(QRect(drag_from_, mouse->position().toPoint()).normalized());
       return false;  // the readout still follows the pointer
     }
     case QEvent::MouseButtonRelease: {
       auto* mouse = static_cast<QMouseEvent*>(event);
-      if (!dragging_ || mouse->button() != Qt::LeftButton) return false;
+      if (mouse->button() != Qt::LeftButton) return false;
+      if (ctrl_pressed_) {
+        ctrl_pressed_ = false;
+        const std::optional<QPoint> from = ShownPixel(ctrl_from_, false);
+        const std::optional<QPoint> to = ShownPixel(mouse->position(), true);
+        if (from && to && *from == *to) {
+          if (overlay_ != nullptr) overlay_->hide();
+          MarkShownPoint(*from);
+        } else if (const std::optional<QPoint> start = ShownPixel(ctrl_from_, true); start && to) {
+          ProfileShownLine(*start, *to);
+        }
+        return true;
+      }
+      if (!dragging_) return false;
       dragging_ = false;
       band_->setGeometry(QRect(drag_from_, mouse->position().toPoint()).normalized());
       const std::optional<QPoint> from = ShownPixel(drag_from_, true);

@@ -2,11 +2,12 @@
 // samples (counted from 0, as the Inspector's readout counts them). While the dock is
 // shown, a drag with Shift on the picture gives the statistics of the box it covers
 // (count, mean, standard deviation, minimum, maximum, sum), and a click with Ctrl marks a
-// point: its file, line, sample and decoded value go into a list that can be saved as CSV.
+// point: its file, line, sample and decoded value go into a list that can be saved as CSV;
+// a drag with Ctrl plots the decoded values along the line it draws.
 // While it is hidden the picture takes these presses as it always has (a drag pans).
 //
 // In the half and quarter views a shown pixel stands for a block of samples: a box covers
-// every block it touches, and a point is the block's first sample.
+// every block it touches, and a point or a line's end is the block's first sample.
 #pragma once
 
 #include <QDockWidget>
@@ -21,6 +22,7 @@
 #include "render/image_state.h"
 #include "render/measure.h"
 #include "shell/MDIChild.h"
+#include "shell/ProfilePlot.h"
 
 class QLabel;
 class QPushButton;
@@ -59,6 +61,11 @@ class TMeasure : public QDockWidget {
   // Marks the point under shown pixel `at`. False off the picture.
   bool MarkShownPoint(QPoint at);
 
+  // Plots the profile from shown pixel `from` to `to`. False when no picture is shown or
+  // an end is off it.
+  bool ProfileShownLine(QPoint from, QPoint to);
+  const std::vector<tessaroy::ProfileSample>& Profile() const { return plot_->Profile(); }
+
   const std::optional<tessaroy::SampleBox>& Box() const { return box_; }
   const tessaroy::BoxStatistics& Statistics() const { return stats_; }
   const QVector<MarkedPoint>& Points() const { return points_; }
@@ -87,6 +94,9 @@ class TMeasure : public QDockWidget {
   bool dragging_ = false;
   QPoint drag_from_;  // in the image control
   QRubberBand* band_ = nullptr;
+  bool ctrl_pressed_ = false;  // a Ctrl press: a click marks a point, a drag draws a line
+  QPoint ctrl_from_;           // in the image control
+  TLineOverlay* overlay_ = nullptr;
 
   std::optional<tessaroy::SampleBox> box_;
   tessaroy::BoxStatistics stats_;
@@ -99,6 +109,8 @@ class TMeasure : public QDockWidget {
   QLabel* minimum_ = nullptr;
   QLabel* maximum_ = nullptr;
   QLabel* sum_ = nullptr;
+  QLabel* profile_label_ = nullptr;
+  TProfilePlot* plot_ = nullptr;
   QTableWidget* points_table_ = nullptr;
   QPushButton* save_ = nullptr;
   QPushButton* clear_ = nullptr;

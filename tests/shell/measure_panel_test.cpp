@@ -130,6 +130,44 @@ class MeasurePanelTest : public WidgetTest {
     QCOMPARE(Text(v, "MeasureCount"), QString());
   }
 
+  // Ctrl+drag plots the decoded values along the line, in the file's order of lines and
+  // samples whatever the view: here across line 500, and down the flipped picture.
+  void lineProfile() {
+    Viewer v;
+    QVERIFY(OpenViking(v));
+    v.Action("Measure1")->trigger();
+    const QPoint pan = v.form->Child()->Pan();
+    const auto ctrl_drag = [&](QPoint from, QPoint to) {
+      QTest::mousePress(Image(v), Qt::LeftButton, Qt::ControlModifier, from);
+      QTest::mouseMove(Image(v), (from + to) / 2);
+      QTest::mouseMove(Image(v), to);
+      QTest::mouseRelease(Image(v), Qt::LeftButton, Qt::ControlModifier, to);
+    };
+    ctrl_drag(At(v, 100, 500), At(v, 300, 500));
+    QCOMPARE(v.form->Child()->Pan(), pan);
+    QVERIFY(Panel(v)->Points().isEmpty());
+    const std::vector<tessaroy::ProfileSample>& across = Panel(v)->Profile();
+    QCOMPARE(across.size(), size_t(201));
+    for (int i = 0; i <= 200; ++i) {
+      QCOMPARE(across[size_t(i)].line, 500);
+      QCOMPARE(across[size_t(i)].sample, 100 + i);
+      QCOMPARE(across[size_t(i)].value, int(Decoded()[500 * size_t(kWidth) + size_t(100 + i)]));
+    }
+    QVERIFY(Control<QWidget>(*v.form, "ProfilePlot")->isVisible());
+
+    v.Action("ToolButton10")->trigger();
+    QVERIFY(Panel(v)->Profile().empty());
+    ctrl_drag(At(v, 50, 10), At(v, 50, 60));
+    const std::vector<tessaroy::ProfileSample>& down = Panel(v)->Profile();
+    QCOMPARE(down.size(), size_t(51));
+    for (int i = 0; i <= 50; ++i) {
+      const int line = kHeight - 1 - 10 - i;
+      QCOMPARE(down[size_t(i)].line, line);
+      QCOMPARE(down[size_t(i)].sample, 50);
+      QCOMPARE(down[size_t(i)].value, int(Decoded()[size_t(line) * kWidth + 50]));
+    }
+  }
+
   // Ctrl+click marks points; saved, the CSV holds the file, line, sample and decoded value
   // of each. A save that fails says so and leaves the file there as it was.
   void pointsSaveAsCsv() {
