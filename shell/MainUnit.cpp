@@ -195,6 +195,10 @@ TMainForm::TMainForm(QWidget* parent)
   addDockWidget(Qt::RightDockWidgetArea, measure_);
   measure_->hide();
   findChild<QMenu*>("ViewMenu")->addAction(measure_->toggleViewAction());
+  // Shown, it may make the window grow past the screen's edge, as the other docks may.
+  connect(measure_, &QDockWidget::visibilityChanged, this, [this](bool visible) {
+    if (visible) QMetaObject::invokeMethod(this, &TMainForm::KeepWholeOnScreen, Qt::QueuedConnection);
+  });
   measure_->SetSavePathAsker(
       [this] { return dialogs_->SaveFileName(this, tr("Save Points"), tr("CSV files (*.csv)"), "csv", true); });
   measure_->SetFailureReporter(
