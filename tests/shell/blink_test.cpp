@@ -110,6 +110,8 @@ class BlinkTest : public WidgetTest {
     v.form->show();
     QVERIFY(v.OpenPath(Sample("c0896631.imq")));
     v.Action("FolderTable1")->trigger();
+    // The window settles around the dock shown (a queued step) before the view is taken.
+    QTest::qWait(200);
     TChild* child = v.form->Child();
     child->SetZoom(2);
     child->SetPan(QPoint(300, 200));
