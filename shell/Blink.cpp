@@ -101,8 +101,9 @@ bool TBlink::Start(TChild& child, const tessaroy::ImageState& shown, const QStri
     return false;
   }
 
-  // The second picture as the first is drawn: its switches, adjustments and despeckle
-  // thresholds; its stretch points from its own levels.
+  // The second picture as the first is drawn: its switches, adjustments, despeckle
+  // thresholds and display scale; its stretch points and the scale's limits from its own
+  // levels.
   tessaroy::ImageState second;
   second.display_output = tessaroy::ImageState::DisplayOutput::kRasterAnyOrder;
   second.Show(std::make_shared<const tessaroy::Picture>(std::move(decoded).value()));
@@ -114,6 +115,7 @@ bool TBlink::Start(TChild& child, const tessaroy::ImageState& shown, const QStri
         second.ContrastStep = shown.ContrastStep;
         second.DespeckleBrightThreshold = shown.DespeckleBrightThreshold;
         second.DespeckleDarkThreshold = shown.DespeckleDarkThreshold;
+        second.Scale = shown.Scale;
       },
       [&](std::span<const uint8_t> raster) { frame = tessaroy::FrameOfRaster(second, raster); });
   if (!status.ok()) {

@@ -3,8 +3,8 @@
 // share the window's pan and zoom; stopping shows the first picture again.
 //
 // The second picture is decoded on its own (never with the viewer's carry-over) and drawn
-// with the shown picture's switches and adjustments, its stretch from its own levels as a
-// load would make it. A second picture of another size is cut or padded with black to the
+// with the shown picture's switches, adjustments and display scale, its stretch and the
+// scale's limits from its own levels as a load would make them. A second picture of another size is cut or padded with black to the
 // first's, from the top-left corner. Any new frame in the window (a load, a switch, an
 // adjustment) or its close stops the blink.
 #pragma once

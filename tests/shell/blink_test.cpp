@@ -2,6 +2,8 @@
 // image window, the pan and the zoom shared; Esc, a new frame or the window's close stops
 // it and shows the first picture again; with it unused, nothing changes.
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -195,22 +197,42 @@ class BlinkTest : public WidgetTest {
     QVERIFY(!v.Action("StopBlink1")->isEnabled());
   }
 
-  // The second picture is drawn as the first is: with its switches (here Invert and Flip).
-  void secondFollowsTheSwitches() {
-    const auto press = [](Viewer& o) {
+  // The second picture is drawn as the first is: with its switches (here Invert and Flip),
+  // and with the display scale (a log scale between each picture's own min and max).
+  void secondFollowsTheFirstsLook_data() {
+    QTest::addColumn<bool>("scale");
+    QTest::newRow("switches") << false;
+    QTest::newRow("display scale") << true;
+  }
+  void secondFollowsTheFirstsLook() {
+    QFETCH(bool, scale);
+    const auto press = [scale](Viewer& o) {
       o.Action("ToolButton19")->trigger();
       o.Action("ToolButton10")->trigger();
+      if (scale) {
+        Control<QCheckBox>(*o.form, "ScaleOn")->setChecked(true);
+        Control<QComboBox>(*o.form, "ScaleFunction")->setCurrentIndex(1);
+      }
     };
     Viewer v;
     v.form->resize(1280, 1024);
     v.form->show();
     QVERIFY(v.OpenPath(Sample("c0896631.imq")));
     press(v);
+    QCOMPARE(v.form->State().Scale.has_value(), scale);
     v.Action("FolderTable1")->trigger();
     QVERIFY(SelectRow(v, "c3495731.imq"));
     v.Action("BlinkWith1")->trigger();
     QVERIFY(v.form->Child()->ShowsBlinkFrame());
-    QVERIFY(SamePixels(v.Picture(), PictureOf("c3495731.imq", press)));
+    const QImage expected = PictureOf("c3495731.imq", press);
+    QVERIFY(SamePixels(v.Picture(), expected));
+    // Not the same picture without the scale: the case would show nothing otherwise.
+    if (scale) {
+      QVERIFY(!SamePixels(expected, PictureOf("c3495731.imq", [](Viewer& o) {
+        o.Action("ToolButton19")->trigger();
+        o.Action("ToolButton10")->trigger();
+      })));
+    }
   }
 
   // A second picture of another size: its top-left part over the first's size, black

@@ -178,8 +178,8 @@ class MainWindowTest : public WidgetTest {
                              << QStringList{"&Stretch", "&Add missing lines", "&Despeckle ", "&Flip Vertically",
                                             "&Invert", "&Minimize 1/2", "Minimize 1/4", "&Rotate"};
     QTest::newRow("View") << "&View"
-                          << QStringList{"Toolbar", "&Zoom", "&Full Screen", "Inspector", "Folder", "B&link",
-                                         "Measure", "&Scale"};
+                          << QStringList{"Toolbar", "&Zoom", "&Full Screen", "Inspector", "Folder", "&Scale",
+                                         "B&link", "Measure"};
     QTest::newRow("Scan-pause") << "Scan-pause"
                                 << QStringList{"2 seconds", "3 seconds", "4 seconds", "5 seconds"};
     QTest::newRow("About") << "&About" << QStringList{"&About..."};
