@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QMenu>
 #include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QThread>
@@ -69,6 +70,18 @@ TFolderTable::TFolderTable(QWidget* parent) : QDockWidget(tr("Folder"), parent) 
 
   connect(view_, &QTableView::doubleClicked, this, &TFolderTable::Choose);
   view_->installEventFilter(this);
+  // A row's menu: the file to blink the picture shown with.
+  view_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(view_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    const QModelIndex index = view_->indexAt(at);
+    if (!index.isValid()) return;
+    view_->setCurrentIndex(index);
+    const QString path = CurrentPath();
+    QMenu menu(view_);
+    QAction* blink = menu.addAction(tr("Blink With This File"));
+    blink->setObjectName("BlinkWithRow");
+    if (menu.exec(view_->viewport()->mapToGlobal(at)) == blink) emit BlinkChosen(path);
+  });
   connect(this, &QDockWidget::visibilityChanged, this, [this](bool visible) {
     if (visible && pending_) StartWork();
   });
@@ -165,6 +178,12 @@ void TFolderTable::FollowFolder() {
   SelectShown();
   pending_ = true;
   if (isVisible()) StartWork();
+}
+
+QString TFolderTable::CurrentPath() const {
+  const QModelIndex source = sorted_->mapToSource(view_->currentIndex());
+  if (!source.isValid()) return {};
+  return folder_ + model_->RowAt(source.row()).name;
 }
 
 void TFolderTable::ShowPosition(int32_t position) {

@@ -51,6 +51,9 @@ class TFolderTable : public QDockWidget {
   // Marks the row of list position `position` (from 1) as the file shown; 0 marks none.
   void ShowPosition(int32_t position);
 
+  // The path of the file in the table's current row, or an empty string with no row.
+  QString CurrentPath() const;
+
   // Every row has its label facts; every row has its state and thumbnail as well.
   bool FactsComplete() const;
   bool Complete() const;
@@ -67,6 +70,8 @@ class TFolderTable : public QDockWidget {
   // The same for a row whose file came to the folder after the browse list was made: the
   // file at `path`.
   void FileOutsideListChosen(const QString& path);
+  // "Blink With This File" was chosen on the row of the file at `path`.
+  void BlinkChosen(const QString& path);
   void FactsCompleted();
   void Completed();
 

@@ -150,6 +150,9 @@ bool TChild::LoadFrame(tessaroy::Frame frame) {
   QImage shown = ImageOver(kept);
   if (shown.isNull()) return false;
   frame_ = std::move(kept);
+  blink_picture_ = QImage();
+  own_picture_ = QImage();
+  shows_blink_ = false;
   // One sample per device pixel: at a display scale of 2 the picture takes half as many
   // logical pixels each way.
   const qreal ratio = PictureRatio();
@@ -254,6 +257,26 @@ QPoint TChild::PixelUnderPointer() const {
 }
 
 // ---- Zoom -----------------------------------------------------------------------------
+
+bool TChild::SetBlinkFrame(tessaroy::Frame frame) {
+  if (frame_ == nullptr || frame.width != frame_->width || frame.height != frame_->height) return false;
+  QImage second = ImageOver(std::make_shared<const tessaroy::Frame>(std::move(frame)));
+  if (second.isNull()) return false;
+  second.setDevicePixelRatio(Picture().devicePixelRatio());
+  if (shows_blink_) ShowBlinkFrame(false);
+  own_picture_ = Picture();
+  blink_picture_ = std::move(second);
+  return true;
+}
+
+void TChild::ShowBlinkFrame(bool second) {
+  const bool want = second && !blink_picture_.isNull();
+  if (want == shows_blink_) return;
+  shows_blink_ = want;
+  // Same size, same scale: the image control keeps its size and the view its place.
+  Image->SetPicture(want ? blink_picture_ : own_picture_);
+  Image->update();
+}
 
 void TChild::ApplyZoom() {
   const QImage& picture = Picture();

@@ -94,6 +94,16 @@ class TChild : public QMdiSubWindow {
   // The picture shown: a grey image over the frame's own pixels (no copy).
   const QImage& Picture() const { return Image->Picture(); }
 
+  // ---- Blink ------------------------------------------------------------------------
+
+  // Keeps `frame` as the second picture of a blink: it must have the shown frame's size.
+  // False, with nothing kept, when it has not. A new frame (LoadFrame) forgets it.
+  bool SetBlinkFrame(tessaroy::Frame frame);
+  // Shows the second picture (true) or the frame's own (false) in place, the view
+  // unchanged. Without a second picture, the frame's own.
+  void ShowBlinkFrame(bool second);
+  bool ShowsBlinkFrame() const { return shows_blink_; }
+
   // ---- The view onto the picture ----------------------------------------------------
 
   // How far the view is panned from the picture's top-left corner, in logical pixels.
@@ -177,6 +187,9 @@ class TChild : public QMdiSubWindow {
   QWidget* client_ = nullptr;
   QWidget* watched_viewport_ = nullptr;
   std::shared_ptr<const tessaroy::Frame> frame_;
+  QImage own_picture_;    // the frame's picture while a blink frame is kept
+  QImage blink_picture_;  // the second picture of a blink; null without one
+  bool shows_blink_ = false;
   QPoint pan_;
   QSize least_outer_{kMinOuterWidth, kMinOuterHeight};  // the lower size limit for the picture shown
   QSize size_before_room_;  // the size before the area held the window smaller, while it does

@@ -36,12 +36,14 @@
 #include "decode/geometry.h"
 #include "render/frame.h"
 #include "shell/About.h"
+#include "shell/Blink.h"
 #include "shell/FileStatus.h"
 #include "shell/FolderTable.h"
 #include "shell/Icons.h"
 #include "shell/InfoUnit.h"
 #include "shell/Inspector.h"
 #include "shell/LocalFile.h"
+#include "shell/Measure.h"
 #include "shell/ScreenFit.h"
 
 const QString TMainForm::kOpenFilter = QStringLiteral("Viking 1 and  Viking 2  Images  (*.imq)");
@@ -162,6 +164,50 @@ TMainForm::TMainForm(QWidget* parent)
     });
   }
 
+  // Blink, with a file of the Folder table: its own View submenu; Esc stops it. Any new
+  // frame or the window's close stops it too.
+  blink_ = new TBlink(this);
+  QMenu* blink_menu = findChild<QMenu*>("ViewMenu")->addMenu(tr("B&link"));
+  blink_menu->setObjectName("BlinkMenu");
+  blink_->FillMenu(blink_menu);
+  const auto blink_with = [this](const QString& path) {
+    if (!child_) return;
+    // The table's current row starts on the file shown, which is no second picture.
+    if (path.isEmpty() || path == CurrentPath()) {
+      folder_table_->show();
+      ShowStatusMessage(tr("Choose the file to blink with in the Folder table."));
+      return;
+    }
+    if (QString reason; !blink_->Start(*child_, image_, path, reason)) ReportFailure(tr("Cannot blink with"), path, reason);
+  };
+  connect(blink_, &TBlink::startRequested, this, [this, blink_with] { blink_with(folder_table_->CurrentPath()); });
+  connect(folder_table_, &TFolderTable::BlinkChosen, this, blink_with);
+  connect(this, &TMainForm::DisplayShown, blink_, &TBlink::Stop);
+  connect(this, &TMainForm::FileShown, blink_, [this] { blink_->SetAvailable(true); });
+  connect(this, &TMainForm::PictureClosed, blink_, [this] {
+    blink_->Stop();
+    blink_->SetAvailable(false);
+  });
+
+  // Measurements, hidden until chosen in the View menu: only while the dock is shown do
+  // Shift+drag and Ctrl+click on the picture measure.
+  measure_ = new TMeasure(this);
+  addDockWidget(Qt::RightDockWidgetArea, measure_);
+  measure_->hide();
+  findChild<QMenu*>("ViewMenu")->addAction(measure_->toggleViewAction());
+  // Shown, it may make the window grow past the screen's edge, as the other docks may.
+  connect(measure_, &QDockWidget::visibilityChanged, this, [this](bool visible) {
+    if (visible) QMetaObject::invokeMethod(this, &TMainForm::KeepWholeOnScreen, Qt::QueuedConnection);
+  });
+  measure_->SetSavePathAsker(
+      [this] { return dialogs_->SaveFileName(this, tr("Save Points"), tr("CSV files (*.csv)"), "csv", true); });
+  measure_->SetFailureReporter(
+      [this](const QString& path, const QString& reason) { ReportFailure(tr("Cannot save"), path, reason); });
+  connect(this, &TMainForm::DisplayShown, measure_, [this](TChild& child, const tessaroy::ImageState& state) {
+    measure_->ShowDisplay(child, state, ShownPath(browse_.CurrentFileName));
+  });
+  connect(this, &TMainForm::PictureClosed, measure_, &TMeasure::Clear);
+
   AboutBox = new TAboutBox(this);
   AboutBox->setObjectName("AboutBox");
   AboutBox->hide();
@@ -265,7 +311,7 @@ void TMainForm::createActions() {
   findChild<QAction*>("Zoom11")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
   FullScreen1->setShortcut(QKeySequence(Qt::Key_F11));
   findChild<QAction*>("ZoomFit1")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
-  // Esc leaves the full screen and stops the scan. Not an item of its own: Scan Stop and
+  // Esc leaves the full screen and stops the scan and the blink. Not an item of its own: Scan Stop and
   // Full Screen keep theirs, and one key on two items would be ambiguous, so neither
   // would act.
   auto* escape = new QAction(this);
@@ -786,6 +832,7 @@ void TMainForm::changeEvent(QEvent* event) {
 
 void TMainForm::EscapeKeyPress() {
   if (isFullScreen()) FullScreen1Click();
+  blink_->Stop();
   if (Timer1->isActive()) FileStopBtnClick();
 }
 

@@ -44,10 +44,12 @@ class QTimer;
 class QToolBar;
 
 class TAboutBox;
+class TBlink;
 class TFileStatus;
 class TInspector;
 class TFolderTable;
 class TInfoBox;
+class TMeasure;
 class TScalePanel;
 
 class TMainForm : public QMainWindow {
@@ -143,7 +145,7 @@ class TMainForm : public QMainWindow {
   void ZoomIn1Click();
   void ZoomOut1Click();
   void FullScreen1Click();
-  // Esc: out of the full screen, and the scan stopped.
+  // Esc: out of the full screen, and the scan and the blink stopped.
   void EscapeKeyPress();
   // The zoom items' check marks follow the image window's zoom.
   void ShowZoom(int zoom);
@@ -316,4 +318,8 @@ class TMainForm : public QMainWindow {
   // The file the picture shown was decoded from (a later file that failed to load is the
   // current one, but not this).
   QString shown_path_;
+  // View > Blink: the picture and a file of the Folder table by turns (Blink.h).
+  TBlink* blink_ = nullptr;
+  // The "Measure" dock (View menu): box statistics and marked points (Measure.h).
+  TMeasure* measure_ = nullptr;
 };

@@ -157,9 +157,9 @@ class MainWindowTest : public WidgetTest {
     QVERIFY(about != nullptr && about->isHidden());
     QVERIFY(info != nullptr && info->isHidden());
     // Of the designed items only "Toolbar" carries a check mark; beside them, the zoom's
-    // 1:1. No dock shows with the window.
+    // 1:1 and the blink's rate. No dock shows with the window.
     for (QAction* a : viewer_->form->findChildren<QAction*>()) {
-      QCOMPARE(a->isChecked(), a == Action("Toolbar1") || a == Action("Zoom11"));
+      QCOMPARE(a->isChecked(), a == Action("Toolbar1") || a == Action("Zoom11") || a == Action("BlinkRate500"));
     }
     viewer_->form->show();
     QVERIFY(QTest::qWaitForWindowExposed(viewer_->form.get()));
@@ -178,7 +178,8 @@ class MainWindowTest : public WidgetTest {
                              << QStringList{"&Stretch", "&Add missing lines", "&Despeckle ", "&Flip Vertically",
                                             "&Invert", "&Minimize 1/2", "Minimize 1/4", "&Rotate"};
     QTest::newRow("View") << "&View"
-                          << QStringList{"Toolbar", "&Zoom", "&Full Screen", "Inspector", "Folder", "&Scale"};
+                          << QStringList{"Toolbar", "&Zoom", "&Full Screen", "Inspector", "Folder", "&Scale",
+                                         "B&link", "Measure"};
     QTest::newRow("Scan-pause") << "Scan-pause"
                                 << QStringList{"2 seconds", "3 seconds", "4 seconds", "5 seconds"};
     QTest::newRow("About") << "&About" << QStringList{"&About..."};
