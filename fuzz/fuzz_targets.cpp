@@ -360,15 +360,15 @@ void CheckLabelModel(const LabelModel& label) {
                 (found != nullptr && found->object == -1 && SameLetters(found->keyword, s.keyword) && found <= &s),
             "a statement outside every object the lookup does not find");
     // The object lookup finds the first of its keyword in the first top-level object of
-    // that name.
-    if (s.parent >= 0) {
-      const LabelStatement& object = all[static_cast<size_t>(s.parent)];
+    // that name (in it directly or in a GROUP inside it).
+    if (s.object >= 0) {
+      const LabelStatement& object = all[static_cast<size_t>(s.object)];
       const auto first_object = std::find_if(all.begin(), all.end(), [&](const LabelStatement& o) {
         return o.parent == -1 && o.keyword == "OBJECT" && SameLetters(o.value, object.value);
       });
       if (object.parent == -1 && object.keyword == "OBJECT" && &*first_object == &object) {
         const LabelStatement* in = label.FindInObject(object.value, s.keyword);
-        Require(in != nullptr && in->parent == s.parent && in <= &s, "a statement of an object its lookup does not find");
+        Require(in != nullptr && in->object == s.object && in <= &s, "a statement of an object its lookup does not find");
       }
     }
   }
