@@ -349,6 +349,14 @@ void TChild::ZoomOut() { SetZoom(StepZoom(-1)); }
 void TChild::WatchArea() {
   QMdiArea* area = mdiArea();
   QWidget* viewport = area != nullptr ? area->viewport() : nullptr;
+  // The main window too: its state decides the room, and a move of it (taking the screen
+  // without a window manager) moves the picture under a still pointer.
+  QWidget* top = window() != this ? window() : nullptr;
+  if (top != watched_top_) {
+    if (watched_top_ != nullptr) watched_top_->removeEventFilter(this);
+    watched_top_ = top;
+    if (top != nullptr) top->installEventFilter(this);
+  }
   if (viewport == watched_viewport_) return;
   if (watched_viewport_ != nullptr) watched_viewport_->removeEventFilter(this);
   watched_viewport_ = viewport;
@@ -443,6 +451,15 @@ void TChild::LeaveByTab(bool forward) {
 }
 
 bool TChild::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == watched_top_ && watched != watched_viewport_) {
+    if (event->type() == QEvent::WindowStateChange) {
+      ApplySizeLimits();
+      VisibleChanged();
+    } else if (event->type() == QEvent::Move) {
+      VisibleChanged();
+    }
+    return false;
+  }
   if (watched == watched_viewport_) {
     if (event->type() == QEvent::Resize) {
       ApplySizeLimits();

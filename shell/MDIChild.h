@@ -186,6 +186,7 @@ class TChild : public QMdiSubWindow {
   TImage* Image = nullptr;  // object name "Image"
   QWidget* client_ = nullptr;
   QWidget* watched_viewport_ = nullptr;
+  QWidget* watched_top_ = nullptr;
   std::shared_ptr<const tessaroy::Frame> frame_;
   QImage own_picture_;    // the frame's picture while a blink frame is kept
   QImage blink_picture_;  // the second picture of a blink; null without one
