@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPaintEvent>
+#include <QTimer>
 #include <QWheelEvent>
 #include <QtMath>
 
@@ -117,6 +118,15 @@ void TImage::paintEvent(QPaintEvent* event) {
 TChild::TChild() {
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle("Child");
+  // On X the main window's new place and size come in several steps from the window
+  // manager; once they have stopped, the room and the readout are taken again.
+  settle_timer_ = new QTimer(this);
+  settle_timer_->setSingleShot(true);
+  settle_timer_->setInterval(150);
+  connect(settle_timer_, &QTimer::timeout, this, [this] {
+    ApplySizeLimits();
+    VisibleChanged();
+  });
   setWindowIcon(AppIcon());
   setMinimumSize(kMinOuterWidth, kMinOuterHeight);
   setMaximumSize(kMaxOuterWidth, kMaxOuterHeight);
@@ -458,6 +468,9 @@ bool TChild::eventFilter(QObject* watched, QEvent* event) {
     } else if (event->type() == QEvent::Move) {
       VisibleChanged();
     }
+    if (event->type() == QEvent::WindowStateChange || event->type() == QEvent::Move ||
+        event->type() == QEvent::Resize)
+      settle_timer_->start();
     return false;
   }
   if (watched == watched_viewport_) {
