@@ -353,7 +353,8 @@ def check_config(size, scale, wm, viewer, folder, first_missing, shots_dir):
         speck = wait_speck(screen, f"{label}, full screen", shots=shots("fullscreen"), moved_from=speck)
         expect_at(screen, readout, pointer, speck, 2, None, f"{label}, after F11")
         screen.key("F11")
-        wait_speck(screen, f"{label}, full screen left", moved_from=speck)
+        # Back in its place before, where the speck may lie outside the view.
+        wait_for(lambda: screen.find_speck(screen.shot()) != speck, 3)
 
         # The cut-short file: below its last whole line, "not in file".
         screen.key("Next")
