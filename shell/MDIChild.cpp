@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPaintEvent>
+#include <QTimer>
 #include <QWheelEvent>
 #include <QtMath>
 
@@ -117,6 +118,15 @@ void TImage::paintEvent(QPaintEvent* event) {
 TChild::TChild() {
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle("Child");
+  // On X the main window's new place and size come in several steps from the window
+  // manager; once they have stopped, the room and the readout are taken again.
+  settle_timer_ = new QTimer(this);
+  settle_timer_->setSingleShot(true);
+  settle_timer_->setInterval(150);
+  connect(settle_timer_, &QTimer::timeout, this, [this] {
+    ApplySizeLimits();
+    VisibleChanged();
+  });
   setWindowIcon(AppIcon());
   setMinimumSize(kMinOuterWidth, kMinOuterHeight);
   setMaximumSize(kMaxOuterWidth, kMaxOuterHeight);
@@ -349,6 +359,14 @@ void TChild::ZoomOut() { SetZoom(StepZoom(-1)); }
 void TChild::WatchArea() {
   QMdiArea* area = mdiArea();
   QWidget* viewport = area != nullptr ? area->viewport() : nullptr;
+  // The main window too: its state decides the room, and a move of it (taking the screen
+  // without a window manager) moves the picture under a still pointer.
+  QWidget* top = window() != this ? window() : nullptr;
+  if (top != watched_top_) {
+    if (watched_top_ != nullptr) watched_top_->removeEventFilter(this);
+    watched_top_ = top;
+    if (top != nullptr) top->installEventFilter(this);
+  }
   if (viewport == watched_viewport_) return;
   if (watched_viewport_ != nullptr) watched_viewport_->removeEventFilter(this);
   watched_viewport_ = viewport;
@@ -443,6 +461,18 @@ void TChild::LeaveByTab(bool forward) {
 }
 
 bool TChild::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == watched_top_ && watched != watched_viewport_) {
+    if (event->type() == QEvent::WindowStateChange) {
+      ApplySizeLimits();
+      VisibleChanged();
+    } else if (event->type() == QEvent::Move) {
+      VisibleChanged();
+    }
+    if (event->type() == QEvent::WindowStateChange || event->type() == QEvent::Move ||
+        event->type() == QEvent::Resize)
+      settle_timer_->start();
+    return false;
+  }
   if (watched == watched_viewport_) {
     if (event->type() == QEvent::Resize) {
       ApplySizeLimits();

@@ -61,6 +61,16 @@ class Failure(Exception):
     pass
 
 
+def wait_for(condition, timeout, step=0.1):
+    """Polls `condition` until it holds (its value) or `timeout` seconds pass (None)."""
+    end = time.time() + timeout
+    while True:
+        value = condition()
+        if value or time.time() >= end:
+            return value or None
+        time.sleep(step)
+
+
 class Screen:
     """One Xvfb, perhaps with openbox, and the viewer on it."""
 
@@ -81,7 +91,10 @@ class Screen:
         if wm:
             self.processes.append(subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
                                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
-            time.sleep(1)
+            # Running once it names itself on the root window.
+            wait_for(lambda: "window id" in subprocess.run(
+                ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env, stdout=subprocess.PIPE,
+                stderr=subprocess.DEVNULL, text=True).stdout, 10)
         app_env = dict(self.env, QT_QPA_PLATFORM="xcb", QT_SCALE_FACTOR=scale, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
                        HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"))
         app_env.pop("QT_ACCESSIBILITY", None)
@@ -143,26 +156,33 @@ class Readout:
         self.app = None
         self.values = None
 
-    def find_app(self, timeout=20):
-        end = time.time() + timeout
-        while time.time() < end:
-            desktop = self.pyatspi.Registry.getDesktop(0)
-            for i in range(desktop.childCount):
-                app = desktop.getChildAtIndex(i)
-                try:
-                    if app is not None and app.get_process_id() == self.pid:
-                        self.app = app
-                        return
-                except Exception:
-                    pass
-            time.sleep(0.3)
-        raise Failure("the viewer did not appear over AT-SPI")
+    def find_app(self, timeout=60):
+        # A bounded poll: under load the session bus and the accessibility bus behind it
+        # may take many seconds to start and to register the viewer.
+        def registered():
+            try:
+                desktop = self.pyatspi.Registry.getDesktop(0)
+                for i in range(desktop.childCount):
+                    app = desktop.getChildAtIndex(i)
+                    if app is not None and app.get_process_id() == self.pid and app.childCount > 0:
+                        return app
+            except Exception:
+                pass
+            return None
+        self.app = wait_for(registered, timeout, 0.2)
+        if self.app is None:
+            raise Failure(f"the viewer did not appear over AT-SPI within {timeout} s")
 
-    def find(self, predicate, root=None):
-        found = self.pyatspi.findDescendant(root or self.app, predicate)
-        if found is None:
+    def find(self, predicate, root=None, timeout=10):
+        def found():
+            try:
+                return self.pyatspi.findDescendant(root or self.app, predicate)
+            except Exception:
+                return None
+        result = wait_for(found, timeout, 0.2)
+        if result is None:
             raise Failure("not found over AT-SPI")
-        return found
+        return result
 
     def show_inspector(self):
         item = self.find(lambda o: o.getRoleName() == "menu item" and o.name == "Inspector")
@@ -212,7 +232,11 @@ def expect_at(screen, readout, pointer, speck, kind, first_missing, what):
                   f"sample): wanted {wanted}, the readout says {seen}")
 
 
-def wait_speck(screen, what, timeout=10, shots=None):
+def wait_speck(screen, what, timeout=10, shots=None, moved_from=None):
+    """The speck once it stands still; with `moved_from`, once it has left that place (or,
+    for a change that need not move it, after two seconds without a move)."""
+    if moved_from is not None:
+        wait_for(lambda: screen.find_speck(screen.shot()) not in (None, moved_from), 2)
     end = time.time() + timeout
     while time.time() < end:
         speck = screen.find_speck(screen.shot())
@@ -221,7 +245,7 @@ def wait_speck(screen, what, timeout=10, shots=None):
             again = screen.find_speck(screen.shot(shots))
             if again == speck:
                 return speck
-        time.sleep(0.3)
+        time.sleep(0.1)
     raise Failure(f"{what}: the speck is not on the screen")
 
 
@@ -250,9 +274,9 @@ def centre_on_speck(screen, readout, what):
     x = round((box.x + box.width * (SPECK_SAMPLE + 0.5) / 1140) * scale)
     y = round((box.y + box.height * (SPECK_LINE + 0.5) / 350) * scale)
     screen.move(x, y)
+    before = screen.find_speck(screen.shot())
     screen.run("xdotool", "click", "1")
-    time.sleep(0.3)
-    return wait_speck(screen, what)
+    return wait_speck(screen, what, moved_from=before)
 
 
 def check_config(size, scale, wm, viewer, folder, first_missing, shots_dir):
@@ -265,14 +289,13 @@ def check_config(size, scale, wm, viewer, folder, first_missing, shots_dir):
         readout = Readout(screen.viewer.pid)
         readout.find_app()
         readout.show_inspector()
-        time.sleep(0.5)
         if not wm:
             # Without a window manager the window keeps its first small place: the whole
             # screen gives the picture room.
             window, _, _ = top_window(screen)
             screen.run("xdotool", "windowmove", window, "0", "0")
             screen.run("xdotool", "windowsize", window, str(size[0]), str(size[1]))
-            time.sleep(0.5)
+            wait_for(lambda: top_window(screen)[1:] == (0, 0), 3)
         screen.shot(shots("open"))
         speck = centre_on_speck(screen, readout, f"{label}, open")
         x, y, side = speck
@@ -293,8 +316,7 @@ def check_config(size, scale, wm, viewer, folder, first_missing, shots_dir):
         # 2 an odd device offset.
         window, left, top = top_window(screen)
         screen.run("xdotool", "windowmove", window, str(left + 1), str(top + 1))
-        time.sleep(0.5)
-        moved = wait_speck(screen, f"{label}, window moved")
+        moved = wait_speck(screen, f"{label}, window moved", moved_from=speck)
         if moved[:2] != (x + 1, y + 1) and not wm:
             raise Failure(f"{label}: the window did not move by a device pixel")
         x, y, side = speck = moved
@@ -325,15 +347,14 @@ def check_config(size, scale, wm, viewer, folder, first_missing, shots_dir):
             raise Failure(f"{label}: Ctrl+= did not zoom in")
         expect_at(screen, readout, pointer, speck, 2, None, f"{label}, after Ctrl+=")
         screen.key("Left")
-        time.sleep(0.5)
-        speck = wait_speck(screen, f"{label}, panned")
+        speck = wait_speck(screen, f"{label}, panned", moved_from=speck)
         expect_at(screen, readout, pointer, speck, 2, None, f"{label}, after an arrow-key pan")
         screen.key("F11")
-        time.sleep(1)
-        speck = wait_speck(screen, f"{label}, full screen", shots=shots("fullscreen"))
+        speck = wait_speck(screen, f"{label}, full screen", shots=shots("fullscreen"), moved_from=speck)
         expect_at(screen, readout, pointer, speck, 2, None, f"{label}, after F11")
         screen.key("F11")
-        time.sleep(1)
+        # Back in its place before, where the speck may lie outside the view.
+        wait_for(lambda: screen.find_speck(screen.shot()) != speck, 3)
 
         # The cut-short file: below its last whole line, "not in file".
         screen.key("Next")
