@@ -265,14 +265,15 @@ def top_window(screen):
     return best[0], best[2], best[3]
 
 
-def centre_on_speck(screen, readout, what):
-    """A click on the Inspector's overview where the speck is: the view is centred on it."""
+def centre_on_speck(screen, readout, what, line=SPECK_LINE):
+    """A click on the Inspector's overview at the speck's sample and `line` (the speck's
+    own by default): the view is centred there, the speck in view."""
     overview = readout.find(lambda o: o.getRoleName() == "filler" and o.name == "Overview")
     box = overview.queryComponent().getExtents(readout.pyatspi.DESKTOP_COORDS)
     scale = float(screen.scale)
     # Over AT-SPI the places are in logical pixels.
     x = round((box.x + box.width * (SPECK_SAMPLE + 0.5) / 1140) * scale)
-    y = round((box.y + box.height * (SPECK_LINE + 0.5) / 350) * scale)
+    y = round((box.y + box.height * (line + 0.5) / 350) * scale)
     screen.move(x, y)
     before = screen.find_speck(screen.shot())
     screen.run("xdotool", "click", "1")
@@ -359,7 +360,9 @@ def check_config(size, scale, wm, viewer, folder, first_missing, shots_dir):
         # The cut-short file: below its last whole line, "not in file".
         screen.key("Next")
         time.sleep(0.5)
-        speck = centre_on_speck(screen, readout, f"{label}, cut file")
+        # Centred half way between the speck and the first missing line, so that both are in
+        # view in the smallest image window.
+        speck = centre_on_speck(screen, readout, f"{label}, cut file", (SPECK_LINE + first_missing) // 2)
         x, y, side = speck
         for line in (first_missing - 2, first_missing, first_missing + 2):
             at = (x, y + (line - SPECK_LINE) * side)
