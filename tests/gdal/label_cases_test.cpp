@@ -317,8 +317,8 @@ TEST_P(LabelCase, EveryReaderAgrees) {
       ASSERT_NE(time, nullptr);
       const GDALDatasetUniquePtr fits = testing::OpenRaster(out);
       ASSERT_NE(fits, nullptr);
-      const LabelStatement* written =
-          PdsLabelModel(testing::ReadBytes(folder / "out.pds")).Find("IMAGE_TIME");
+      const LabelModel pds = PdsLabelModel(testing::ReadBytes(folder / "out.pds"));
+      const LabelStatement* written = pds.Find("IMAGE_TIME");
       ASSERT_NE(written, nullptr);
       EXPECT_EQ(fits->GetMetadataItem("DATE-OBS") != nullptr, written->kind == LabelValueKind::kDateTime)
           << time->value;
