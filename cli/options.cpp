@@ -269,7 +269,7 @@ refuses; it maps the samples after --missing-lines and --despeckle, and the
 other corrections follow it):
       --scale FUNC      linear, log, sqrt, squared, asinh or equalize, from 0 at
                         the low limit to 255 at the high one
-      --limits SPEC     minmax (the default), zscale, P% with P from 90 to 99.9
+      --limits RANGE    minmax (the default), zscale, P% with P from 90 to 99.9
                         (the levels that cut (100 - P) / 2 % off each end), or
                         LOW,HIGH; samples of 0 stay 0 and are not counted
 
