@@ -108,13 +108,7 @@ void TMeasure::ShowDisplay(TChild& child, const tessaroy::ImageState& state, con
     if (image_ != nullptr) image_->installEventFilter(this);
   }
   // A box and a profile belong to the picture they were drawn on.
-  if (band_ != nullptr) band_->hide();
-  if (overlay_ != nullptr) overlay_->hide();
-  box_.reset();
-  stats_ = {};
-  ShowStatistics();
-  plot_->SetProfile({});
-  profile_label_->clear();
+  ForgetDrawings();
 }
 
 void TMeasure::Clear() {
@@ -125,6 +119,10 @@ void TMeasure::Clear() {
   file_.clear();
   dragging_ = false;
   ctrl_pressed_ = false;
+  ForgetDrawings();
+}
+
+void TMeasure::ForgetDrawings() {
   if (band_ != nullptr) band_->hide();
   if (overlay_ != nullptr) overlay_->hide();
   box_.reset();

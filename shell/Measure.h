@@ -80,6 +80,8 @@ class TMeasure : public QDockWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Hides the box and the line drawn and empties the statistics and the profile.
+  void ForgetDrawings();
   // The shown pixel under `position` of the image control, or nothing off the picture
   // (`clamp`: held to the nearest pixel of the picture instead).
   std::optional<QPoint> ShownPixel(QPointF position, bool clamp) const;
