@@ -4,6 +4,8 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config googletest libgtest-dev libbenchmark-dev libpng-dev
+          # the sanitizer build of the tests: clang compiles it in half gcc's time
+          clang libclang-rt-dev
           libcfitsio-dev libtiff-dev qt6-base-dev libxcb1-dev xvfb xauth python3
           # the field's tools that read the PDS3, FITS and TIFF outputs back
           gdal-bin fitsverify libtiff-tools

@@ -293,7 +293,7 @@ void TMainForm::createActions() {
     item->setCheckable(true);
     item->setData(zoom);
     item->setChecked(zoom == 1);
-    connect(item, &QAction::triggered, this, [this, zoom] {
+    connect(item, &QAction::triggered, this, [this, zoom = zoom] {
       if (child_) child_->SetZoom(zoom);
     });
   }

@@ -29,8 +29,7 @@ constexpr double kLowestTyped = -1000;
 constexpr double kHighestTyped = 1000;
 // A limit line is caught within this many pixels.
 constexpr double kCatchPixels = 6;
-// The list of limits: min to max, zscale, the percentages, then levels.
-constexpr int kMinMaxItem = 0;
+// The list of limits: min to max (item 0), zscale, the percentages, then levels.
 constexpr int kZScaleItem = 1;
 constexpr int kFirstPercentItem = 2;
 constexpr int kLevelsItem = kFirstPercentItem + static_cast<int>(std::size(TScalePanel::kPercentPresets));
