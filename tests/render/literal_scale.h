@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <span>
@@ -13,13 +14,14 @@
 
 namespace tessaroy::literal {
 
-// The samples above 0, sorted.
+// The samples above 0, sorted (by counting each level, as the levels are bytes: a sort of
+// every sample was most of the scale tests' time in the unoptimised test build).
 inline std::vector<uint8_t> Counted(std::span<const uint8_t> samples) {
+  std::array<size_t, 256> at_level{};
+  for (const uint8_t v : samples) ++at_level[v];
   std::vector<uint8_t> counted;
-  for (const uint8_t v : samples) {
-    if (v > 0) counted.push_back(v);
-  }
-  std::sort(counted.begin(), counted.end());
+  counted.reserve(samples.size() - at_level[0]);
+  for (size_t v = 1; v < at_level.size(); ++v) counted.insert(counted.end(), at_level[v], static_cast<uint8_t>(v));
   return counted;
 }
 
