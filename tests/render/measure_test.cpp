@@ -11,9 +11,12 @@
 #include "render/measure.h"
 #include "render/view_geometry.h"
 #include "support/test_data.h"
+#include "tests/render/render_test_util.h"
 
 namespace tessaroy {
 namespace {
+
+using testing::Switches;
 
 // 4 samples a line, 3 lines: line l, sample s holds 4 l + s + 1 (1 to 12).
 std::vector<uint8_t> Twelve() {
@@ -122,15 +125,6 @@ TEST(MeasureBox, RealPictureAgainstTwoPassLoop) {
   uint64_t sum = 0;
   for (uint8_t v : raw) sum += v;
   EXPECT_EQ(MeasureBox(raw, kWidth, kHeight, {0, 0, kHeight - 1, kWidth - 1}).sum, sum);
-}
-
-FilterSwitches Switches(bool flip, bool rotate, int32_t factor) {
-  FilterSwitches flags{};
-  flags[Flip] = flip ? 1 : 0;
-  flags[Rotate] = rotate ? 1 : 0;
-  flags[Half] = factor == 2 ? 1 : 0;
-  flags[Quarter] = factor == 4 ? 1 : 0;
-  return flags;
 }
 
 // Every orientation and view: the box equals the bounds of the blocks of every shown pixel

@@ -36,6 +36,17 @@ inline Picture RandomPicture(int32_t w, int32_t h, uint32_t seed) {
   return p;
 }
 
+// The orientation and reduction switches: flipped, rotated, and a reduction factor of 1,
+// 2 or 4; every other switch off.
+inline FilterSwitches Switches(bool flip, bool rotate, int32_t factor) {
+  FilterSwitches flags{};
+  flags[Flip] = flip ? 1 : 0;
+  flags[Rotate] = rotate ? 1 : 0;
+  flags[Half] = factor == 2 ? 1 : 0;
+  flags[Quarter] = factor == 4 ? 1 : 0;
+  return flags;
+}
+
 // Puts `picture` in WorkBuffer (obtained zero-filled) and sets the geometry and the
 // despeckle window the way a decode of that size would.
 inline void Load(ImageState& state, const Picture& picture) {

@@ -13,15 +13,7 @@ namespace tessaroy {
 namespace {
 
 using testing::Picture;
-
-FilterSwitches Switches(bool flip, bool rotate, int32_t factor) {
-  FilterSwitches flags{};
-  flags[Flip] = flip ? 1 : 0;
-  flags[Rotate] = rotate ? 1 : 0;
-  flags[Half] = factor == 2 ? 1 : 0;
-  flags[Quarter] = factor == 4 ? 1 : 0;
-  return flags;
-}
+using testing::Switches;
 
 // One row of the coordinate table: a shown pixel of the classic 1204 x 1056 frame and the
 // decoded block it must come from (nothing on the grey field).
